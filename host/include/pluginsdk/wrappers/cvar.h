@@ -1,0 +1,50 @@
+// Console variables and the console. A CVarWrapper may be empty (getCvar of an
+// unknown name); using an empty one throws std::logic_error. Handles stay valid
+// while the plugin is loaded but are meant to be dropped after use.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "pluginsdk/export.h"
+#include "pluginsdk/runtime.h"
+#include "pluginsdk/value_types.h"
+
+class PLUGINSDK_API CVarWrapper {
+public:
+    explicit CVarWrapper(pluginsdk::runtime::CVar* cvar = nullptr);
+
+    bool IsNull() const;
+
+    bool getBoolValue() const;          // false for "0", true for any other number
+    float getFloatValue() const;
+    LinearColor getColorValue() const;  // channels 0 to 255
+
+    // Writes are clamped to the bounds the variable was registered with.
+    void setValue(int value);
+    void setValue(float value);
+    void setValue(LinearColor value);  // reads back exactly as written
+
+    // The host keeps the cell equal to the value from now on, until the plugin is unloaded.
+    void bindTo(std::shared_ptr<bool> cell);
+    void bindTo(std::shared_ptr<float> cell);
+
+private:
+    pluginsdk::runtime::CVar* cvar;
+};
+
+class PLUGINSDK_API CVarManagerWrapper {
+public:
+    explicit CVarManagerWrapper(pluginsdk::runtime::CVarManager* manager);
+
+    // Creates the variable, or returns the existing one of that name. A saved
+    // value of a persisted variable is applied here.
+    CVarWrapper registerCvar(std::string name, std::string defaultValue, std::string description = "",
+                             bool searchable = true, bool hasMin = false, float min = 0.0F,
+                             bool hasMax = false, float max = 0.0F, bool saveToCfg = true);
+    CVarWrapper getCvar(std::string name);  // empty when no variable has that name
+    void log(std::string text);             // writes one console line
+
+private:
+    pluginsdk::runtime::CVarManager* manager;
+};

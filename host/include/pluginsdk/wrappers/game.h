@@ -1,0 +1,44 @@
+// The game as a plugin sees it: frame drawing, hooks on game functions, the
+// match and the camera. Callbacks run one at a time on the host's thread and
+// are dropped by the host when the plugin is unloaded.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "pluginsdk/export.h"
+#include "pluginsdk/runtime.h"
+#include "pluginsdk/wrappers/actor.h"
+#include "pluginsdk/wrappers/camera.h"
+#include "pluginsdk/wrappers/canvas.h"
+
+class PLUGINSDK_API GameWrapper {
+public:
+    explicit GameWrapper(pluginsdk::runtime::Game* game);
+
+    // Calls the callback once per rendered frame with that frame's canvas.
+    void RegisterDrawable(std::function<void(CanvasWrapper)> callback);
+
+    // Calls the callback whenever the named game function runs, with its full name.
+    void HookEvent(std::string functionName, std::function<void(std::string eventName)> callback);
+
+    // Same, with the object the function ran on (a car for pickups) and the
+    // function's parameter block, which the host may pass as null.
+    template <typename Caller>
+    void HookEventWithCaller(std::string functionName,
+                             std::function<void(Caller caller, void* params, std::string eventName)> callback) {
+        HookEventWithActor(std::move(functionName),
+                           [callback = std::move(callback)](pluginsdk::runtime::Actor* caller, void* params,
+                                                            std::string eventName) {
+                               callback(Caller(caller), params, std::move(eventName));
+                           });
+    }
+
+    ServerWrapper GetCurrentGameState();  // empty (tests false) while there is no match
+    CameraWrapper GetCamera();            // the active camera
+
+private:
+    void HookEventWithActor(std::string functionName, pluginsdk::runtime::CallerEventCallback callback);
+
+    pluginsdk::runtime::Game* game;
+};

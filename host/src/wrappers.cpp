@@ -1,0 +1,85 @@
+// The wrapper handles of the pluginsdk library: thin forwarding to the host
+// runtime, with the one check every handle makes before use.
+#include <stdexcept>
+#include <utility>
+
+#include "pluginsdk/wrappers/actor.h"
+#include "pluginsdk/wrappers/camera.h"
+#include "pluginsdk/wrappers/canvas.h"
+#include "pluginsdk/wrappers/cvar.h"
+#include "pluginsdk/wrappers/game.h"
+
+namespace {
+
+template <typename T>
+T* require(T* target, const char* handle) {
+    if (target == nullptr) {
+        throw std::logic_error(std::string(handle) + " used while empty");
+    }
+    return target;
+}
+
+}  // namespace
+
+ActorWrapper::ActorWrapper(pluginsdk::runtime::Actor* actor) : actor(actor) {}
+ActorWrapper::operator bool() const { return actor != nullptr; }
+Vector ActorWrapper::GetLocation() const { return require(actor, "ActorWrapper")->location(); }
+
+CarWrapper::CarWrapper(pluginsdk::runtime::Actor* car) : ActorWrapper(car) {}
+
+ServerWrapper::ServerWrapper(pluginsdk::runtime::Server* server) : ActorWrapper(server), server(server) {}
+float ServerWrapper::GetSecondsElapsed() const { return require(server, "ServerWrapper")->secondsElapsed(); }
+
+CameraWrapper::CameraWrapper(pluginsdk::runtime::Camera* camera) : camera(camera) {}
+CameraWrapper::operator bool() const { return camera != nullptr; }
+Vector CameraWrapper::GetLocation() const { return require(camera, "CameraWrapper")->location(); }
+Rotator CameraWrapper::GetRotation() const { return require(camera, "CameraWrapper")->rotation(); }
+float CameraWrapper::GetFOV() const { return require(camera, "CameraWrapper")->fov(); }
+
+CanvasWrapper::CanvasWrapper(pluginsdk::runtime::Canvas* canvas) : canvas(canvas) {}
+Vector2F CanvasWrapper::ProjectF(Vector world) const { return require(canvas, "CanvasWrapper")->project(world); }
+Vector2F CanvasWrapper::GetStringSize(std::string text, float scaleX, float scaleY) const {
+    return require(canvas, "CanvasWrapper")->stringSize(text, scaleX, scaleY);
+}
+void CanvasWrapper::SetColor(LinearColor color) { require(canvas, "CanvasWrapper")->setColor(color); }
+void CanvasWrapper::SetPosition(Vector2F position) { require(canvas, "CanvasWrapper")->setPosition(position); }
+void CanvasWrapper::DrawString(std::string text, float scaleX, float scaleY) {
+    require(canvas, "CanvasWrapper")->drawString(text, scaleX, scaleY);
+}
+
+CVarWrapper::CVarWrapper(pluginsdk::runtime::CVar* cvar) : cvar(cvar) {}
+bool CVarWrapper::IsNull() const { return cvar == nullptr; }
+bool CVarWrapper::getBoolValue() const { return require(cvar, "CVarWrapper")->boolValue(); }
+float CVarWrapper::getFloatValue() const { return require(cvar, "CVarWrapper")->floatValue(); }
+LinearColor CVarWrapper::getColorValue() const { return require(cvar, "CVarWrapper")->colorValue(); }
+void CVarWrapper::setValue(int value) { require(cvar, "CVarWrapper")->setValue(value); }
+void CVarWrapper::setValue(float value) { require(cvar, "CVarWrapper")->setValue(value); }
+void CVarWrapper::setValue(LinearColor value) { require(cvar, "CVarWrapper")->setValue(value); }
+void CVarWrapper::bindTo(std::shared_ptr<bool> cell) { require(cvar, "CVarWrapper")->bindTo(std::move(cell)); }
+void CVarWrapper::bindTo(std::shared_ptr<float> cell) { require(cvar, "CVarWrapper")->bindTo(std::move(cell)); }
+
+CVarManagerWrapper::CVarManagerWrapper(pluginsdk::runtime::CVarManager* manager) : manager(manager) {}
+CVarWrapper CVarManagerWrapper::registerCvar(std::string name, std::string defaultValue, std::string description,
+                                             bool searchable, bool hasMin, float min, bool hasMax, float max,
+                                             bool saveToCfg) {
+    pluginsdk::runtime::CVarDefinition definition{std::move(name), std::move(defaultValue), std::move(description),
+                                                  searchable, hasMin, min, hasMax, max, saveToCfg};
+    return CVarWrapper(require(manager, "CVarManagerWrapper")->registerCvar(definition));
+}
+CVarWrapper CVarManagerWrapper::getCvar(std::string name) {
+    return CVarWrapper(require(manager, "CVarManagerWrapper")->findCvar(name));
+}
+void CVarManagerWrapper::log(std::string text) { require(manager, "CVarManagerWrapper")->log(text); }
+
+GameWrapper::GameWrapper(pluginsdk::runtime::Game* game) : game(game) {}
+void GameWrapper::RegisterDrawable(std::function<void(CanvasWrapper)> callback) {
+    require(game, "GameWrapper")->registerDrawable(std::move(callback));
+}
+void GameWrapper::HookEvent(std::string functionName, std::function<void(std::string)> callback) {
+    require(game, "GameWrapper")->hookEvent(functionName, std::move(callback));
+}
+void GameWrapper::HookEventWithActor(std::string functionName, pluginsdk::runtime::CallerEventCallback callback) {
+    require(game, "GameWrapper")->hookEventWithCaller(functionName, std::move(callback));
+}
+ServerWrapper GameWrapper::GetCurrentGameState() { return ServerWrapper(require(game, "GameWrapper")->currentGameState()); }
+CameraWrapper GameWrapper::GetCamera() { return CameraWrapper(require(game, "GameWrapper")->camera()); }

@@ -1,0 +1,64 @@
+#include "canvas/projection.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace simhost {
+
+namespace {
+
+double radians(std::int32_t units) { return static_cast<double>(units) * 2.0 * std::numbers::pi / rotationUnitsPerTurn; }
+
+double dot(Direction a, Direction b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+Direction cross(Direction a, Direction b) {
+    return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
+}
+
+}  // namespace
+
+CameraBasis basisOf(Rotator rotation) {
+    const double pitch = radians(rotation.Pitch);
+    const double yaw = radians(rotation.Yaw);
+    const double roll = radians(rotation.Roll);
+    const Direction forward{std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), std::sin(pitch)};
+    const Direction right0{-std::sin(yaw), std::cos(yaw), 0.0};
+    const Direction up0 = cross(forward, right0);
+    // Roll turns right and up about the line of sight.
+    const double c = std::cos(roll);
+    const double s = std::sin(roll);
+    const Direction right{c * right0.x + s * up0.x, c * right0.y + s * up0.y, c * right0.z + s * up0.z};
+    const Direction up{c * up0.x - s * right0.x, c * up0.y - s * right0.y, c * up0.z - s * right0.z};
+    return {forward, right, up};
+}
+
+Vector2F projectPoint(const CameraPose& camera, ScreenSize screen, Vector world) {
+    const CameraBasis basis = basisOf(camera.rotation);
+    const Direction d{static_cast<double>(world.X) - camera.location.X,
+                      static_cast<double>(world.Y) - camera.location.Y,
+                      static_cast<double>(world.Z) - camera.location.Z};
+    const double halfWidth = screen.width / 2.0;
+    const double halfHeight = screen.height / 2.0;
+    const double depth = dot(d, basis.forward);
+    const double across = dot(d, basis.right);
+    const double upward = dot(d, basis.up);
+    const double fovRadians = static_cast<double>(camera.fov) * std::numbers::pi / 180.0;
+    const double focal = halfWidth / std::tan(fovRadians / 2.0);
+
+    if (depth <= 1e-6) {
+        // Far enough out that no screen shows it, but a finite number a caller can still do arithmetic on.
+        const double reach = 4.0 * (screen.width + screen.height);
+        const double length = std::hypot(across, upward);
+        if (length == 0.0) return Vector2F{static_cast<float>(-reach), static_cast<float>(-reach)};
+        return Vector2F{static_cast<float>(halfWidth + reach * across / length),
+                        static_cast<float>(halfHeight - reach * upward / length)};
+    }
+    return Vector2F{static_cast<float>(halfWidth + focal * across / depth),
+                    static_cast<float>(halfHeight - focal * upward / depth)};
+}
+
+Vector2F textExtent(std::size_t characters, float scaleX, float scaleY) {
+    return Vector2F{8.0F * static_cast<float>(characters) * scaleX, 14.0F * scaleY};
+}
+
+}  // namespace simhost

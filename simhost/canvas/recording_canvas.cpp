@@ -1,0 +1,14 @@
+#include "canvas/recording_canvas.h"
+
+namespace simhost {
+
+void RecordingCanvas::beginFrame(const CameraPose& pose) {
+    camera = pose;
+    frameCalls.clear();
+}
+
+void RecordingCanvas::drawString(const std::string& text, float scaleX, float scaleY) {
+    frameCalls.push_back(DrawCall{text, currentPosition, scaleX, scaleY, currentColor});
+}
+
+}  // namespace simhost

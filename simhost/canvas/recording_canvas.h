@@ -1,0 +1,49 @@
+// A canvas that remembers every draw call of the current frame. It is the
+// canvas of headless runs and tests, and the source the PNG and window
+// renderers draw from.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "canvas/projection.h"
+#include "pluginsdk/runtime.h"
+
+namespace simhost {
+
+struct DrawCall {
+    std::string text;
+    Vector2F position;  // the canvas position at the call: top-left of the text
+    float scaleX = 1.0F;
+    float scaleY = 1.0F;
+    LinearColor color;
+};
+
+class RecordingCanvas final : public pluginsdk::runtime::Canvas {
+public:
+    explicit RecordingCanvas(ScreenSize screen = {}) : screenSize(screen) {}
+
+    // Forgets the previous frame's calls and looks through this camera from now on.
+    void beginFrame(const CameraPose& pose);
+
+    Vector2F project(Vector world) const override { return projectPoint(camera, screenSize, world); }
+    Vector2F stringSize(const std::string& text, float scaleX, float scaleY) const override {
+        return textExtent(text.size(), scaleX, scaleY);
+    }
+    void setColor(LinearColor color) override { currentColor = color; }
+    void setPosition(Vector2F position) override { currentPosition = position; }
+    void drawString(const std::string& text, float scaleX, float scaleY) override;
+
+    const std::vector<DrawCall>& calls() const { return frameCalls; }
+    ScreenSize screen() const { return screenSize; }
+    const CameraPose& pose() const { return camera; }
+
+private:
+    ScreenSize screenSize;
+    CameraPose camera;
+    LinearColor currentColor{255.0F, 255.0F, 255.0F, 255.0F};
+    Vector2F currentPosition;
+    std::vector<DrawCall> frameCalls;
+};
+
+}  // namespace simhost

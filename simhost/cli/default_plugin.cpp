@@ -1,0 +1,31 @@
+#include "cli/default_plugin.h"
+
+#include <system_error>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace simhost {
+
+std::filesystem::path executableDirectory() {
+#if defined(_WIN32)
+    wchar_t buffer[MAX_PATH];
+    const DWORD length = ::GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+    return std::filesystem::path(std::wstring(buffer, length)).parent_path();
+#else
+    std::error_code error;
+    const auto self = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::current_path() : self.parent_path();
+#endif
+}
+
+std::filesystem::path defaultPluginPath() {
+#if defined(_WIN32)
+    return executableDirectory() / "Padwatch.dll";
+#else
+    return executableDirectory() / "libPadwatch.so";
+#endif
+}
+
+}  // namespace simhost

@@ -1,0 +1,15 @@
+// Console commands: "NAME VALUE" sets a variable, "NAME" alone prints it.
+// Anything else gets one error line and changes nothing.
+#pragma once
+
+#include <string_view>
+
+#include "console/console.h"
+#include "console/cvar_registry.h"
+
+namespace simhost {
+
+// Returns true when the command did what it said.
+bool executeCommand(std::string_view command, CVarRegistry& registry, Console& console);
+
+}  // namespace simhost

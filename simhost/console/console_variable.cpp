@@ -1,0 +1,106 @@
+#include "console/console_variable.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "console/color_text.h"
+
+namespace simhost {
+
+std::optional<float> parseNumberText(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    const char* first = text.data();
+    if (*first == '+') ++first;
+    float value = 0.0F;
+    const auto [end, error] = std::from_chars(first, text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) return std::nullopt;
+    return value;
+}
+
+std::string formatNumberText(float value) { return fmt::format("{}", value); }
+
+ConsoleVariable::ConsoleVariable(pluginsdk::runtime::CVarDefinition definition) : def(std::move(definition)) {
+    if (parseNumberText(def.defaultValue)) {
+        valueKind = ValueKind::Number;
+    } else if (parseColorText(def.defaultValue)) {
+        valueKind = ValueKind::Color;
+    } else {
+        valueKind = ValueKind::Text;
+    }
+    assign(def.defaultValue);
+}
+
+std::optional<std::string> ConsoleVariable::assign(std::string_view text) {
+    switch (valueKind) {
+        case ValueKind::Number: {
+            const auto value = parseNumberText(text);
+            if (!value) return "a number";
+            storeNumber(*value, std::string(text));
+            return std::nullopt;
+        }
+        case ValueKind::Color: {
+            const auto value = parseColorText(text);
+            if (!value) return "a colour as #RRGGBBAA or #RRGGBB";
+            set(*value);
+            return std::nullopt;
+        }
+        case ValueKind::Text:
+            valueText = std::string(text);
+            number = parseNumberText(text).value_or(0.0F);
+            color = parseColorText(text).value_or(LinearColor{});
+            changed();
+            return std::nullopt;
+    }
+    return "a value";
+}
+
+void ConsoleVariable::set(int value) { storeNumber(static_cast<float>(value), std::to_string(value)); }
+
+void ConsoleVariable::set(float value) { storeNumber(value, formatNumberText(value)); }
+
+void ConsoleVariable::set(LinearColor value) {
+    color = value;
+    valueText = formatColorText(value);
+    number = 0.0F;
+    changed();
+}
+
+void ConsoleVariable::storeNumber(float value, std::string text) {
+    float clamped = value;
+    // Not-a-number passes every comparison untouched, so a bounded variable takes its lower end instead.
+    if (std::isnan(clamped) && (def.hasMin || def.hasMax)) clamped = def.hasMin ? def.min : def.max;
+    if (def.hasMin) clamped = std::max(clamped, def.min);
+    if (def.hasMax) clamped = std::min(clamped, def.max);
+    number = clamped;
+    valueText = clamped == value ? std::move(text) : formatNumberText(clamped);
+    color = parseColorText(valueText).value_or(LinearColor{});
+    changed();
+}
+
+void ConsoleVariable::changed() {
+    for (const auto& binding : boolCells) *binding.cell = boolValue();
+    for (const auto& binding : floatCells) *binding.cell = floatValue();
+    if (onChange) onChange(*this);
+}
+
+void ConsoleVariable::bind(std::shared_ptr<bool> cell, const void* owner) {
+    if (!cell) return;
+    *cell = boolValue();
+    boolCells.push_back({std::move(cell), owner});
+}
+
+void ConsoleVariable::bind(std::shared_ptr<float> cell, const void* owner) {
+    if (!cell) return;
+    *cell = floatValue();
+    floatCells.push_back({std::move(cell), owner});
+}
+
+void ConsoleVariable::unbind(const void* owner) {
+    std::erase_if(boolCells, [owner](const auto& binding) { return binding.owner == owner; });
+    std::erase_if(floatCells, [owner](const auto& binding) { return binding.owner == owner; });
+}
+
+}  // namespace simhost

@@ -1,0 +1,73 @@
+// One console variable as the host keeps it. The value is text; the kind is
+// fixed by the default at registration (a number, a "#RRGGBBAA" colour, or
+// free text) and decides what text a console command or config line may set.
+// Registered bounds clamp every write.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pluginsdk/runtime.h"
+
+namespace simhost {
+
+enum class ValueKind { Number, Color, Text };
+
+class ConsoleVariable {
+public:
+    using ChangeListener = std::function<void(const ConsoleVariable&)>;
+
+    explicit ConsoleVariable(pluginsdk::runtime::CVarDefinition definition);
+
+    const pluginsdk::runtime::CVarDefinition& definition() const { return def; }
+    const std::string& name() const { return def.name; }
+    ValueKind kind() const { return valueKind; }
+    const std::string& text() const { return valueText; }
+
+    bool boolValue() const { return number != 0.0F; }
+    float floatValue() const { return number; }
+    LinearColor colorValue() const { return color; }
+
+    // Sets the value from text. On failure returns what was expected and changes nothing.
+    std::optional<std::string> assign(std::string_view text);
+    void set(int value);
+    void set(float value);
+    void set(LinearColor value);
+
+    // Cells are written at once and on every change, until their owner unbinds.
+    void bind(std::shared_ptr<bool> cell, const void* owner);
+    void bind(std::shared_ptr<float> cell, const void* owner);
+    void unbind(const void* owner);
+
+    void setChangeListener(ChangeListener listener) { onChange = std::move(listener); }
+
+private:
+    template <typename T>
+    struct Binding {
+        std::shared_ptr<T> cell;
+        const void* owner;
+    };
+
+    void storeNumber(float value, std::string text);
+    void changed();
+
+    pluginsdk::runtime::CVarDefinition def;
+    ValueKind valueKind;
+    std::string valueText;
+    float number = 0.0F;
+    LinearColor color{};
+    std::vector<Binding<bool>> boolCells;
+    std::vector<Binding<float>> floatCells;
+    ChangeListener onChange;
+};
+
+// A whole, finite number in the usual decimal or exponent notation; nothing else.
+std::optional<float> parseNumberText(std::string_view text);
+// The shortest text that reads back as the same float.
+std::string formatNumberText(float value);
+
+}  // namespace simhost

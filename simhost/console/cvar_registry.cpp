@@ -1,0 +1,52 @@
+#include "console/cvar_registry.h"
+
+#include <fmt/format.h>
+
+namespace simhost {
+
+CVarRegistry::CVarRegistry(Console& console, ConfigStore& config) : console(console), config(config) {}
+
+std::shared_ptr<ConsoleVariable> CVarRegistry::registerVariable(const pluginsdk::runtime::CVarDefinition& definition,
+                                                                const void* owner) {
+    if (const auto existing = find(definition.name)) return existing;
+
+    auto variable = std::make_shared<ConsoleVariable>(definition);
+    if (definition.persist) {
+        if (const auto saved = config.saved(definition.name)) {
+            if (const auto expected = variable->assign(*saved)) {
+                console.error(fmt::format("{}: saved value '{}' of {} is not {}; default '{}' kept",
+                                          config.path() ? config.path()->string() : "config", *saved,
+                                          definition.name, *expected, definition.defaultValue));
+            }
+        }
+        variable->setChangeListener(
+            [this](const ConsoleVariable& changed) { config.remember(changed.name(), changed.text()); });
+    }
+    variables.emplace(definition.name, Entry{variable, owner});
+    return variable;
+}
+
+std::shared_ptr<ConsoleVariable> CVarRegistry::find(const std::string& name) const {
+    const auto found = variables.find(name);
+    return found == variables.end() ? nullptr : found->second.variable;
+}
+
+std::vector<std::string> CVarRegistry::names() const {
+    std::vector<std::string> result;
+    for (const auto& [name, entry] : variables) result.push_back(name);
+    return result;
+}
+
+void CVarRegistry::releaseOwner(const void* owner) {
+    for (auto it = variables.begin(); it != variables.end();) {
+        it->second.variable->unbind(owner);
+        if (it->second.owner == owner) {
+            it->second.variable->setChangeListener({});
+            it = variables.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+}  // namespace simhost

@@ -1,0 +1,41 @@
+// All console variables of the host, by name, with the persistence rules:
+// a saved value is applied when a persisted variable is registered, and every
+// later change of a persisted variable is remembered for the next save.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "console/config_store.h"
+#include "console/console.h"
+#include "console/console_variable.h"
+
+namespace simhost {
+
+class CVarRegistry {
+public:
+    CVarRegistry(Console& console, ConfigStore& config);
+
+    // An existing name returns the existing variable, unchanged.
+    std::shared_ptr<ConsoleVariable> registerVariable(const pluginsdk::runtime::CVarDefinition& definition,
+                                                      const void* owner);
+    std::shared_ptr<ConsoleVariable> find(const std::string& name) const;
+    std::vector<std::string> names() const;
+
+    // Drops the owner's bindings everywhere and the variables it registered.
+    void releaseOwner(const void* owner);
+
+private:
+    struct Entry {
+        std::shared_ptr<ConsoleVariable> variable;
+        const void* owner;
+    };
+
+    Console& console;
+    ConfigStore& config;
+    std::map<std::string, Entry> variables;
+};
+
+}  // namespace simhost

@@ -1,0 +1,50 @@
+#include "game/hook_registry.h"
+
+#include <utility>
+
+#include "pluginsdk/wrappers/canvas.h"
+
+namespace simhost {
+
+void HookRegistry::add(std::string functionName, pluginsdk::runtime::EventCallback callback, const void* owner) {
+    hooks.push_back(Hook{std::move(functionName), std::move(callback), {}, owner});
+}
+
+void HookRegistry::addWithCaller(std::string functionName, pluginsdk::runtime::CallerEventCallback callback,
+                                 const void* owner) {
+    hooks.push_back(Hook{std::move(functionName), {}, std::move(callback), owner});
+}
+
+void HookRegistry::fire(const std::string& functionName, pluginsdk::runtime::Actor* caller) {
+    // Up to the count at entry: a hook may register further hooks, which run from the next firing.
+    const std::size_t count = hooks.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (hooks[i].functionName != functionName) continue;
+        if (hooks[i].withCaller) {
+            hooks[i].withCaller(caller, nullptr, functionName);
+        } else {
+            hooks[i].plain(functionName);
+        }
+    }
+}
+
+void HookRegistry::releaseOwner(const void* owner) {
+    std::erase_if(hooks, [owner](const Hook& hook) { return hook.owner == owner; });
+}
+
+void DrawableRegistry::add(pluginsdk::runtime::DrawableCallback callback, const void* owner) {
+    drawables.push_back(Drawable{std::move(callback), owner});
+}
+
+void DrawableRegistry::drawAll(pluginsdk::runtime::Canvas& canvas) {
+    const std::size_t count = drawables.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        drawables[i].callback(CanvasWrapper(&canvas));
+    }
+}
+
+void DrawableRegistry::releaseOwner(const void* owner) {
+    std::erase_if(drawables, [owner](const Drawable& drawable) { return drawable.owner == owner; });
+}
+
+}  // namespace simhost

@@ -1,0 +1,55 @@
+#include "game/world.h"
+
+#include <cmath>
+
+namespace simhost {
+
+std::vector<Pad> largePads() {
+    std::vector<Pad> pads;
+    for (const Vector location : {Vector{3072, 4096, 73}, Vector{-3072, 4096, 73}, Vector{3584, 0, 73},
+                                  Vector{-3584, 0, 73}, Vector{3072, -4096, 73}, Vector{-3072, -4096, 73}}) {
+        pads.push_back(Pad{location});
+    }
+    return pads;
+}
+
+float distanceBetween(Vector a, Vector b) {
+    const double dx = static_cast<double>(a.X) - b.X;
+    const double dy = static_cast<double>(a.Y) - b.Y;
+    const double dz = static_cast<double>(a.Z) - b.Z;
+    return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+}
+
+World::World() : pads(largePads()) {
+    camera.orientation = Rotator{-833, 16384, 0};  // from (0, -5000, 400) towards the origin
+}
+
+Car& World::addCar(std::string name, Vector position) {
+    carList.push_back(std::make_unique<Car>(std::move(name), position));
+    return *carList.back();
+}
+
+Car* World::findCar(const std::string& name) {
+    for (const auto& car : carList) {
+        if (car->name() == name) return car.get();
+    }
+    return nullptr;
+}
+
+std::vector<PickupEvent> World::takePads() {
+    std::vector<PickupEvent> taken;
+    for (std::size_t i = 0; i < pads.size(); ++i) {
+        Pad& pad = pads[i];
+        if (match.time < pad.availableAt) continue;
+        for (const auto& car : carList) {
+            if (distanceBetween(car->location(), pad.location) <= pad.radius) {
+                pad.availableAt = match.time + pad.respawn;
+                taken.push_back(PickupEvent{car.get(), i});
+                break;
+            }
+        }
+    }
+    return taken;
+}
+
+}  // namespace simhost

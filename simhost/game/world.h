@@ -1,0 +1,86 @@
+// The simulated game: the match and its clock, the cars, the camera and the
+// arena's replaceable pads. Plain state; the scenario runner and the window
+// move it, and plugins read it through the runtime interfaces.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pluginsdk/runtime.h"
+
+namespace simhost {
+
+class Car final : public pluginsdk::runtime::Actor {
+public:
+    Car(std::string name, Vector position) : carName(std::move(name)), position(position) {}
+
+    Vector location() const override { return position; }
+    const std::string& name() const { return carName; }
+    void moveTo(Vector where) { position = where; }
+
+private:
+    std::string carName;
+    Vector position;
+};
+
+// The game clock reads clock_start + simulated time, narrowed to float as the game reports it.
+class Match final : public pluginsdk::runtime::Server {
+public:
+    Vector location() const override { return Vector{}; }
+    float secondsElapsed() const override { return static_cast<float>(clockStart + time); }
+
+    double clockStart = 0.0;
+    double time = 0.0;
+};
+
+class SceneCamera final : public pluginsdk::runtime::Camera {
+public:
+    Vector location() const override { return position; }
+    Rotator rotation() const override { return orientation; }
+    float fov() const override { return fieldOfView; }
+
+    Vector position{0.0F, -5000.0F, 400.0F};
+    Rotator orientation{};
+    float fieldOfView = 90.0F;
+};
+
+struct Pad {
+    Vector location;
+    float radius = 208.0F;
+    float respawn = 10.0F;
+    double availableAt = 0.0;  // simulated time from which it can be taken again
+};
+
+// The arena's six large boost pads.
+std::vector<Pad> largePads();
+
+struct PickupEvent {
+    Car* car;
+    std::size_t pad;
+};
+
+class World {
+public:
+    World();
+
+    Match match;
+    bool gameStatePresent = true;
+    SceneCamera camera;
+    std::vector<Pad> pads;
+
+    Car& addCar(std::string name, Vector position);
+    Car* findCar(const std::string& name);
+    const std::vector<std::unique_ptr<Car>>& cars() const { return carList; }
+
+    // A car within an available pad's radius takes it; the pad goes away for its respawn time.
+    std::vector<PickupEvent> takePads();
+
+private:
+    std::vector<std::unique_ptr<Car>> carList;  // stable addresses: plugins get car pointers
+};
+
+float distanceBetween(Vector a, Vector b);
+
+}  // namespace simhost

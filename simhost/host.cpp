@@ -1,0 +1,54 @@
+#include "host.h"
+
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "console/command_line.h"
+
+namespace simhost {
+
+Host::Host() : configStore(hostConsole), registry(hostConsole, configStore) {}
+
+Host::~Host() { unloadAll(); }
+
+HostServices Host::services() {
+    return HostServices{hostConsole, configStore, registry, hookRegistry, drawableRegistry, gameWorld};
+}
+
+LoadedPlugin& Host::loadPlugin(const std::filesystem::path& path) {
+    std::error_code ignored;
+    const auto canonical = std::filesystem::weakly_canonical(path, ignored);
+    for (const auto& plugin : loaded) {
+        if (std::filesystem::weakly_canonical(plugin->path(), ignored) == canonical) {
+            const PluginLoadError error(fmt::format("{}: module refused: already loaded", path.string()));
+            hostConsole.error(error.what());
+            throw error;
+        }
+    }
+    try {
+        loaded.push_back(LoadedPlugin::load(path, services()));
+    } catch (const PluginLoadError& error) {
+        hostConsole.error(error.what());
+        throw;
+    }
+    return *loaded.back();
+}
+
+void Host::unloadPlugin(const LoadedPlugin& plugin) {
+    // Erasing destroys it, which runs the unload sequence.
+    std::erase_if(loaded, [&](const auto& candidate) { return candidate.get() == &plugin; });
+}
+
+void Host::unloadAll() {
+    // Last loaded, first unloaded.
+    while (!loaded.empty()) loaded.pop_back();
+}
+
+bool Host::executeCommand(std::string_view command) { return simhost::executeCommand(command, registry, hostConsole); }
+
+void Host::fireEvent(const std::string& functionName, pluginsdk::runtime::Actor* caller) {
+    hookRegistry.fire(functionName, caller);
+}
+
+}  // namespace simhost

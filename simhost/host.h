@@ -1,0 +1,63 @@
+// The replacement host: console, variables and config, the simulated game,
+// and the plugins loaded into it. The scenario runner, the window and the
+// tests all drive a Host.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "console/config_store.h"
+#include "console/console.h"
+#include "console/cvar_registry.h"
+#include "game/hook_registry.h"
+#include "game/world.h"
+#include "loader/loaded_plugin.h"
+
+namespace simhost {
+
+inline constexpr const char* pickupFunction = "Function TAGame.VehiclePickup_TA.OnPickUp";
+inline constexpr const char* replayFunction = "Function GameEvent_Soccar_TA.ReplayPlayback.BeginState";
+inline constexpr const char* resetFunction = "Function TAGame.GameEvent_TA.ResetPlayers";
+
+class Host {
+public:
+    Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    ~Host();  // unloads every plugin, which saves the config
+
+    Console& console() { return hostConsole; }
+    ConfigStore& config() { return configStore; }
+    CVarRegistry& cvars() { return registry; }
+    HookRegistry& hooks() { return hookRegistry; }
+    DrawableRegistry& drawables() { return drawableRegistry; }
+    World& world() { return gameWorld; }
+
+    // Reads the config file; call before loading plugins so saved values apply.
+    void useConfig(const std::filesystem::path& path) { configStore.open(path); }
+
+    // Logs the refusal as one error line and rethrows it as PluginLoadError.
+    LoadedPlugin& loadPlugin(const std::filesystem::path& path);
+    void unloadPlugin(const LoadedPlugin& plugin);
+    void unloadAll();
+    const std::vector<std::unique_ptr<LoadedPlugin>>& plugins() const { return loaded; }
+
+    bool executeCommand(std::string_view command);
+    void fireEvent(const std::string& functionName, pluginsdk::runtime::Actor* caller = nullptr);
+    void drawFrame(pluginsdk::runtime::Canvas& canvas) { drawableRegistry.drawAll(canvas); }
+
+private:
+    HostServices services();
+
+    Console hostConsole;
+    ConfigStore configStore;
+    CVarRegistry registry;
+    HookRegistry hookRegistry;
+    DrawableRegistry drawableRegistry;
+    World gameWorld;
+    std::vector<std::unique_ptr<LoadedPlugin>> loaded;
+};
+
+}  // namespace simhost

@@ -1,0 +1,64 @@
+#include "loader/dynamic_library.h"
+
+#include <stdexcept>
+#include <utility>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <dlfcn.h>
+#endif
+
+namespace simhost {
+
+#if defined(_WIN32)
+
+DynamicLibrary::DynamicLibrary(const std::filesystem::path& path) {
+    handle = ::LoadLibraryW(path.wstring().c_str());
+    if (handle == nullptr) {
+        throw std::runtime_error("cannot open module (Windows error " + std::to_string(::GetLastError()) + ")");
+    }
+}
+
+void* DynamicLibrary::symbol(const char* name) const {
+    return handle ? reinterpret_cast<void*>(::GetProcAddress(static_cast<HMODULE>(handle), name)) : nullptr;
+}
+
+void DynamicLibrary::close() {
+    if (handle) ::FreeLibrary(static_cast<HMODULE>(handle));
+    handle = nullptr;
+}
+
+#else
+
+DynamicLibrary::DynamicLibrary(const std::filesystem::path& path) {
+    // RTLD_LOCAL keeps each module's symbols to itself, as separate DLLs would be.
+    handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) {
+        const char* reason = ::dlerror();
+        throw std::runtime_error(std::string("cannot open module: ") + (reason ? reason : "unknown reason"));
+    }
+}
+
+void* DynamicLibrary::symbol(const char* name) const { return handle ? ::dlsym(handle, name) : nullptr; }
+
+void DynamicLibrary::close() {
+    if (handle) ::dlclose(handle);
+    handle = nullptr;
+}
+
+#endif
+
+DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
+
+DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
+    if (this != &other) {
+        close();
+        handle = std::exchange(other.handle, nullptr);
+    }
+    return *this;
+}
+
+DynamicLibrary::~DynamicLibrary() { close(); }
+
+}  // namespace simhost

@@ -1,0 +1,21 @@
+// The parts of the host a loaded plugin is wired to.
+#pragma once
+
+#include "console/config_store.h"
+#include "console/console.h"
+#include "console/cvar_registry.h"
+#include "game/hook_registry.h"
+#include "game/world.h"
+
+namespace simhost {
+
+struct HostServices {
+    Console& console;
+    ConfigStore& config;
+    CVarRegistry& cvars;
+    HookRegistry& hooks;
+    DrawableRegistry& drawables;
+    World& world;
+};
+
+}  // namespace simhost

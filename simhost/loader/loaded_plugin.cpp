@@ -1,0 +1,112 @@
+#include "loader/loaded_plugin.h"
+
+#include <fmt/format.h>
+
+namespace simhost {
+
+namespace {
+
+[[noreturn]] void refuse(const std::filesystem::path& path, std::string_view reason) {
+    throw PluginLoadError(fmt::format("{}: module refused: {}", path.string(), reason));
+}
+
+void checkRecord(const std::filesystem::path& path, const PluginExportRecord& record) {
+    if (record.apiVersion != PLUGINSDK_API_VERSION) {
+        refuse(path, fmt::format("exports.apiVersion is {}, expected {}", record.apiVersion, PLUGINSDK_API_VERSION));
+    }
+    const std::pair<const char*, const char*> texts[] = {{"sourceFile", record.sourceFile},
+                                                         {"className", record.className},
+                                                         {"displayName", record.displayName},
+                                                         {"versionText", record.versionText}};
+    for (const auto& [field, text] : texts) {
+        if (text == nullptr) refuse(path, fmt::format("exports.{} is null, expected a text", field));
+    }
+    if (record.createInstance == nullptr) refuse(path, "exports.createInstance is null, expected a function");
+    if (record.releaseInstance == nullptr) refuse(path, "exports.releaseInstance is null, expected a function");
+}
+
+}  // namespace
+
+std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::filesystem::path& path, HostServices services) {
+    DynamicLibrary library;
+    try {
+        library = DynamicLibrary(path);
+    } catch (const std::runtime_error& error) {
+        refuse(path, error.what());
+    }
+    const auto* record = static_cast<const PluginExportRecord*>(library.symbol(PLUGINSDK_EXPORTS_SYMBOL));
+    if (record == nullptr) refuse(path, "no 'exports' record exported");
+    checkRecord(path, *record);
+
+    std::unique_ptr<LoadedPlugin> plugin(new LoadedPlugin(path, std::move(library), record, services));
+    plugin->start();
+    return plugin;
+}
+
+LoadedPlugin::LoadedPlugin(std::filesystem::path path, DynamicLibrary library, const PluginExportRecord* record,
+                           HostServices services)
+    : modulePath(std::move(path)),
+      host(services),
+      library(std::move(library)),
+      exportsRecord(record),
+      scope(std::make_unique<PluginScope>(record->className, services)) {}
+
+void LoadedPlugin::start() {
+    // Each failure below unloads what was done so far before the refusal travels on.
+    PluginInstance* shared = nullptr;
+    std::string failure;
+    try {
+        shared = exportsRecord->createInstance();
+    } catch (const std::exception& error) {
+        failure = fmt::format("createInstance threw: {}", error.what());
+    } catch (...) {
+        failure = "createInstance threw an exception that is not a std::exception";
+    }
+    if (failure.empty() && shared == nullptr) failure = "createInstance returned null, expected its instance pointer";
+    if (failure.empty() && !*shared) failure = "createInstance returned an empty instance";
+    if (!failure.empty()) {
+        unload();
+        refuse(modulePath, failure);
+    }
+    created = true;
+    instance = *shared;
+    settings = dynamic_cast<BakkesMod::Plugin::PluginSettingsWindow*>(instance.get());
+    instance->varManager = std::make_shared<CVarManagerWrapper>(scope.get());
+    instance->game = std::make_shared<GameWrapper>(scope.get());
+
+    try {
+        instance->onLoad();
+    } catch (const std::exception& error) {
+        failure = fmt::format("onLoad threw: {}", error.what());
+    } catch (...) {
+        failure = "onLoad threw an exception that is not a std::exception";
+    }
+    if (!failure.empty()) {
+        unload();
+        refuse(modulePath, failure);
+    }
+    loaded = true;
+}
+
+LoadedPlugin::~LoadedPlugin() { unload(); }
+
+void LoadedPlugin::unload() noexcept {
+    if (unloaded) return;
+    unloaded = true;
+    if (loaded) {
+        scope->guard("onUnload", [&] { instance->onUnload(); });
+        loaded = false;
+    }
+    scope->release();
+    scope->guard("config save", [&] { host.config.save(); });
+    if (created) {
+        scope->guard("releaseInstance", [&] { exportsRecord->releaseInstance(); });
+        created = false;
+    }
+    settings = nullptr;
+    // The last owner may be the host: the object's destructor runs here, in module code, before the module closes.
+    scope->guard("destructor", [&] { instance.reset(); });
+    library.close();
+}
+
+}  // namespace simhost

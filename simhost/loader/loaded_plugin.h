@@ -1,0 +1,59 @@
+// A plugin module the host has loaded: its library, its checked record, the
+// host's copy of its instance and the scope its registrations live in.
+// Destroying it unloads the plugin in the order the SDK promises.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include "loader/dynamic_library.h"
+#include "loader/host_services.h"
+#include "loader/plugin_scope.h"
+#include "pluginsdk/plugin.h"
+
+namespace simhost {
+
+// A module the host refused; what() is the one line that says which check failed.
+class PluginLoadError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class LoadedPlugin {
+public:
+    // Opens, checks and loads the module; throws PluginLoadError, leaving nothing behind.
+    static std::unique_ptr<LoadedPlugin> load(const std::filesystem::path& path, HostServices services);
+
+    LoadedPlugin(const LoadedPlugin&) = delete;
+    LoadedPlugin& operator=(const LoadedPlugin&) = delete;
+    ~LoadedPlugin();
+
+    const std::filesystem::path& path() const { return modulePath; }
+    const std::string& name() const { return scope->pluginName(); }
+    const PluginExportRecord& record() const { return *exportsRecord; }
+    BakkesMod::Plugin::BakkesModPlugin& plugin() const { return *instance; }
+    // The plugin's settings page, reached by a checked cast; null when it has none.
+    BakkesMod::Plugin::PluginSettingsWindow* settingsWindow() const { return settings; }
+    PluginScope& pluginScope() const { return *scope; }
+
+private:
+    LoadedPlugin(std::filesystem::path path, DynamicLibrary library, const PluginExportRecord* record,
+                 HostServices services);
+    void start();
+    void unload() noexcept;
+
+    std::filesystem::path modulePath;
+    HostServices host;
+    DynamicLibrary library;
+    const PluginExportRecord* exportsRecord;
+    std::unique_ptr<PluginScope> scope;
+    PluginInstance instance;
+    BakkesMod::Plugin::PluginSettingsWindow* settings = nullptr;
+    bool created = false;
+    bool loaded = false;
+    bool unloaded = false;
+};
+
+}  // namespace simhost

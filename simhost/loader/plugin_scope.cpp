@@ -1,0 +1,105 @@
+#include "loader/plugin_scope.h"
+
+#include <utility>
+
+#include "pluginsdk/wrappers/canvas.h"
+
+namespace simhost {
+
+// A variable as this plugin holds it: bindings made through it belong to the plugin.
+class PluginScope::ScopedCVar final : public pluginsdk::runtime::CVar {
+public:
+    ScopedCVar(std::shared_ptr<ConsoleVariable> variable, const PluginScope* owner)
+        : variable(std::move(variable)), owner(owner) {}
+
+    bool boolValue() const override { return variable->boolValue(); }
+    float floatValue() const override { return variable->floatValue(); }
+    LinearColor colorValue() const override { return variable->colorValue(); }
+    void setValue(int value) override { variable->set(value); }
+    void setValue(float value) override { variable->set(value); }
+    void setValue(LinearColor value) override { variable->set(value); }
+    void bindTo(std::shared_ptr<bool> cell) override { variable->bind(std::move(cell), owner); }
+    void bindTo(std::shared_ptr<float> cell) override { variable->bind(std::move(cell), owner); }
+
+    const std::shared_ptr<ConsoleVariable>& target() const { return variable; }
+
+private:
+    std::shared_ptr<ConsoleVariable> variable;
+    const PluginScope* owner;
+};
+
+PluginScope::PluginScope(std::string pluginName, HostServices services)
+    : name(std::move(pluginName)), host(services) {}
+
+PluginScope::~PluginScope() { release(); }
+
+void PluginScope::release() {
+    host.drawables.releaseOwner(this);
+    host.hooks.releaseOwner(this);
+    host.cvars.releaseOwner(this);
+    handles.clear();
+}
+
+void PluginScope::reportEscape(std::string_view what, std::string_view reason) noexcept {
+    try {
+        host.console.error(fmt::format("plugin {}: {} threw: {}", name, what, reason));
+    } catch (...) {
+        // Nothing more can be said when even the error line cannot be written.
+    }
+}
+
+pluginsdk::runtime::CVar* PluginScope::handleFor(const std::shared_ptr<ConsoleVariable>& variable) {
+    const auto found = handles.find(variable->name());
+    if (found != handles.end() && found->second->target() == variable) return found->second.get();
+    auto handle = std::make_unique<ScopedCVar>(variable, this);
+    ScopedCVar* result = handle.get();
+    handles.insert_or_assign(variable->name(), std::move(handle));
+    return result;
+}
+
+pluginsdk::runtime::CVar* PluginScope::registerCvar(const pluginsdk::runtime::CVarDefinition& definition) {
+    return handleFor(host.cvars.registerVariable(definition, this));
+}
+
+pluginsdk::runtime::CVar* PluginScope::findCvar(const std::string& cvarName) {
+    const auto variable = host.cvars.find(cvarName);
+    return variable ? handleFor(variable) : nullptr;
+}
+
+void PluginScope::log(const std::string& text) { host.console.log(text); }
+
+void PluginScope::registerDrawable(pluginsdk::runtime::DrawableCallback callback) {
+    host.drawables.add(
+        [this, callback = std::move(callback)](CanvasWrapper canvas) {
+            guard("drawable", [&] { callback(canvas); });
+        },
+        this);
+}
+
+void PluginScope::hookEvent(const std::string& functionName, pluginsdk::runtime::EventCallback callback) {
+    host.hooks.add(
+        functionName,
+        [this, callback = std::move(callback)](std::string eventName) {
+            guard("hook " + eventName, [&] { callback(eventName); });
+        },
+        this);
+}
+
+void PluginScope::hookEventWithCaller(const std::string& functionName,
+                                      pluginsdk::runtime::CallerEventCallback callback) {
+    host.hooks.addWithCaller(
+        functionName,
+        [this, callback = std::move(callback)](pluginsdk::runtime::Actor* caller, void* params,
+                                               std::string eventName) {
+            guard("hook " + eventName, [&] { callback(caller, params, eventName); });
+        },
+        this);
+}
+
+pluginsdk::runtime::Server* PluginScope::currentGameState() {
+    return host.world.gameStatePresent ? &host.world.match : nullptr;
+}
+
+pluginsdk::runtime::Camera* PluginScope::camera() { return &host.world.camera; }
+
+}  // namespace simhost

@@ -1,0 +1,68 @@
+// What one plugin sees of the host: its console and variables, its game. Every
+// registration is recorded against the scope so that release() drops exactly
+// this plugin's callbacks and bindings, and every callback is wrapped so that
+// an exception escaping the plugin becomes one error line instead of a crash.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "loader/host_services.h"
+#include "pluginsdk/runtime.h"
+
+namespace simhost {
+
+class PluginScope final : public pluginsdk::runtime::CVarManager, public pluginsdk::runtime::Game {
+public:
+    PluginScope(std::string pluginName, HostServices services);
+    PluginScope(const PluginScope&) = delete;
+    PluginScope& operator=(const PluginScope&) = delete;
+    ~PluginScope();
+
+    // Runs a call into the plugin; an escaping exception is logged and false returned.
+    template <typename Call>
+    bool guard(std::string_view what, Call&& call) noexcept {
+        try {
+            call();
+            return true;
+        } catch (const std::exception& error) {
+            reportEscape(what, error.what());
+        } catch (...) {
+            reportEscape(what, "an exception that is not a std::exception");
+        }
+        return false;
+    }
+
+    // Drops the plugin's drawables, hooks, bindings and variables.
+    void release();
+
+    const std::string& pluginName() const { return name; }
+
+    pluginsdk::runtime::CVar* registerCvar(const pluginsdk::runtime::CVarDefinition& definition) override;
+    pluginsdk::runtime::CVar* findCvar(const std::string& cvarName) override;
+    void log(const std::string& text) override;
+
+    void registerDrawable(pluginsdk::runtime::DrawableCallback callback) override;
+    void hookEvent(const std::string& functionName, pluginsdk::runtime::EventCallback callback) override;
+    void hookEventWithCaller(const std::string& functionName,
+                             pluginsdk::runtime::CallerEventCallback callback) override;
+    pluginsdk::runtime::Server* currentGameState() override;
+    pluginsdk::runtime::Camera* camera() override;
+
+private:
+    class ScopedCVar;
+
+    void reportEscape(std::string_view what, std::string_view reason) noexcept;
+    pluginsdk::runtime::CVar* handleFor(const std::shared_ptr<ConsoleVariable>& variable);
+
+    std::string name;
+    HostServices host;
+    // One handle per variable, so plugins can hold the pointers they are given.
+    std::map<std::string, std::unique_ptr<ScopedCVar>, std::less<>> handles;
+};
+
+}  // namespace simhost
