@@ -29,6 +29,7 @@ public:
     ~Host();  // unloads every plugin, which saves the config
 
     Console& console() { return hostConsole; }
+    const Console& console() const { return hostConsole; }
     ConfigStore& config() { return configStore; }
     CVarRegistry& cvars() { return registry; }
     HookRegistry& hooks() { return hookRegistry; }

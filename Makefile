@@ -1,0 +1,28 @@
+# Two commands set everything up on a fresh Debian machine:
+#   make demo   installs missing packages, builds, runs the demo scenario
+#   make test   the same build, then every test suite
+.PHONY: deps build demo test asan bench clean
+
+deps:
+	@scripts/install-deps.sh
+
+build: deps
+	cmake --preset default
+	cmake --build --preset default
+
+demo: build
+	./build/default/bin/simhost info
+
+test: build
+	ctest --preset default
+
+asan: deps
+	cmake --preset asan
+	cmake --build --preset asan
+	ctest --preset asan
+
+bench: build
+	./build/default/bin/padwatch_bench
+
+clean:
+	rm -rf build

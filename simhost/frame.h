@@ -1,0 +1,13 @@
+// One frame as the host draws it: the canvas takes the world camera's pose,
+// then every registered drawable runs against it.
+#pragma once
+
+#include "canvas/recording_canvas.h"
+#include "host.h"
+
+namespace simhost {
+
+CameraPose poseOf(const SceneCamera& camera);
+void drawFrame(Host& host, RecordingCanvas& canvas);
+
+}  // namespace simhost

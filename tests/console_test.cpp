@@ -1,0 +1,202 @@
+// Console variables, commands, colours and the config file, without a plugin.
+#include <fstream>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "console/color_text.h"
+#include "console/command_line.h"
+#include "console/config_store.h"
+#include "console/console.h"
+#include "console/cvar_registry.h"
+
+namespace {
+
+using pluginsdk::runtime::CVarDefinition;
+
+struct ColorCase {
+    const char* text;
+    bool valid;
+    LinearColor color;
+};
+
+class ColorText : public testing::TestWithParam<ColorCase> {};
+
+TEST_P(ColorText, Parses) {
+    const auto parsed = simhost::parseColorText(GetParam().text);
+    ASSERT_EQ(parsed.has_value(), GetParam().valid);
+    if (!parsed) return;
+    EXPECT_EQ(parsed->R, GetParam().color.R);
+    EXPECT_EQ(parsed->G, GetParam().color.G);
+    EXPECT_EQ(parsed->B, GetParam().color.B);
+    EXPECT_EQ(parsed->A, GetParam().color.A);
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, ColorText,
+                         testing::Values(ColorCase{"#FFFF00FF", true, {255, 255, 0, 255}},
+                                         ColorCase{"#10203040", true, {16, 32, 48, 64}},
+                                         ColorCase{"#a0b0c0", true, {160, 176, 192, 255}},
+                                         ColorCase{"FFFF00FF", false, {}}, ColorCase{"#FFFF00F", false, {}},
+                                         ColorCase{"#GGFF00FF", false, {}}, ColorCase{"", false, {}}));
+
+TEST(ColorText, FormatsRoundedAndClamped) {
+    EXPECT_EQ(simhost::formatColorText(LinearColor{255, 127.5F, -3, 300}), "#FF8000FF");
+    EXPECT_EQ(simhost::formatColorText(LinearColor{16, 32, 48, 64}), "#10203040");
+}
+
+class Variables : public testing::Test {
+protected:
+    simhost::Console console;
+    simhost::ConfigStore config{console};
+    simhost::CVarRegistry registry{console, config};
+    int owner = 0;
+
+    std::shared_ptr<simhost::ConsoleVariable> add(const char* name, const char* value, bool bounded = false) {
+        CVarDefinition definition{name, value, "", true, bounded, 1.0F, bounded, 10.0F, true};
+        return registry.registerVariable(definition, &owner);
+    }
+    bool run(const char* command) { return simhost::executeCommand(command, registry, console); }
+};
+
+TEST_F(Variables, WritesAreClampedAndReachBoundCells) {
+    const auto scale = add("scale", "5", true);
+    auto cell = std::make_shared<float>(0.0F);
+    scale->bind(cell, &owner);
+    EXPECT_EQ(*cell, 5.0F) << "binding writes the cell at once";
+    scale->set(12.0F);
+    EXPECT_EQ(*cell, 10.0F);
+    EXPECT_EQ(scale->text(), "10");
+    scale->set(0);
+    EXPECT_EQ(*cell, 1.0F);
+    EXPECT_TRUE(run("scale 2.25"));
+    EXPECT_EQ(*cell, 2.25F);
+    scale->unbind(&owner);
+    scale->set(3.0F);
+    EXPECT_EQ(*cell, 2.25F) << "an unbound cell is left alone";
+}
+
+TEST_F(Variables, ColourReadsBackExactlyAsWritten) {
+    const auto color = add("ui_color", "#FFFF00FF");
+    color->set(LinearColor{127.5F, 0.25F, 255, 12.75F});
+    EXPECT_EQ(color->colorValue().R, 127.5F);
+    EXPECT_EQ(color->colorValue().G, 0.25F);
+    EXPECT_EQ(color->colorValue().A, 12.75F);
+    EXPECT_EQ(color->text(), "#8000FF0D");
+}
+
+TEST_F(Variables, RegisteringAnExistingNameReturnsTheSameVariable) {
+    const auto first = add("scale", "5", true);
+    first->set(7.0F);
+    const auto second = add("scale", "9");
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(second->floatValue(), 7.0F);
+}
+
+struct CommandCase {
+    const char* command;
+    bool accepted;
+    const char* valueAfter;
+    const char* line;  // the console line it writes, if any
+};
+
+class Commands : public Variables, public testing::WithParamInterface<CommandCase> {};
+
+TEST_P(Commands, SetPrintOrRefuse) {
+    add("scale", "5", true);
+    add("ui_color", "#FFFF00FF");
+    const CommandCase& c = GetParam();
+    EXPECT_EQ(run(c.command), c.accepted);
+    const std::string name = std::string(c.command).substr(0, std::string(c.command).find(' '));
+    if (const auto variable = registry.find(name)) {
+        EXPECT_EQ(variable->text(), c.valueAfter);
+    }
+    if (c.line[0] == '\0') {
+        EXPECT_TRUE(console.recentLines().empty());
+    } else {
+        ASSERT_EQ(console.recentLines().size(), 1U);
+        EXPECT_EQ(console.recentLines().front(), c.line);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Console, Commands,
+    testing::Values(CommandCase{"scale 3", true, "3", ""}, CommandCase{"  scale   4.5  ", true, "4.5", ""},
+                    CommandCase{"scale", true, "5", "scale = 5"},
+                    CommandCase{"scale big", false, "5", "error: scale: expected a number, found 'big'; value kept at 5"},
+                    CommandCase{"scale 1e99", false, "5",
+                                "error: scale: expected a number, found '1e99'; value kept at 5"},
+                    CommandCase{"ui_color #00FF00", true, "#00FF00FF", ""},
+                    CommandCase{"ui_color green", false, "#FFFF00FF",
+                                "error: ui_color: expected a colour as #RRGGBBAA or #RRGGBB, found 'green'; value "
+                                "kept at #FFFF00FF"},
+                    CommandCase{"volume 3", false, "", "error: unknown console variable 'volume' in command 'volume 3'"}));
+
+class ConfigFile : public testing::Test {
+protected:
+    std::filesystem::path path = std::filesystem::temp_directory_path() / "simhost_console_test.cfg";
+    simhost::Console console;
+    void SetUp() override { std::filesystem::remove(path); }
+    void write(const std::string& text) { std::ofstream(path) << text; }
+    std::string read() {
+        std::ifstream in(path);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    }
+};
+
+TEST_F(ConfigFile, BadLinesAreReportedByNumberAndGoodOnesStillApply) {
+    write("scale 3\n\nthis-is-wrong 1\nui_color\n// a comment\nui_color #0000FFFF\n");
+    simhost::ConfigStore config(console);
+    config.open(path);
+    EXPECT_EQ(config.saved("scale"), "3");
+    EXPECT_EQ(config.saved("ui_color"), "#0000FFFF");
+    ASSERT_EQ(console.recentLines().size(), 2U);
+    EXPECT_EQ(console.recentLines()[0], "error: " + path.string() +
+                                            ":3: expected a variable name of letters, digits and '_', found "
+                                            "'this-is-wrong 1'; line skipped");
+    EXPECT_EQ(console.recentLines()[1],
+              "error: " + path.string() + ":4: expected 'name value', found 'ui_color'; line skipped");
+}
+
+TEST_F(ConfigFile, KeepsEntriesNobodyRegisteredAcrossASave) {
+    write("other_plugin_value 12\nscale 3\n");
+    simhost::ConfigStore config(console);
+    config.open(path);
+    config.remember("scale", "4");
+    ASSERT_TRUE(config.save());
+    EXPECT_NE(read().find("other_plugin_value 12\n"), std::string::npos);
+    EXPECT_NE(read().find("scale 4\n"), std::string::npos);
+}
+
+class InterruptedSave : public ConfigFile, public testing::WithParamInterface<simhost::AtomicWriteStep> {};
+
+TEST_P(InterruptedSave, LeavesThePreviousFileIntact) {
+    write("scale 3\n");
+    simhost::ConfigStore config(console);
+    config.open(path);
+    config.remember("scale", "9");
+    const simhost::AtomicWriteStep failAt = GetParam();
+    EXPECT_FALSE(config.save([failAt](simhost::AtomicWriteStep step) { return step == failAt; }));
+    EXPECT_EQ(read(), "scale 3\n");
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+    ASSERT_EQ(console.errorCount(), 1U);
+    EXPECT_NE(console.recentLines().back().find("previous file left as it was"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, InterruptedSave,
+                         testing::Values(simhost::AtomicWriteStep::Open, simhost::AtomicWriteStep::Write,
+                                         simhost::AtomicWriteStep::Sync, simhost::AtomicWriteStep::Rename));
+
+TEST(ConsoleBuffer, StaysBoundedAndSinksSeeEveryLine) {
+    simhost::Console console(100);
+    std::size_t seen = 0;
+    console.addSink([&](simhost::LineKind, const std::string&) { ++seen; });
+    for (int i = 0; i < 1000; ++i) console.log(std::to_string(i));
+    EXPECT_EQ(seen, 1000U);
+    ASSERT_EQ(console.recentLines().size(), 100U);
+    EXPECT_EQ(console.recentLines().front(), "900");
+    EXPECT_EQ(console.recentLines().back(), "999");
+}
+
+}  // namespace

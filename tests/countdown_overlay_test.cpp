@@ -1,0 +1,166 @@
+// What the overlay draws each frame, through the loaded module and the host canvas.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "support/padwatch_host.h"
+
+namespace {
+
+const Vector pad2{3584, 0, 73};
+
+// A host with pad 2's timer started at game second 100, looked at from `distance` units along +x.
+class Overlay : public testing::Test {
+protected:
+    testsupport::PadwatchHost padwatch;
+
+    void SetUp() override {
+        padwatch.command("enable 1");
+        padwatch.setTime(100.0);
+        padwatch.pickupAt(pad2);
+        ASSERT_EQ(padwatch.padwatch().pickupTimes.at(2), 100.0F);
+        lookFrom(600.0F);
+    }
+    void lookFrom(float distance, float fov = 90.0F) {
+        padwatch.lookAlongX(Vector{pad2.X - distance, pad2.Y, pad2.Z}, fov);
+    }
+    const std::vector<simhost::DrawCall>& frameAt(double seconds) {
+        padwatch.setTime(seconds);
+        return padwatch.frame();
+    }
+};
+
+struct CountdownCase {
+    double elapsed;
+    const char* text;  // empty: nothing drawn
+    bool slotCleared;
+};
+
+class Countdown : public Overlay, public testing::WithParamInterface<CountdownCase> {};
+
+TEST_P(Countdown, ShowsTheWholeSecondsLeft) {
+    const auto& calls = frameAt(100.0 + GetParam().elapsed);
+    if (GetParam().text[0] == '\0') {
+        EXPECT_TRUE(calls.empty());
+    } else {
+        ASSERT_EQ(calls.size(), 1U);
+        EXPECT_EQ(calls[0].text, GetParam().text);
+    }
+    EXPECT_EQ(padwatch.padwatch().pickupTimes.at(2) == 0.0F, GetParam().slotCleared);
+}
+
+INSTANTIATE_TEST_SUITE_P(Overlay, Countdown,
+                         testing::Values(CountdownCase{0.0, "10", false}, CountdownCase{0.5, "10", false},
+                                         CountdownCase{1.0, "9", false}, CountdownCase{5.25, "5", false},
+                                         CountdownCase{9.5, "1", false}, CountdownCase{9.875, "1", false},
+                                         CountdownCase{10.0, "", true}, CountdownCase{30.0, "", true}));
+
+struct SizeCase {
+    const char* what;
+    float distance;
+    const char* scale;
+    float size;  // 0: not drawn and not tested for view
+};
+
+class SizeByDistance : public Overlay, public testing::WithParamInterface<SizeCase> {};
+
+TEST_P(SizeByDistance, ShrinksWithDistanceTimesScale) {
+    padwatch.command(std::string("scale ") + GetParam().scale);
+    lookFrom(GetParam().distance);
+    const std::size_t before = padwatch.consoleSize();
+    const auto& calls = frameAt(100.5);
+    if (GetParam().size == 0.0F) {
+        EXPECT_TRUE(calls.empty());
+        EXPECT_EQ(padwatch.consoleSize(), before) << "a pad out of range is not view-tested";
+        return;
+    }
+    ASSERT_EQ(calls.size(), 1U);
+    EXPECT_EQ(calls[0].scaleX, GetParam().size);
+    EXPECT_EQ(calls[0].scaleY, GetParam().size);
+    EXPECT_EQ(padwatch.consoleSize(), before + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Overlay, SizeByDistance,
+    testing::Values(SizeCase{"near_scale_1", 600, "1", 0.9F}, SizeCase{"near_scale_10", 600, "10", 9.0F},
+                    SizeCase{"one_unit_inside", 5999, "1", (6000.0F - 5999.0F) / 6000.0F},
+                    SizeCase{"exactly_6000", 6000, "10", 0.0F}, SizeCase{"beyond", 7000, "10", 0.0F}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST_F(Overlay, CentresTheTextOnThePadInTheColourReadOnEachDraw) {
+    padwatch.command("ui_color #FF000080");
+    const auto& calls = frameAt(100.5);
+    ASSERT_EQ(calls.size(), 1U);
+    const float size = 0.9F * 5.0F;
+    // The pad is dead ahead, so it projects to the screen centre.
+    EXPECT_FLOAT_EQ(calls[0].position.X, 960.0F - 0.5F * (8.0F * 2.0F * size));
+    EXPECT_FLOAT_EQ(calls[0].position.Y, 540.0F - 0.5F * (14.0F * size));
+    EXPECT_EQ(calls[0].color.R, 255.0F);
+    EXPECT_EQ(calls[0].color.A, 128.0F);
+
+    padwatch.host.cvars().find("ui_color")->set(LinearColor{127.5F, 0, 255, 255});
+    const auto& next = frameAt(100.6);
+    ASSERT_EQ(next.size(), 1U);
+    EXPECT_EQ(next[0].color.R, 127.5F);
+    EXPECT_EQ(next[0].color.B, 255.0F);
+}
+
+TEST_F(Overlay, RunningTimersAreDrawnAfterTheyAreDisabled) {
+    padwatch.command("enable 0");
+    EXPECT_EQ(frameAt(103.5).size(), 1U);
+}
+
+TEST_F(Overlay, APadBehindTheCameraIsNotDrawnButStillRunsOut) {
+    padwatch.host.world().camera.orientation = Rotator{0, 32768, 0};
+    EXPECT_TRUE(frameAt(105.0).empty());
+    EXPECT_EQ(padwatch.padwatch().pickupTimes.at(2), 100.0F);
+    EXPECT_TRUE(frameAt(110.0).empty());
+    EXPECT_EQ(padwatch.padwatch().pickupTimes.at(2), 0.0F);
+}
+
+TEST_F(Overlay, WithoutAGameStateNothingIsDrawnOrClearedUntilItReturns) {
+    padwatch.host.world().gameStatePresent = false;
+    const std::size_t before = padwatch.consoleSize();
+    EXPECT_TRUE(frameAt(104.5).empty());
+    EXPECT_TRUE(frameAt(120.0).empty());
+    EXPECT_EQ(padwatch.padwatch().pickupTimes.at(2), 100.0F);
+    EXPECT_EQ(padwatch.consoleSize(), before);
+
+    padwatch.host.world().gameStatePresent = true;
+    const auto& calls = frameAt(104.5);
+    ASSERT_EQ(calls.size(), 1U);
+    EXPECT_EQ(calls[0].text, "6");
+}
+
+TEST_F(Overlay, ThePadAtTheCameraIsSizedByScaleButFailsTheViewTest) {
+    lookFrom(0.0F);
+    const std::size_t before = padwatch.consoleSize();
+    EXPECT_TRUE(frameAt(100.5).empty());
+    const auto lines = padwatch.consoleSince(before);
+    ASSERT_EQ(lines.size(), 1U);
+    EXPECT_TRUE(lines[0] == "-nan" || lines[0] == "nan") << lines[0];
+}
+
+struct ConeCase {
+    const char* what;
+    float fov;
+    int expectedCone;
+};
+
+class ViewConeWidth : public Overlay, public testing::WithParamInterface<ConeCase> {};
+
+TEST_P(ViewConeWidth, IsTheFieldOfViewInWholeRadiansSetEveryFrame) {
+    padwatch.padwatch().viewConeRadians = -7;
+    padwatch.command("enable 0");
+    padwatch.host.fireEvent(simhost::resetFunction);  // no timers: the width is still written
+    lookFrom(600.0F, GetParam().fov);
+    frameAt(100.5);
+    EXPECT_EQ(padwatch.padwatch().viewConeRadians, GetParam().expectedCone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Overlay, ViewConeWidth,
+                         testing::Values(ConeCase{"narrow", 57.0F, 0}, ConeCase{"usual", 90.0F, 1},
+                                         ConeCase{"wide", 120.0F, 2}, ConeCase{"widest", 175.0F, 3}),
+                         [](const auto& info) { return std::string(info.param.what); });
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The loader against real modules: the Padwatch build and fixtures broken on purpose.
+#include <gtest/gtest.h>
+
+#include "loader/dynamic_library.h"
+#include "support/padwatch_host.h"
+
+using testsupport::fixtureModule;
+using testsupport::padwatchModule;
+
+namespace {
+
+struct RefusalCase {
+    const char* fixture;
+    const char* reason;
+};
+
+class ModuleRefusal : public testing::TestWithParam<RefusalCase> {};
+
+TEST_P(ModuleRefusal, SaysWhichCheckFailedAndLeavesNothingBehind) {
+    simhost::Host host;
+    const auto path = fixtureModule(GetParam().fixture);
+    try {
+        host.loadPlugin(path);
+        FAIL() << "the module was accepted";
+    } catch (const simhost::PluginLoadError& error) {
+        EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+        EXPECT_NE(std::string(error.what()).find(GetParam().reason), std::string::npos) << error.what();
+    }
+    EXPECT_TRUE(host.plugins().empty());
+    EXPECT_EQ(host.drawables().size(), 0U);
+    EXPECT_EQ(host.hooks().size(), 0U);
+    EXPECT_TRUE(host.cvars().names().empty());
+    ASSERT_EQ(host.console().recentLines().size(), 1U);
+    EXPECT_EQ(host.console().recentLines().front().rfind("error: ", 0), 0U);
+
+    // The host goes on: a good module still loads afterwards.
+    EXPECT_NO_THROW(host.loadPlugin(padwatchModule()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BrokenModules, ModuleRefusal,
+    testing::Values(RefusalCase{"no_record", "no 'exports' record"},
+                    RefusalCase{"wrong_api", "apiVersion is 94, expected 95"},
+                    RefusalCase{"null_create", "createInstance is null"},
+                    RefusalCase{"empty_instance", "createInstance returned an empty instance"},
+                    RefusalCase{"throwing_onload", "onLoad threw: fixture onLoad failed"}),
+    [](const auto& info) { return std::string(info.param.fixture); });
+
+TEST(Loader, MissingFileIsRefusedWithTheSystemReason) {
+    simhost::Host host;
+    EXPECT_THROW(host.loadPlugin("/nonexistent/libnothing.so"), simhost::PluginLoadError);
+    ASSERT_EQ(host.console().recentLines().size(), 1U);
+    EXPECT_NE(host.console().recentLines().front().find("cannot open module"), std::string::npos);
+}
+
+TEST(Loader, SameModuleTwiceIsRefused) {
+    simhost::Host host;
+    host.loadPlugin(padwatchModule());
+    EXPECT_THROW(host.loadPlugin(padwatchModule()), simhost::PluginLoadError);
+    EXPECT_EQ(host.plugins().size(), 1U);
+}
+
+TEST(Loader, UnloadDropsEverythingThePluginRegistered) {
+    simhost::Host host;
+    const simhost::LoadedPlugin& plugin = host.loadPlugin(padwatchModule());
+    EXPECT_EQ(host.drawables().size(), 1U);
+    EXPECT_EQ(host.hooks().size(), 3U);
+    EXPECT_EQ(host.cvars().names().size(), 3U);
+    host.unloadPlugin(plugin);
+    EXPECT_EQ(host.drawables().size(), 0U);
+    EXPECT_EQ(host.hooks().size(), 0U);
+    EXPECT_TRUE(host.cvars().names().empty());
+}
+
+TEST(Loader, ReachesTheSettingsPageByCheckedCast) {
+    simhost::Host host;
+    const simhost::LoadedPlugin& padwatch = host.loadPlugin(padwatchModule());
+    ASSERT_NE(padwatch.settingsWindow(), nullptr);
+    EXPECT_EQ(padwatch.settingsWindow()->GetPanelTitle(), "Padwatch");
+    const simhost::LoadedPlugin& fixture = host.loadPlugin(fixtureModule("throwing_callbacks"));
+    EXPECT_EQ(fixture.settingsWindow(), nullptr);
+}
+
+TEST(Loader, ExceptionsFromCallbacksAreContainedAndLogged) {
+    simhost::Host host;
+    const simhost::LoadedPlugin& plugin = host.loadPlugin(fixtureModule("throwing_callbacks"));
+    simhost::RecordingCanvas canvas;
+    simhost::Car& car = host.world().addCar("car", Vector{});
+    for (int frame = 0; frame < 3; ++frame) simhost::drawFrame(host, canvas);
+    host.fireEvent(simhost::resetFunction);
+    host.fireEvent(simhost::pickupFunction, &car);
+    host.unloadPlugin(plugin);
+
+    std::vector<std::string> errors(host.console().recentLines().begin(), host.console().recentLines().end());
+    ASSERT_EQ(errors.size(), 6U);
+    EXPECT_EQ(errors[0], "error: plugin Fixture: drawable threw: drawable fault");
+    EXPECT_EQ(errors[3], "error: plugin Fixture: hook Function TAGame.GameEvent_TA.ResetPlayers threw: reset hook fault");
+    EXPECT_EQ(errors[4],
+              "error: plugin Fixture: hook Function TAGame.VehiclePickup_TA.OnPickUp threw: an exception that is "
+              "not a std::exception");
+    EXPECT_EQ(errors[5], "error: plugin Fixture: onUnload threw: onUnload fault");
+    EXPECT_TRUE(host.plugins().empty());
+}
+
+// The module's own entry points, without the host in between.
+class ModuleEntryPoints : public testing::Test {
+protected:
+    simhost::DynamicLibrary library{padwatchModule()};
+    const PluginExportRecord& record = *static_cast<const PluginExportRecord*>(library.symbol("exports"));
+};
+
+TEST_F(ModuleEntryPoints, RecordCarriesTheModuleIdentity) {
+    EXPECT_EQ(record.apiVersion, 95);
+    EXPECT_STREQ(record.className, "Padwatch");
+    EXPECT_STREQ(record.displayName, "Padwatch");
+    EXPECT_STREQ(record.versionText, "1.0.0.153");
+    EXPECT_EQ(record.typeFlags, 1U);
+    EXPECT_NE(std::string(record.sourceFile).find("Padwatch.cpp"), std::string::npos);
+    EXPECT_EQ(reinterpret_cast<void*>(record.createInstance), library.symbol("getPlugin"));
+    EXPECT_EQ(reinterpret_cast<void*>(record.releaseInstance), library.symbol("deleteMe"));
+}
+
+TEST_F(ModuleEntryPoints, InstanceLifecycle) {
+    record.releaseInstance();  // before any getPlugin: nothing to do
+    PluginInstance* first = record.createInstance();
+    PluginInstance* second = record.createInstance();
+    ASSERT_EQ(first, second);
+    ASSERT_TRUE(*first);
+    std::weak_ptr<BakkesMod::Plugin::BakkesModPlugin> object = *first;
+    EXPECT_EQ(object.use_count(), 1);
+
+    static_cast<Padwatch&>(**first).pickupTimes.at(3) = 12.5F;
+    PluginInstance held = *first;  // a copy the host keeps
+    record.releaseInstance();
+    EXPECT_FALSE(*first);
+    EXPECT_FALSE(object.expired());
+    held.reset();
+    EXPECT_TRUE(object.expired());
+
+    PluginInstance* fresh = record.createInstance();
+    EXPECT_EQ(fresh, first);
+    ASSERT_TRUE(*fresh);
+    EXPECT_EQ(static_cast<Padwatch&>(**fresh).pickupTimes, std::vector<float>(6, 0.0F));
+    record.releaseInstance();
+}
+
+}  // namespace

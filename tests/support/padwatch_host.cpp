@@ -1,0 +1,43 @@
+#include "support/padwatch_host.h"
+
+namespace testsupport {
+
+std::filesystem::path padwatchModule() { return PADWATCH_MODULE; }
+
+std::filesystem::path fixtureModule(const std::string& name) {
+    return std::filesystem::path(FIXTURE_DIR) / ("libfixture_" + name + ".so");
+}
+
+PadwatchHost::PadwatchHost(const std::filesystem::path& config) {
+    if (!config.empty()) host.useConfig(config);
+    plugin = &host.loadPlugin(padwatchModule());
+}
+
+Padwatch& PadwatchHost::padwatch() const { return static_cast<Padwatch&>(plugin->plugin()); }
+
+void PadwatchHost::command(const std::string& line) { host.executeCommand(line); }
+
+void PadwatchHost::pickupAt(Vector where) {
+    simhost::Car* car = host.world().findCar("tester");
+    if (car == nullptr) car = &host.world().addCar("tester", where);
+    car->moveTo(where);
+    host.fireEvent(simhost::pickupFunction, car);
+}
+
+const std::vector<simhost::DrawCall>& PadwatchHost::frame() {
+    simhost::drawFrame(host, canvas);
+    return canvas.calls();
+}
+
+void PadwatchHost::lookAlongX(Vector from, float fov) {
+    host.world().camera.position = from;
+    host.world().camera.orientation = Rotator{0, 0, 0};
+    host.world().camera.fieldOfView = fov;
+}
+
+std::vector<std::string> PadwatchHost::consoleSince(std::size_t first) const {
+    const auto& lines = host.console().recentLines();
+    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
+}
+
+}  // namespace testsupport

@@ -1,0 +1,41 @@
+// A host with the real Padwatch module loaded, and the few moves the plugin
+// tests make on it: set the clock, take a pickup somewhere, draw a frame.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "canvas/recording_canvas.h"
+#include "frame.h"
+#include "host.h"
+#include "plugin/Padwatch.h"
+
+namespace testsupport {
+
+std::filesystem::path padwatchModule();
+std::filesystem::path fixtureModule(const std::string& name);
+
+class PadwatchHost {
+public:
+    explicit PadwatchHost(const std::filesystem::path& config = {});
+
+    simhost::Host host;
+    simhost::RecordingCanvas canvas;
+    simhost::LoadedPlugin* plugin = nullptr;
+
+    // The plugin object inside the module, for reading its state.
+    Padwatch& padwatch() const;
+
+    void command(const std::string& line);
+    void setTime(double seconds) { host.world().match.time = seconds; }
+    // A car at that place raises the pickup event, as the game does when it takes any pickup.
+    void pickupAt(Vector where);
+    const std::vector<simhost::DrawCall>& frame();
+    // Looks from `from` along +x with the given field of view.
+    void lookAlongX(Vector from, float fov = 90.0F);
+    std::vector<std::string> consoleSince(std::size_t first) const;
+    std::size_t consoleSize() const { return host.console().recentLines().size(); }
+};
+
+}  // namespace testsupport
