@@ -138,7 +138,7 @@ TEST_F(Overlay, ThePadAtTheCameraIsSizedByScaleButFailsTheViewTest) {
     EXPECT_TRUE(frameAt(100.5).empty());
     const auto lines = padwatch.consoleSince(before);
     ASSERT_EQ(lines.size(), 1U);
-    EXPECT_TRUE(lines[0] == "-nan" || lines[0] == "nan") << lines[0];
+    EXPECT_EQ(lines[0], "-nan") << "0/0 on this platform is a negative not-a-number";
 }
 
 struct ConeCase {

@@ -3,9 +3,11 @@
 // later change of a persisted variable is remembered for the next save.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "console/config_store.h"
@@ -14,8 +16,17 @@
 
 namespace simhost {
 
+// A value a plugin asked to write, before the variable's bounds apply.
+struct PluginWrite {
+    std::string plugin;
+    std::string variable;
+    std::variant<int, float, LinearColor> requested;
+};
+
 class CVarRegistry {
 public:
+    using WriteObserver = std::function<void(const PluginWrite&)>;
+
     CVarRegistry(Console& console, ConfigStore& config);
 
     // An existing name returns the existing variable, unchanged.
@@ -27,6 +38,13 @@ public:
     // Drops the owner's bindings everywhere and the variables it registered.
     void releaseOwner(const void* owner);
 
+    // Lets a tool or test see every plugin write as requested, e.g. to tell a
+    // plugin's own value from the clamped one the variable keeps.
+    void observePluginWrites(WriteObserver observer) { writeObserver = std::move(observer); }
+    void notePluginWrite(const PluginWrite& write) const {
+        if (writeObserver) writeObserver(write);
+    }
+
 private:
     struct Entry {
         std::shared_ptr<ConsoleVariable> variable;
@@ -36,6 +54,7 @@ private:
     Console& console;
     ConfigStore& config;
     std::map<std::string, Entry> variables;
+    WriteObserver writeObserver;
 };
 
 }  // namespace simhost

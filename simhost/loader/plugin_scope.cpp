@@ -15,15 +15,21 @@ public:
     bool boolValue() const override { return variable->boolValue(); }
     float floatValue() const override { return variable->floatValue(); }
     LinearColor colorValue() const override { return variable->colorValue(); }
-    void setValue(int value) override { variable->set(value); }
-    void setValue(float value) override { variable->set(value); }
-    void setValue(LinearColor value) override { variable->set(value); }
+    void setValue(int value) override { write(value); }
+    void setValue(float value) override { write(value); }
+    void setValue(LinearColor value) override { write(value); }
     void bindTo(std::shared_ptr<bool> cell) override { variable->bind(std::move(cell), owner); }
     void bindTo(std::shared_ptr<float> cell) override { variable->bind(std::move(cell), owner); }
 
     const std::shared_ptr<ConsoleVariable>& target() const { return variable; }
 
 private:
+    template <typename T>
+    void write(T value) {
+        owner->host.cvars.notePluginWrite(PluginWrite{owner->name, variable->name(), value});
+        variable->set(value);
+    }
+
     std::shared_ptr<ConsoleVariable> variable;
     const PluginScope* owner;
 };
