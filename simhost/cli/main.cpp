@@ -2,13 +2,59 @@
 #include <iostream>
 
 #include <CLI/CLI.hpp>
+#include <unistd.h>
 
 #include "cli/default_plugin.h"
 #include "cli/info_command.h"
+#include "scenario/scenario_run.h"
+
+namespace {
+
+constexpr const char* scenarioFormat = R"(
+Scenario file: a JSON object. Unknown keys, wrong types and bad values are refused
+with the file, the JSON path and what was expected.
+  duration      seconds simulated (required)
+  fps           frames per second (60); frame k is at t = k/fps, k = 0 .. floor(duration*fps)
+  clock_start   game clock at t = 0 (0)
+  screen        [width, height] in pixels ([1920, 1080])
+  plugin        module path, relative to the scenario file (--plugin overrides it)
+  cvars         {"name": "value", ...} applied in file order as console commands after load
+  cars          [{"name", "path": [{"t", "location": [x,y,z]}, ...]}], linear, held at the ends
+  camera        keyframes [{"t", "location", "rotation": [p,y,r] | "look_at": [x,y,z], "fov" (90)}]
+                or {"follow": car, "distance" (280), "height" (110), "fov" (90)};
+                default: fixed at (0, -5000, 400) looking at the origin
+  pads          [{"location", "radius" (208), "respawn" (10)}] replacing the six large pads
+  auto_pickups  a car within an available pad's radius takes it (true)
+  events        [{"t", "type", ...}]: pickup ("car" or "location"), replay, reset,
+                hook ("name"), console ("command"), game_state ("present")
+Each frame: clock, cars and camera move; due events fire in file order; automatic
+pickups; the plugin's drawables run; outputs are written.
+Exit status: 0 success, 2 bad arguments or scenario, 1 the plugin did not load.)";
+
+}  // namespace
 
 int main(int argc, char** argv) {
     CLI::App app{"simhost: runs a plugin module outside the game"};
     app.require_subcommand(1);
+
+    std::string scenarioFile;
+    std::string plugin;
+    std::string drawLog;
+    std::string consoleLog;
+    std::string frames;
+    std::string contactSheet;
+    std::string config;
+    std::size_t every = 1;
+    CLI::App* run = app.add_subcommand("run", "Play a scenario file against a plugin and write what it drew");
+    run->add_option("SCENARIO", scenarioFile, "Scenario file (JSON)")->required();
+    run->add_option("--plugin", plugin, "Plugin module to load (default: the scenario's, else Padwatch beside simhost)");
+    run->add_option("--draw-log", drawLog, "Write one JSON line per DrawString call to FILE");
+    run->add_option("--console-log", consoleLog, "Write every console line to FILE");
+    run->add_option("--frames", frames, "Render PNG frames of the view into DIR");
+    run->add_option("--every", every, "With --frames: render every Nth frame")->capture_default_str();
+    run->add_option("--contact-sheet", contactSheet, "With --frames: a grid of 12 rendered frames in one PNG");
+    run->add_option("--config", config, "Config file for saved console variables (default: none)");
+    run->footer(scenarioFormat);
 
     std::string infoPlugin = simhost::defaultPluginPath().string();
     CLI::App* info = app.add_subcommand("info", "Load a module, print its record and console variables, unload it");
@@ -20,5 +66,18 @@ int main(int argc, char** argv) {
         return app.exit(error) == 0 ? 0 : 2;
     }
     if (*info) return simhost::runInfo(infoPlugin, std::cout);
-    return 2;
+
+    simhost::RunOptions options;
+    auto given = [](const std::string& text) {
+        return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(text);
+    };
+    options.plugin = given(plugin);
+    options.drawLog = given(drawLog);
+    options.consoleLog = given(consoleLog);
+    options.framesDir = given(frames);
+    options.contactSheet = given(contactSheet);
+    options.config = given(config);
+    options.every = every;
+    options.progress = ::isatty(STDERR_FILENO) != 0;
+    return simhost::runScenario(scenarioFile, options, std::cout, std::cerr);
 }

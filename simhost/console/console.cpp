@@ -16,6 +16,7 @@ void Console::error(std::string line) {
 void Console::addSink(Sink sink) { sinks.push_back(std::move(sink)); }
 
 void Console::write(LineKind kind, std::string line) {
+    ++written;
     for (const Sink& sink : sinks) {
         sink(kind, line);
     }

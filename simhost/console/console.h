@@ -26,12 +26,14 @@ public:
     const std::deque<std::string>& recentLines() const { return lines; }
     std::size_t capacity() const { return limit; }
     std::size_t errorCount() const { return errors; }
+    std::size_t lineCount() const { return written; }
 
 private:
     void write(LineKind kind, std::string line);
 
     std::size_t limit;
     std::size_t errors = 0;
+    std::size_t written = 0;
     std::deque<std::string> lines;
     std::vector<Sink> sinks;
 };

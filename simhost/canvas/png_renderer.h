@@ -1,0 +1,30 @@
+// Renders what a player would see to PNG with cairo: the arena floor grid,
+// the pads, the cars, and the plugin's text exactly where and how the canvas
+// was told to draw it, each character filling its 8x14 cell per scale unit.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "canvas/projection.h"
+#include "canvas/recording_canvas.h"
+#include "game/world.h"
+
+namespace simhost {
+
+// Returns an error description, or nothing when the file was written.
+std::optional<std::string> renderFramePng(const World& world, const RecordingCanvas& canvas,
+                                          const std::filesystem::path& file);
+
+// A grid of frames scaled down, each labelled, in one PNG.
+std::optional<std::string> writeContactSheet(const std::vector<std::filesystem::path>& frames,
+                                             const std::vector<std::string>& labels, int columns,
+                                             const std::filesystem::path& file);
+
+// A segment clipped to what lies in front of the camera, in screen pixels; nothing when wholly behind.
+std::optional<std::pair<Vector2F, Vector2F>> projectSegment(const CameraPose& camera, ScreenSize screen, Vector a,
+                                                            Vector b);
+
+}  // namespace simhost

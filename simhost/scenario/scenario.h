@@ -1,0 +1,82 @@
+// A scenario: a scripted match that the frame loop plays against a plugin.
+// This is the parsed, checked form of a scenario file; every field has its
+// default filled in.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "canvas/projection.h"
+#include "pluginsdk/value_types.h"
+
+namespace simhost {
+
+struct PathPoint {
+    double t = 0.0;
+    Vector location;
+};
+
+struct CarScript {
+    std::string name;
+    std::vector<PathPoint> path;  // strictly increasing t; held at both ends
+};
+
+struct CameraKeyframe {
+    double t = 0.0;
+    Vector location;
+    Rotator rotation;  // given, or aimed from look_at when the file was read
+    float fov = 90.0F;
+};
+
+struct FollowCamera {
+    std::string car;
+    double distance = 280.0;
+    double height = 110.0;
+    float fov = 90.0F;
+};
+
+struct PadScript {
+    Vector location;
+    float radius = 208.0F;
+    float respawn = 10.0F;
+};
+
+enum class EventType { Pickup, Replay, Reset, Hook, Console, GameState };
+
+struct ScenarioEvent {
+    double t = 0.0;
+    EventType type = EventType::Reset;
+    std::string car;                  // pickup by a named car
+    std::optional<Vector> location;   // pickup by a car at that place
+    std::string functionName;         // hook
+    std::string command;              // console
+    bool present = true;              // game_state
+};
+
+struct Scenario {
+    std::filesystem::path file;
+    double duration = 0.0;
+    double fps = 60.0;
+    double clockStart = 0.0;
+    ScreenSize screen;
+    std::optional<std::filesystem::path> plugin;  // already resolved against the file's folder
+    std::vector<std::pair<std::string, std::string>> cvars;  // in file order
+    std::vector<CarScript> cars;
+    std::variant<std::vector<CameraKeyframe>, FollowCamera> camera;  // no keyframes: the fixed default view
+    std::optional<std::vector<PadScript>> pads;
+    bool autoPickups = true;
+    std::vector<ScenarioEvent> events;  // in file order
+
+    // Frame k is at k / fps, for k = 0 ... floor(duration * fps).
+    std::size_t frameCount() const;
+    double frameTime(std::size_t frame) const { return static_cast<double>(frame) / fps; }
+};
+
+// Aims a camera at `target` from `from`: yaw and pitch from atan2, in rotation units rounded to the nearest, roll 0.
+Rotator aimAt(Vector from, Vector target);
+
+}  // namespace simhost

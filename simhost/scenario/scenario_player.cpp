@@ -1,0 +1,86 @@
+#include "scenario/scenario_player.h"
+
+#include "frame.h"
+#include "scenario/scene_motion.h"
+
+namespace simhost {
+
+ScenarioPlayer::ScenarioPlayer(Host& host, const Scenario& scenario)
+    : host(host), scenario(scenario), frameCanvas(scenario.screen), fired(scenario.events.size(), false) {
+    World& world = host.world();
+    if (scenario.pads) {
+        world.pads.clear();
+        for (const PadScript& pad : *scenario.pads) world.pads.push_back(Pad{pad.location, pad.radius, pad.respawn});
+    }
+    world.match.clockStart = scenario.clockStart;
+    for (const CarScript& car : scenario.cars) cars.push_back(&world.addCar(car.name, carLocationAt(car, 0.0)));
+}
+
+void ScenarioPlayer::applyCvars() {
+    for (const auto& [name, value] : scenario.cvars) host.executeCommand(name + " " + value);
+}
+
+void ScenarioPlayer::moveWorld(double t) {
+    World& world = host.world();
+    world.match.time = t;
+    for (std::size_t i = 0; i < cars.size(); ++i) cars[i]->moveTo(carLocationAt(scenario.cars[i], t));
+
+    CameraPose pose;
+    if (const auto* follow = std::get_if<FollowCamera>(&scenario.camera)) {
+        for (const CarScript& car : scenario.cars) {
+            if (car.name == follow->car) pose = followCameraAt(*follow, car, t);
+        }
+    } else {
+        pose = keyframedCameraAt(std::get<std::vector<CameraKeyframe>>(scenario.camera), t);
+    }
+    world.camera.position = pose.location;
+    world.camera.orientation = pose.rotation;
+    world.camera.fieldOfView = pose.fov;
+}
+
+void ScenarioPlayer::fire(const ScenarioEvent& event) {
+    World& world = host.world();
+    switch (event.type) {
+        case EventType::Pickup:
+            if (event.location) {
+                // Only for this call: it must not stay in the world and take pads of its own.
+                Car stranger("pickup", *event.location);
+                host.fireEvent(pickupFunction, &stranger);
+            } else {
+                host.fireEvent(pickupFunction, world.findCar(event.car));
+            }
+            break;
+        case EventType::Replay:
+            host.fireEvent(replayFunction);
+            break;
+        case EventType::Reset:
+            host.fireEvent(resetFunction);
+            break;
+        case EventType::Hook:
+            host.fireEvent(event.functionName);
+            break;
+        case EventType::Console:
+            host.executeCommand(event.command);
+            break;
+        case EventType::GameState:
+            world.gameStatePresent = event.present;
+            break;
+    }
+}
+
+void ScenarioPlayer::playFrame(std::size_t k) {
+    const double t = scenario.frameTime(k);
+    moveWorld(t);
+    for (std::size_t i = 0; i < scenario.events.size(); ++i) {
+        if (!fired[i] && scenario.events[i].t <= t) {
+            fired[i] = true;
+            fire(scenario.events[i]);
+        }
+    }
+    if (scenario.autoPickups) {
+        for (const PickupEvent& taken : host.world().takePads()) host.fireEvent(pickupFunction, taken.car);
+    }
+    drawFrame(host, frameCanvas);
+}
+
+}  // namespace simhost

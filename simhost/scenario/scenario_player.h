@@ -1,0 +1,40 @@
+// Plays a scenario against the host, one frame at a time, in the order the
+// scenario contract fixes: clock, cars and camera; due events in file order;
+// automatic pickups; drawables. Outputs are the caller's (see scenario_run).
+#pragma once
+
+#include <vector>
+
+#include "canvas/recording_canvas.h"
+#include "host.h"
+#include "scenario/scenario.h"
+
+namespace simhost {
+
+class ScenarioPlayer {
+public:
+    // Sets the world up from the scenario: pads, cars, clock start. Loads nothing.
+    ScenarioPlayer(Host& host, const Scenario& scenario);
+
+    // The scenario's cvars, as console commands, in file order. Call right after the plugin loads.
+    void applyCvars();
+
+    std::size_t frameCount() const { return scenario.frameCount(); }
+    // Plays frame k; frames must be played in rising order.
+    void playFrame(std::size_t k);
+
+    const RecordingCanvas& canvas() const { return frameCanvas; }
+    const Scenario& script() const { return scenario; }
+
+private:
+    void moveWorld(double t);
+    void fire(const ScenarioEvent& event);
+
+    Host& host;
+    const Scenario& scenario;
+    RecordingCanvas frameCanvas;
+    std::vector<Car*> cars;  // in scenario order
+    std::vector<bool> fired;
+};
+
+}  // namespace simhost

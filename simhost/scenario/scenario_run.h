@@ -1,0 +1,28 @@
+// `simhost run`: plays a scenario file against a plugin and writes what was
+// asked for: draw log, console log, rendered frames, a contact sheet, and a
+// summary on stdout. Exit status 0 on success, 2 for a bad scenario or
+// arguments, 1 when the plugin does not load.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+namespace simhost {
+
+struct RunOptions {
+    std::optional<std::filesystem::path> plugin;
+    std::optional<std::filesystem::path> drawLog;
+    std::optional<std::filesystem::path> consoleLog;
+    std::optional<std::filesystem::path> framesDir;
+    std::size_t every = 1;
+    std::optional<std::filesystem::path> contactSheet;
+    std::optional<std::filesystem::path> config;
+    bool progress = false;  // a progress bar on stderr while frames render
+};
+
+int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& options, std::ostream& out,
+                std::ostream& err);
+
+}  // namespace simhost

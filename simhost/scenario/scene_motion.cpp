@@ -1,0 +1,85 @@
+#include "scenario/scene_motion.h"
+
+#include <cmath>
+#include <optional>
+#include <utility>
+
+namespace simhost {
+
+namespace {
+
+double lerp(double a, double b, double f) { return a + (b - a) * f; }
+
+Vector lerp(Vector a, Vector b, double f) {
+    return Vector{static_cast<float>(lerp(a.X, b.X, f)), static_cast<float>(lerp(a.Y, b.Y, f)),
+                  static_cast<float>(lerp(a.Z, b.Z, f))};
+}
+
+std::int32_t lerpUnits(std::int32_t a, std::int32_t b, double f) {
+    return static_cast<std::int32_t>(std::lround(lerp(a, b, f)));
+}
+
+// Index of the segment [i, i+1] holding t, with the fraction into it.
+template <typename Points>
+std::pair<std::size_t, double> segmentAt(const Points& points, double t) {
+    if (points.size() < 2 || t <= points.front().t) return {0, 0.0};
+    if (t >= points.back().t) return {points.size() - 2, 1.0};
+    std::size_t i = 0;
+    while (points[i + 1].t < t) ++i;
+    return {i, (t - points[i].t) / (points[i + 1].t - points[i].t)};
+}
+
+std::optional<Direction> horizontal(Vector from, Vector to) {
+    const double dx = static_cast<double>(to.X) - from.X;
+    const double dy = static_cast<double>(to.Y) - from.Y;
+    const double length = std::hypot(dx, dy);
+    if (length < 1e-9) return std::nullopt;
+    return Direction{dx / length, dy / length, 0.0};
+}
+
+}  // namespace
+
+Vector carLocationAt(const CarScript& car, double t) {
+    if (car.path.size() == 1) return car.path.front().location;
+    const auto [i, f] = segmentAt(car.path, t);
+    return lerp(car.path[i].location, car.path[i + 1].location, f);
+}
+
+Direction travelDirectionAt(const CarScript& car, double t) {
+    if (car.path.size() < 2) return Direction{1.0, 0.0, 0.0};
+    const std::size_t current = segmentAt(car.path, t).first;
+    for (std::size_t i = current + 1; i-- > 0;) {
+        if (const auto d = horizontal(car.path[i].location, car.path[i + 1].location)) return *d;
+    }
+    for (std::size_t i = current + 1; i + 1 < car.path.size(); ++i) {
+        if (const auto d = horizontal(car.path[i].location, car.path[i + 1].location)) return *d;
+    }
+    return Direction{1.0, 0.0, 0.0};
+}
+
+CameraPose keyframedCameraAt(const std::vector<CameraKeyframe>& keyframes, double t) {
+    if (keyframes.empty()) {
+        const Vector from{0.0F, -5000.0F, 400.0F};
+        return CameraPose{from, aimAt(from, Vector{}), 90.0F};
+    }
+    if (keyframes.size() == 1) return CameraPose{keyframes[0].location, keyframes[0].rotation, keyframes[0].fov};
+    const auto [i, f] = segmentAt(keyframes, t);
+    const CameraKeyframe& a = keyframes[i];
+    const CameraKeyframe& b = keyframes[i + 1];
+    return CameraPose{lerp(a.location, b.location, f),
+                      Rotator{lerpUnits(a.rotation.Pitch, b.rotation.Pitch, f),
+                              lerpUnits(a.rotation.Yaw, b.rotation.Yaw, f),
+                              lerpUnits(a.rotation.Roll, b.rotation.Roll, f)},
+                      static_cast<float>(lerp(a.fov, b.fov, f))};
+}
+
+CameraPose followCameraAt(const FollowCamera& follow, const CarScript& car, double t) {
+    const Vector target = carLocationAt(car, t);
+    const Direction travel = travelDirectionAt(car, t);
+    const Vector from{static_cast<float>(target.X - travel.x * follow.distance),
+                      static_cast<float>(target.Y - travel.y * follow.distance),
+                      static_cast<float>(target.Z + follow.height)};
+    return CameraPose{from, aimAt(from, target), follow.fov};
+}
+
+}  // namespace simhost

@@ -1,0 +1,21 @@
+// Where the scripted things are at a given moment: cars along their paths and
+// the camera along its keyframes or behind the car it follows.
+#pragma once
+
+#include "canvas/projection.h"
+#include "scenario/scenario.h"
+
+namespace simhost {
+
+// Linear between path points, held before the first and after the last.
+Vector carLocationAt(const CarScript& car, double t);
+// Unit horizontal direction of travel; while the car stands, the direction it last moved in
+// (or will first move in); +x for a car that never moves.
+Direction travelDirectionAt(const CarScript& car, double t);
+
+// Keyframes: linear in location, rotation (rounded to whole units) and fov. No keyframes: the default view.
+CameraPose keyframedCameraAt(const std::vector<CameraKeyframe>& keyframes, double t);
+// Behind the car along its direction of travel, raised by the height, looking at the car.
+CameraPose followCameraAt(const FollowCamera& follow, const CarScript& car, double t);
+
+}  // namespace simhost
