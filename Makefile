@@ -11,7 +11,9 @@ build: deps
 	cmake --build --preset default
 
 demo: build
-	./build/default/bin/simhost info
+	rm -rf build/demo && mkdir -p build/demo
+	./build/default/bin/simhost run scenarios/demo.json --frames build/demo/frames --every 5 \
+	  --contact-sheet build/demo/contact_sheet.png --draw-log build/demo/draw.jsonl --console-log build/demo/console.log
 
 test: build
 	ctest --preset default

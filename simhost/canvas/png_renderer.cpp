@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <vector>
 
 #include <cairo.h>
 #include <fmt/format.h>
@@ -42,8 +43,39 @@ void line(cairo_t* cr, const CameraPose& camera, ScreenSize screen, Vector a, Ve
     }
 }
 
+// The floor as one polygon, clipped to what lies in front of the camera.
+void fillPolygon(cairo_t* cr, const CameraPose& camera, ScreenSize screen, const std::vector<Vector>& corners) {
+    const CameraBasis basis = basisOf(camera.rotation);
+    std::vector<CameraPoint> in;
+    for (const Vector& corner : corners) in.push_back(toCamera(basis, camera, corner));
+    std::vector<CameraPoint> kept;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const CameraPoint& a = in[i];
+        const CameraPoint& b = in[(i + 1) % in.size()];
+        if (a.depth >= nearPlane) kept.push_back(a);
+        if ((a.depth >= nearPlane) != (b.depth >= nearPlane)) {
+            const double f = (nearPlane - a.depth) / (b.depth - a.depth);
+            kept.push_back({nearPlane, a.across + (b.across - a.across) * f, a.upward + (b.upward - a.upward) * f});
+        }
+    }
+    if (kept.size() < 3) return;
+    for (std::size_t i = 0; i < kept.size(); ++i) {
+        const Vector2F p = toScreen(camera, screen, kept[i]);
+        if (i == 0) {
+            cairo_move_to(cr, p.X, p.Y);
+        } else {
+            cairo_line_to(cr, p.X, p.Y);
+        }
+    }
+    cairo_close_path(cr);
+    cairo_fill(cr);
+}
+
 void drawFloor(cairo_t* cr, const CameraPose& camera, ScreenSize screen) {
-    cairo_set_source_rgb(cr, 0.16, 0.30, 0.18);
+    cairo_set_source_rgb(cr, 0.10, 0.20, 0.12);
+    fillPolygon(cr, camera, screen, {Vector{-4096, -5120, 0}, Vector{4096, -5120, 0}, Vector{4096, 5120, 0},
+                                     Vector{-4096, 5120, 0}});
+    cairo_set_source_rgb(cr, 0.22, 0.40, 0.25);
     cairo_set_line_width(cr, 1.0);
     for (int x = -4096; x <= 4096; x += 512) line(cr, camera, screen, Vector{float(x), -5120, 0}, Vector{float(x), 5120, 0});
     for (int y = -5120; y <= 5120; y += 512) line(cr, camera, screen, Vector{-4096, float(y), 0}, Vector{4096, float(y), 0});
@@ -51,6 +83,8 @@ void drawFloor(cairo_t* cr, const CameraPose& camera, ScreenSize screen) {
     cairo_set_source_rgb(cr, 0.85, 0.85, 0.85);
     cairo_set_line_width(cr, 2.0);
     line(cr, camera, screen, Vector{-4096, 0, 0}, Vector{4096, 0, 0});
+    const Vector field[4] = {{-4096, -5120, 0}, {4096, -5120, 0}, {4096, 5120, 0}, {-4096, 5120, 0}};
+    for (int i = 0; i < 4; ++i) line(cr, camera, screen, field[i], field[(i + 1) % 4]);
     cairo_stroke(cr);
 }
 
@@ -58,14 +92,17 @@ void drawPads(cairo_t* cr, const World& world, const CameraPose& camera, ScreenS
     for (const Pad& pad : world.pads) {
         const bool available = world.match.time >= pad.availableAt;
         constexpr int sides = 32;
+        const float r = std::max(pad.radius, 60.0F);
+        std::vector<Vector> rim;
         for (int i = 0; i < sides; ++i) {
-            const double a0 = 2 * std::numbers::pi * i / sides;
-            const double a1 = 2 * std::numbers::pi * (i + 1) / sides;
-            const float r = std::max(pad.radius, 60.0F);
-            line(cr, camera, screen,
-                 Vector{pad.location.X + r * float(std::cos(a0)), pad.location.Y + r * float(std::sin(a0)), 0},
-                 Vector{pad.location.X + r * float(std::cos(a1)), pad.location.Y + r * float(std::sin(a1)), 0});
+            const double a = 2 * std::numbers::pi * i / sides;
+            rim.push_back(Vector{pad.location.X + r * float(std::cos(a)), pad.location.Y + r * float(std::sin(a)), 0});
         }
+        if (available) {
+            cairo_set_source_rgba(cr, 1.0, 0.62, 0.1, 0.35);
+            fillPolygon(cr, camera, screen, rim);
+        }
+        for (int i = 0; i < sides; ++i) line(cr, camera, screen, rim[i], rim[(i + 1) % sides]);
         if (available) {
             cairo_set_source_rgb(cr, 1.0, 0.62, 0.1);
             cairo_set_line_width(cr, 4.0);

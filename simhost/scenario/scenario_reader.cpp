@@ -258,8 +258,14 @@ std::string syntaxError(const std::string& text, const std::filesystem::path& fi
             ++column;
         }
     }
+    // The library's text is "[...] parse error at line L, column C: WHAT; last read: 'TEXT'; expected E";
+    // the quoted text may hold line breaks, so it is dropped to keep the message on one line.
     std::string reason = error.what();
-    if (const auto colon = reason.rfind(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
+    if (const auto colon = reason.find(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
+    if (const auto lastRead = reason.find("; last read: '"); lastRead != std::string::npos) {
+        const auto close = reason.find("'", lastRead + 14);
+        reason.erase(lastRead, close == std::string::npos ? std::string::npos : close + 1 - lastRead);
+    }
     return fmt::format("{}:{}:{}: expected valid JSON: {}", file.string(), line, column, reason);
 }
 

@@ -1,0 +1,129 @@
+// The simhost command line as a user runs it: exit statuses, the files it
+// writes, and what the rendered frames show.
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+#include "support/padwatch_host.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Simhost : public testing::Test {
+protected:
+    std::filesystem::path work;
+
+    void SetUp() override {
+        work = std::filesystem::temp_directory_path() /
+               ("simhost_cli_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work);
+    }
+    Outcome run(const std::string& arguments) const {
+        const std::string command = std::string(SIMHOST_EXECUTABLE) + " " + arguments + " >" +
+                                    (work / "out.txt").string() + " 2>" + (work / "err.txt").string();
+        const int raw = std::system(command.c_str());
+        return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(work / "out.txt"), slurp(work / "err.txt")};
+    }
+    static std::string scenario(const char* name) { return (std::filesystem::path(SCENARIO_DIR) / name).string(); }
+};
+
+TEST_F(Simhost, ABadScenarioExitsTwoWithOneLineAndWritesNothing) {
+    std::ofstream(work / "bad.json") << R"({"duration": 5, "events": [{"t": 1, "type": "explode"}]})";
+    const auto draws = work / "draws.jsonl";
+    const auto frames = work / "frames";
+    const Outcome outcome = run("run " + (work / "bad.json").string() + " --draw-log " + draws.string() +
+                                " --frames " + frames.string());
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(outcome.err, (work / "bad.json").string() +
+                               ": $.events[0].type: expected one of pickup, replay, reset, hook, console, "
+                               "game_state, found string \"explode\"\n");
+    EXPECT_FALSE(std::filesystem::exists(draws));
+    EXPECT_FALSE(std::filesystem::exists(frames));
+}
+
+TEST_F(Simhost, AModuleThatIsRefusedExitsOne) {
+    const Outcome outcome =
+        run("run " + scenario("event_order.json") + " --plugin " + testsupport::fixtureModule("wrong_api").string());
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("module refused: exports.apiVersion is 94, expected 95"), std::string::npos)
+        << outcome.err;
+}
+
+TEST_F(Simhost, UnknownFlagsAreBadArguments) { EXPECT_EQ(run("run " + scenario("demo.json") + " --fast").status, 2); }
+
+TEST_F(Simhost, HelpDocumentsEveryFlagAndKey) {
+    const Outcome outcome = run("run --help");
+    EXPECT_EQ(outcome.status, 0);
+    for (const char* word : {"--plugin", "--draw-log", "--console-log", "--frames", "--every", "--config",
+                             "--contact-sheet", "duration", "fps", "clock_start", "screen", "cvars", "cars", "camera",
+                             "look_at", "follow", "pads", "auto_pickups", "events", "game_state"}) {
+        EXPECT_NE(outcome.out.find(word), std::string::npos) << word;
+    }
+}
+
+TEST_F(Simhost, LogsEveryDrawAndConsoleLineAndRendersTheCountdownInItsColour) {
+    const auto draws = work / "draws.jsonl";
+    const auto console = work / "console.log";
+    const Outcome outcome = run("run " + scenario("pickup_countdown.json") + " --draw-log " + draws.string() +
+                                " --console-log " + console.string() + " --frames " + (work / "frames").string() +
+                                " --every 60");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("pad 2 (3584, 0, 73)"), std::string::npos) << outcome.out;
+
+    std::ifstream lines(draws);
+    std::string line;
+    std::size_t count = 0;
+    nlohmann::json atFrame60;
+    while (std::getline(lines, line)) {
+        const auto entry = nlohmann::json::parse(line);
+        ++count;
+        EXPECT_EQ(entry["color"], nlohmann::json::parse("[255,48,48,255]"));
+        EXPECT_EQ(entry["scale"][0], entry["scale"][1]);
+        if (entry["frame"] == 60) atFrame60 = entry;
+    }
+    ASSERT_GT(count, 0U);
+    // One view test, so one angle line, per drawn countdown here: the pad is always in view.
+    std::size_t consoleLines = 0;
+    std::ifstream consoleFile(console);
+    while (std::getline(consoleFile, line)) ++consoleLines;
+    EXPECT_EQ(consoleLines, count);
+
+    ASSERT_FALSE(atFrame60.is_null());
+    EXPECT_EQ(atFrame60["t"], 2.0);
+    EXPECT_EQ(atFrame60["text"], "9");
+    const auto png = work / "frames" / "frame_000060.png";
+    cairo_surface_t* image = cairo_image_surface_create_from_png(png.c_str());
+    ASSERT_EQ(cairo_surface_status(image), CAIRO_STATUS_SUCCESS);
+    const int stride = cairo_image_surface_get_stride(image);
+    const unsigned char* pixels = cairo_image_surface_get_data(image);
+    const double x = atFrame60["x"], y = atFrame60["y"], scale = atFrame60["scale"][0];
+    int coloured = 0;
+    for (int py = static_cast<int>(y); py < static_cast<int>(y + 14 * scale); ++py) {
+        for (int px = static_cast<int>(x); px < static_cast<int>(x + 8 * scale); ++px) {
+            const auto* p = reinterpret_cast<const std::uint32_t*>(pixels + py * stride) + px;
+            if ((*p & 0xFFFFFFU) == 0xFF3030U) ++coloured;
+        }
+    }
+    cairo_surface_destroy(image);
+    EXPECT_GT(coloured, 20) << "solid ui_color pixels inside the countdown's cell";
+}
+
+}  // namespace

@@ -1,0 +1,236 @@
+// Scenario files: what they may say, how they are refused, and how the frame
+// loop plays them against the real module.
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "scenario/scenario_player.h"
+#include "scenario/scenario_reader.h"
+#include "scenario/scene_motion.h"
+#include "support/padwatch_host.h"
+
+namespace {
+
+using simhost::parseScenario;
+using simhost::ScenarioError;
+
+std::filesystem::path scenarioFile(const char* name) { return std::filesystem::path(SCENARIO_DIR) / name; }
+
+TEST(ScenarioFile, EveryKeyIsRead) {
+    const auto s = parseScenario(R"({
+        "duration": 2.5, "fps": 30, "clock_start": 100, "screen": [1280, 720], "plugin": "mods/libmine.so",
+        "cvars": {"scale": "3", "enable": "1"},
+        "cars": [{"name": "a", "path": [{"t": 0, "location": [1, 2, 3]}, {"t": 1, "location": [4, 5, 6]}]}],
+        "camera": [{"t": 0, "location": [0, 0, 100], "rotation": [10, 20, 30], "fov": 80},
+                   {"t": 1, "location": [0, 0, 100], "look_at": [100, 100, 100]}],
+        "pads": [{"location": [7, 8, 9], "radius": 50, "respawn": 4}],
+        "auto_pickups": false,
+        "events": [{"t": 0.5, "type": "pickup", "car": "a"}, {"t": 1, "type": "pickup", "location": [1, 1, 1]},
+                   {"t": 1, "type": "replay"}, {"t": 1, "type": "reset"}, {"t": 2, "type": "hook", "name": "F"},
+                   {"t": 2, "type": "console", "command": "enable 0"},
+                   {"t": 2, "type": "game_state", "present": false}]
+    })", "/data/match.json");
+    EXPECT_EQ(s.duration, 2.5);
+    EXPECT_EQ(s.fps, 30);
+    EXPECT_EQ(s.frameCount(), 76U);
+    EXPECT_EQ(s.clockStart, 100);
+    EXPECT_EQ(s.screen.width, 1280);
+    EXPECT_EQ(s.plugin, std::filesystem::path("/data/mods/libmine.so"));
+    ASSERT_EQ(s.cvars.size(), 2U);
+    EXPECT_EQ(s.cvars[0].first, "scale") << "cvars keep file order";
+    ASSERT_EQ(s.cars.size(), 1U);
+    EXPECT_EQ(s.cars[0].path[1].location.Z, 6.0F);
+    const auto& keyframes = std::get<std::vector<simhost::CameraKeyframe>>(s.camera);
+    EXPECT_EQ(keyframes[0].rotation.Roll, 30);
+    EXPECT_EQ(keyframes[0].fov, 80.0F);
+    EXPECT_EQ(keyframes[1].fov, 90.0F);
+    EXPECT_EQ(keyframes[1].rotation.Yaw, 8192) << "look_at aims 45 degrees to the left";
+    EXPECT_EQ(keyframes[1].rotation.Pitch, 0);
+    ASSERT_TRUE(s.pads.has_value());
+    EXPECT_EQ((*s.pads)[0].radius, 50.0F);
+    EXPECT_FALSE(s.autoPickups);
+    ASSERT_EQ(s.events.size(), 7U);
+    EXPECT_EQ(s.events[0].car, "a");
+    EXPECT_TRUE(s.events[1].location.has_value());
+    EXPECT_EQ(s.events[4].functionName, "F");
+    EXPECT_EQ(s.events[5].command, "enable 0");
+    EXPECT_FALSE(s.events[6].present);
+}
+
+TEST(ScenarioFile, DefaultsFillEverythingButDuration) {
+    const auto s = parseScenario(R"({"duration": 1})", "min.json");
+    EXPECT_EQ(s.fps, 60);
+    EXPECT_EQ(s.frameCount(), 61U);
+    EXPECT_EQ(s.clockStart, 0);
+    EXPECT_EQ(s.screen.width, 1920);
+    EXPECT_EQ(s.screen.height, 1080);
+    EXPECT_FALSE(s.plugin);
+    EXPECT_FALSE(s.pads);
+    EXPECT_TRUE(s.autoPickups);
+    EXPECT_TRUE(std::get<std::vector<simhost::CameraKeyframe>>(s.camera).empty());
+    const auto pose = simhost::keyframedCameraAt({}, 0.0);
+    EXPECT_EQ(pose.location.Y, -5000.0F);
+    EXPECT_EQ(pose.rotation.Yaw, 16384) << "the default view looks at the origin";
+}
+
+struct BadFile {
+    const char* what;
+    const char* json;
+    const char* message;
+};
+
+class BadScenario : public testing::TestWithParam<BadFile> {};
+
+TEST_P(BadScenario, IsRefusedWithFilePathAndExpectation) {
+    try {
+        parseScenario(GetParam().json, "bad.json");
+        FAIL() << "accepted";
+    } catch (const ScenarioError& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenario, BadScenario,
+    testing::Values(
+        BadFile{"missing_duration", R"({"fps": 30})", "bad.json: $: a scenario needs \"duration\": the seconds to simulate"},
+        BadFile{"wrong_type", R"({"duration": "long"})", "bad.json: $.duration: expected a number, found string \"long\""},
+        BadFile{"unknown_key", R"({"duration": 1, "gravity": 9})",
+                "bad.json: $.gravity: no such key (allowed here: duration, fps, clock_start, screen, plugin, cvars, "
+                "cars, camera, pads, auto_pickups, events)"},
+        BadFile{"bad_event_type", R"({"duration": 1, "events": [{"t": 0, "type": "reset"}, {"t": 1, "type": "jump"}]})",
+                "bad.json: $.events[1].type: expected one of pickup, replay, reset, hook, console, game_state, found "
+                "string \"jump\""},
+        BadFile{"keyframes_not_increasing",
+                R"({"duration": 1, "camera": [{"t": 0, "location": [0,0,0], "rotation": [0,0,0]},
+                                             {"t": 0, "location": [0,0,0], "rotation": [0,0,0]}]})",
+                "bad.json: $.camera[1].t: expected a time after the previous keyframe's 0, found number 0"},
+        BadFile{"path_not_increasing",
+                R"({"duration": 1, "cars": [{"name": "a", "path": [{"t": 2, "location": [0,0,0]},
+                                                                  {"t": 1, "location": [0,0,0]}]}]})",
+                "bad.json: $.cars[0].path[1].t: expected a time after the previous keyframe's 2, found number 1"},
+        BadFile{"short_vector", R"({"duration": 1, "pads": [{"location": [1, 2]}]})",
+                "bad.json: $.pads[0].location: expected an array of three numbers [x, y, z], found array [1,2]"},
+        BadFile{"follow_unknown_car", R"({"duration": 1, "camera": {"follow": "ghost"}})",
+                "bad.json: $.camera.follow: expected the name of a car in \"cars\", found string \"ghost\""},
+        BadFile{"pickup_unknown_car", R"({"duration": 1, "events": [{"t": 0, "type": "pickup", "car": "ghost"}]})",
+                "bad.json: $.events[0].car: expected the name of a car in \"cars\", found string \"ghost\""},
+        BadFile{"extra_event_key", R"({"duration": 1, "events": [{"t": 0, "type": "reset", "car": "a"}]})",
+                "bad.json: $.events[0].car: no such key (allowed here: t, type)"},
+        BadFile{"zero_fps", R"({"duration": 1, "fps": 0})", "bad.json: $.fps: expected a number above 0, found number 0"},
+        BadFile{"cvar_not_text", R"({"duration": 1, "cvars": {"scale": 3}})",
+                "bad.json: $.cvars.scale: expected a string, found number 3"},
+        BadFile{"not_json", "{\"duration\": 1,\n  oops}",
+                "bad.json:2:3: expected valid JSON: syntax error while parsing object key - invalid literal; "
+                "expected string literal"}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+// Plays a scenario file against Padwatch in-process.
+class Played : public testing::Test {
+protected:
+    simhost::Scenario scenario;
+    std::unique_ptr<testsupport::PadwatchHost> padwatch;
+    std::unique_ptr<simhost::ScenarioPlayer> player;
+
+    void play(const char* name) {
+        scenario = simhost::readScenario(scenarioFile(name));
+        padwatch = std::make_unique<testsupport::PadwatchHost>();
+        player = std::make_unique<simhost::ScenarioPlayer>(padwatch->host, scenario);
+        player->applyCvars();
+    }
+    const std::vector<simhost::DrawCall>& frame(std::size_t k) {
+        player->playFrame(k);
+        return player->canvas().calls();
+    }
+};
+
+TEST_F(Played, EventsDueAtAFrameFireBeforeItsDrawables) {
+    play("event_order.json");
+    EXPECT_TRUE(frame(0).empty());
+    EXPECT_TRUE(frame(1).empty());
+    const auto& drawn = frame(2);  // t = 0.5: the pickup and "scale 2" fire first
+    ASSERT_EQ(drawn.size(), 1U);
+    EXPECT_EQ(drawn[0].text, "10");
+    EXPECT_FLOAT_EQ(drawn[0].scaleX, 2.0F * 0.9F);
+    EXPECT_TRUE(frame(3).empty()) << "game state gone at 0.75";
+    EXPECT_EQ(padwatch->padwatch().pickupTimes.at(2), 0.5F);
+    EXPECT_TRUE(frame(4).empty()) << "the game state returns, then the reset fires, in file order";
+    EXPECT_EQ(padwatch->padwatch().pickupTimes.at(2), 0.0F);
+}
+
+TEST_F(Played, AutomaticPickupsRespawnAndHookEvents) {
+    play("respawn.json");
+    // The parked car takes the pad at 0 and again when it is back at 12 and 24; the hook at 5 resets the timers.
+    for (std::size_t k = 0; k < player->frameCount(); ++k) {
+        const double t = scenario.frameTime(k);
+        const double pickup = std::floor(t / 12.0) * 12.0;
+        const bool running = t - pickup < 10.0 && !(pickup == 0.0 && t >= 5.0);
+        const auto& calls = frame(k);
+        if (!running) {
+            EXPECT_TRUE(calls.empty()) << "t = " << t;
+            continue;
+        }
+        ASSERT_EQ(calls.size(), 1U) << "t = " << t;
+        const float now = static_cast<float>(scenario.clockStart + t);
+        const float slot = static_cast<float>(scenario.clockStart + pickup);
+        const float remaining = static_cast<float>(10.9999 - static_cast<double>(now - slot));
+        EXPECT_EQ(calls[0].text, std::to_string(static_cast<int>(remaining))) << "t = " << t;
+    }
+}
+
+TEST_F(Played, TheFollowCameraSitsBehindTheCarAlongItsTravel) {
+    play("follow_camera.json");
+    frame(20);  // t = 1: at (1000, 0, 17) heading +x
+    const auto& camera = padwatch->host.world().camera;
+    EXPECT_FLOAT_EQ(camera.position.X, 700.0F);
+    EXPECT_FLOAT_EQ(camera.position.Y, 0.0F);
+    EXPECT_FLOAT_EQ(camera.position.Z, 117.0F);
+    EXPECT_EQ(camera.orientation.Yaw, 0);
+    EXPECT_EQ(camera.orientation.Pitch, static_cast<int>(std::lround(std::atan2(-100.0, 300.0) * 32768.0 / M_PI)));
+    EXPECT_EQ(camera.fieldOfView, 100.0F);
+    frame(60);  // t = 3: at (2000, 1000, 17) heading +y
+    EXPECT_FLOAT_EQ(camera.position.X, 2000.0F);
+    EXPECT_FLOAT_EQ(camera.position.Y, 700.0F);
+    EXPECT_EQ(camera.orientation.Yaw, 16384);
+}
+
+// The demo against what its own script implies: the timers the cars start, the colour
+// and scale the console sets, and the reset.
+TEST_F(Played, TheDemoDrawsWhatItsScriptImplies) {
+    play("demo.json");
+    const auto& pads = padwatch->host.world().pads;
+    std::vector<std::optional<double>> taken(pads.size());
+    std::vector<double> backAt(pads.size(), 0.0);
+    std::size_t draws = 0;
+    for (std::size_t k = 0; k < player->frameCount(); ++k) {
+        const double t = scenario.frameTime(k);
+        for (std::size_t p = 0; p < pads.size(); ++p) {
+            for (const auto& car : scenario.cars) {
+                if (t >= backAt[p] && simhost::distanceBetween(simhost::carLocationAt(car, t), pads[p].location) <= 208.0F) {
+                    taken[p] = t;
+                    backAt[p] = t + 10.0;
+                }
+            }
+        }
+        if (t >= 12.0) std::fill(taken.begin(), taken.end(), std::nullopt);  // the reset
+        std::vector<std::string> running;
+        for (const auto& start : taken) {
+            if (!start) continue;
+            const float remaining =
+                static_cast<float>(10.9999 - static_cast<double>(static_cast<float>(t) - static_cast<float>(*start)));
+            if (remaining >= 1.0F) running.push_back(std::to_string(static_cast<int>(remaining)));
+        }
+        for (const auto& call : frame(k)) {
+            ++draws;
+            EXPECT_NE(std::find(running.begin(), running.end(), call.text), running.end())
+                << "t = " << t << " drew " << call.text;
+            const bool cyan = t >= 5.0;
+            EXPECT_EQ(call.color.R, cyan ? 0.0F : 255.0F) << "t = " << t;
+            EXPECT_EQ(call.color.G, cyan ? 229.0F : 255.0F) << "t = " << t;
+            EXPECT_LE(call.scaleX, t >= 8.5 ? 8.0F : 5.0F) << "t = " << t;
+        }
+    }
+    EXPECT_GT(draws, 300U);
+}
+
+}  // namespace
