@@ -24,7 +24,8 @@ asan: deps
 	ctest --preset asan
 
 bench: build
-	./build/default/bin/padwatch_bench
+	./build/default/bin/padwatch_bench --benchmark_enable_random_interleaving=true \
+	  --benchmark_repetitions=12 --benchmark_report_aggregates_only=true --benchmark_min_time=0.1
 
 clean:
 	rm -rf build

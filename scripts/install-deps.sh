@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config make
   libimgui-dev libstb-dev libfmt-dev nlohmann-json3-dev libcli11-dev
-  libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev fonts-dejavu-core
 )
 
 missing=()

@@ -69,7 +69,7 @@ CVarWrapper CVarManagerWrapper::registerCvar(std::string name, std::string defau
 CVarWrapper CVarManagerWrapper::getCvar(std::string name) {
     return CVarWrapper(require(manager, "CVarManagerWrapper")->findCvar(name));
 }
-void CVarManagerWrapper::log(std::string text) { require(manager, "CVarManagerWrapper")->log(text); }
+void CVarManagerWrapper::log(std::string text) { require(manager, "CVarManagerWrapper")->log(std::move(text)); }
 
 GameWrapper::GameWrapper(pluginsdk::runtime::Game* game) : game(game) {}
 void GameWrapper::RegisterDrawable(std::function<void(CanvasWrapper)> callback) {

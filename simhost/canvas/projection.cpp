@@ -32,8 +32,13 @@ CameraBasis basisOf(Rotator rotation) {
     return {forward, right, up};
 }
 
-Vector2F projectPoint(const CameraPose& camera, ScreenSize screen, Vector world) {
-    const CameraBasis basis = basisOf(camera.rotation);
+Projector::Projector(const CameraPose& camera, ScreenSize screen)
+    : camera(camera),
+      screen(screen),
+      basis(basisOf(camera.rotation)),
+      focal((screen.width / 2.0) / std::tan(static_cast<double>(camera.fov) * std::numbers::pi / 360.0)) {}
+
+Vector2F Projector::operator()(Vector world) const {
     const Direction d{static_cast<double>(world.X) - camera.location.X,
                       static_cast<double>(world.Y) - camera.location.Y,
                       static_cast<double>(world.Z) - camera.location.Z};
@@ -42,8 +47,6 @@ Vector2F projectPoint(const CameraPose& camera, ScreenSize screen, Vector world)
     const double depth = dot(d, basis.forward);
     const double across = dot(d, basis.right);
     const double upward = dot(d, basis.up);
-    const double fovRadians = static_cast<double>(camera.fov) * std::numbers::pi / 180.0;
-    const double focal = halfWidth / std::tan(fovRadians / 2.0);
 
     if (depth <= 1e-6) {
         // Far enough out that no screen shows it, but a finite number a caller can still do arithmetic on.

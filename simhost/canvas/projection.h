@@ -31,8 +31,22 @@ struct CameraBasis {
 
 CameraBasis basisOf(Rotator rotation);
 
-// Points at or behind the camera plane land finitely off the screen, in the direction they lie.
-Vector2F projectPoint(const CameraPose& camera, ScreenSize screen, Vector world);
+// A camera ready to project: its basis and focal length worked out once.
+struct Projector {
+    Projector(const CameraPose& camera, ScreenSize screen);
+
+    // Points at or behind the camera plane land finitely off the screen, in the direction they lie.
+    Vector2F operator()(Vector world) const;
+
+    CameraPose camera;
+    ScreenSize screen;
+    CameraBasis basis;
+    double focal;
+};
+
+inline Vector2F projectPoint(const CameraPose& camera, ScreenSize screen, Vector world) {
+    return Projector(camera, screen)(world);
+}
 
 // The 8x14 pixel cell per character at scale 1 that every renderer fills.
 Vector2F textExtent(std::size_t characters, float scaleX, float scaleY);

@@ -3,7 +3,7 @@
 namespace simhost {
 
 void RecordingCanvas::beginFrame(const CameraPose& pose) {
-    camera = pose;
+    projector = Projector(pose, screenSize);
     frameCalls.clear();
 }
 

@@ -21,12 +21,12 @@ struct DrawCall {
 
 class RecordingCanvas final : public pluginsdk::runtime::Canvas {
 public:
-    explicit RecordingCanvas(ScreenSize screen = {}) : screenSize(screen) {}
+    explicit RecordingCanvas(ScreenSize screen = {}) : screenSize(screen), projector(CameraPose{}, screen) {}
 
     // Forgets the previous frame's calls and looks through this camera from now on.
     void beginFrame(const CameraPose& pose);
 
-    Vector2F project(Vector world) const override { return projectPoint(camera, screenSize, world); }
+    Vector2F project(Vector world) const override { return projector(world); }
     Vector2F stringSize(const std::string& text, float scaleX, float scaleY) const override {
         return textExtent(text.size(), scaleX, scaleY);
     }
@@ -36,11 +36,11 @@ public:
 
     const std::vector<DrawCall>& calls() const { return frameCalls; }
     ScreenSize screen() const { return screenSize; }
-    const CameraPose& pose() const { return camera; }
+    const CameraPose& pose() const { return projector.camera; }
 
 private:
     ScreenSize screenSize;
-    CameraPose camera;
+    Projector projector;  // set once a frame: the camera does not move while drawables run
     LinearColor currentColor{255.0F, 255.0F, 255.0F, 255.0F};
     Vector2F currentPosition;
     std::vector<DrawCall> frameCalls;

@@ -23,6 +23,7 @@ std::shared_ptr<ConsoleVariable> CVarRegistry::registerVariable(const pluginsdk:
             [this](const ConsoleVariable& changed) { config.remember(changed.name(), changed.text()); });
     }
     variables.emplace(definition.name, Entry{variable, owner});
+    ++changes;
     return variable;
 }
 
@@ -43,6 +44,7 @@ void CVarRegistry::releaseOwner(const void* owner) {
         if (it->second.owner == owner) {
             it->second.variable->setChangeListener({});
             it = variables.erase(it);
+            ++changes;
         } else {
             ++it;
         }

@@ -3,6 +3,7 @@
 // later change of a persisted variable is remembered for the next save.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -34,6 +35,8 @@ public:
                                                       const void* owner);
     std::shared_ptr<ConsoleVariable> find(const std::string& name) const;
     std::vector<std::string> names() const;
+    // Changes whenever a variable is added or removed, so lookups can be cached until then.
+    std::uint64_t generation() const { return changes; }
 
     // Drops the owner's bindings everywhere and the variables it registered.
     void releaseOwner(const void* owner);
@@ -54,6 +57,7 @@ private:
     Console& console;
     ConfigStore& config;
     std::map<std::string, Entry> variables;
+    std::uint64_t changes = 0;
     WriteObserver writeObserver;
 };
 

@@ -43,6 +43,7 @@ void PluginScope::release() {
     host.drawables.releaseOwner(this);
     host.hooks.releaseOwner(this);
     host.cvars.releaseOwner(this);
+    resolved.clear();
     handles.clear();
 }
 
@@ -68,11 +69,18 @@ pluginsdk::runtime::CVar* PluginScope::registerCvar(const pluginsdk::runtime::CV
 }
 
 pluginsdk::runtime::CVar* PluginScope::findCvar(const std::string& cvarName) {
+    if (resolvedGeneration != host.cvars.generation()) {
+        resolved.clear();
+        resolvedGeneration = host.cvars.generation();
+    }
+    if (const auto known = resolved.find(cvarName); known != resolved.end()) return known->second;
     const auto variable = host.cvars.find(cvarName);
-    return variable ? handleFor(variable) : nullptr;
+    pluginsdk::runtime::CVar* handle = variable ? handleFor(variable) : nullptr;
+    resolved.emplace(cvarName, handle);
+    return handle;
 }
 
-void PluginScope::log(const std::string& text) { host.console.log(text); }
+void PluginScope::log(std::string text) { host.console.log(std::move(text)); }
 
 void PluginScope::registerDrawable(pluginsdk::runtime::DrawableCallback callback) {
     host.drawables.add(

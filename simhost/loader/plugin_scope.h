@@ -44,7 +44,7 @@ public:
 
     pluginsdk::runtime::CVar* registerCvar(const pluginsdk::runtime::CVarDefinition& definition) override;
     pluginsdk::runtime::CVar* findCvar(const std::string& cvarName) override;
-    void log(const std::string& text) override;
+    void log(std::string text) override;
 
     void registerDrawable(pluginsdk::runtime::DrawableCallback callback) override;
     void hookEvent(const std::string& functionName, pluginsdk::runtime::EventCallback callback) override;
@@ -63,6 +63,10 @@ private:
     HostServices host;
     // One handle per variable, so plugins can hold the pointers they are given.
     std::map<std::string, std::unique_ptr<ScopedCVar>, std::less<>> handles;
+    // Plugins look variables up by name every frame; names resolved while the
+    // registry is unchanged are answered from here.
+    std::map<std::string, pluginsdk::runtime::CVar*, std::less<>> resolved;
+    std::uint64_t resolvedGeneration = 0;
 };
 
 }  // namespace simhost

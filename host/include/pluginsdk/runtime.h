@@ -95,7 +95,7 @@ public:
     virtual CVar* registerCvar(const CVarDefinition& definition) = 0;
     // Null when no variable has that name.
     virtual CVar* findCvar(const std::string& name) = 0;
-    virtual void log(const std::string& text) = 0;  // one console line
+    virtual void log(std::string text) = 0;  // one console line
 
 protected:
     ~CVarManager() = default;

@@ -1,0 +1,210 @@
+// What the overlay costs a frame, through the real module and host wrappers,
+// against the least code that does the same work; and what a headless run of
+// a whole match costs the host.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "allocation_counter.h"
+#include "canvas/recording_canvas.h"
+#include "frame.h"
+#include "host.h"
+#include "plugin/Padwatch.h"
+#include "scenario/scenario_run.h"
+
+namespace {
+
+constexpr Vector padTable[6] = {{3072, 4096, 73}, {-3072, 4096, 73}, {3584, 0, 73},
+                                {-3584, 0, 73},   {3072, -4096, 73}, {-3072, -4096, 73}};
+
+enum class Sink { Null, File };
+
+// A host with Padwatch loaded, `timers` pads running, looked at from high above midfield so every pad is in view.
+class Scene {
+public:
+    Scene(int timers, Sink sink, bool inRange = true) : canvas(simhost::ScreenSize{1920, 1080}) {
+        if (sink == Sink::File) {
+            log = std::fopen("/tmp/padwatch_bench_console.log", "wb");
+            host.console().addSink([this](simhost::LineKind, const std::string& line) {
+                std::fwrite(line.data(), 1, line.size(), log);
+                std::fputc('\n', log);
+            });
+        }
+        plugin = &host.loadPlugin(PADWATCH_MODULE);
+        host.executeCommand("enable 1");
+        host.world().match.time = 1.0;
+        simhost::Car& car = host.world().addCar("bench", Vector{});
+        for (int i = 0; i < timers; ++i) {
+            car.moveTo(padTable[i]);
+            host.fireEvent(simhost::pickupFunction, &car);
+        }
+        host.world().match.time = 3.0;  // every timer is two seconds in and stays running
+        host.world().camera.position = inRange ? Vector{0, 0, 3000} : Vector{0, 0, 12000};
+        host.world().camera.orientation = Rotator{-16384, 0, 0};  // straight down
+        host.world().camera.fieldOfView = 170.0F;
+    }
+    ~Scene() {
+        host.unloadAll();
+        if (log) std::fclose(log);
+    }
+    void frame() { simhost::drawFrame(host, canvas); }
+    std::size_t drawn() const { return canvas.calls().size(); }
+    Padwatch& padwatch() const { return static_cast<Padwatch&>(plugin->plugin()); }
+    simhost::Host host;
+
+private:
+    simhost::RecordingCanvas canvas;
+    simhost::LoadedPlugin* plugin = nullptr;
+    std::FILE* log = nullptr;
+};
+
+void reportFrame(benchmark::State& state, std::size_t allocationsBefore, std::size_t drawn) {
+    state.counters["allocs_per_frame"] = benchmark::Counter(
+        static_cast<double>(bench::allocationCount() - allocationsBefore) / static_cast<double>(state.iterations()));
+    state.counters["drawn"] = static_cast<double>(drawn);
+}
+
+void BM_DrawCountdowns(benchmark::State& state) {
+    Scene scene(static_cast<int>(state.range(0)), state.range(1) == 0 ? Sink::Null : Sink::File);
+    const std::size_t before = bench::allocationCount();
+    for (auto _ : state) scene.frame();
+    reportFrame(state, before, scene.drawn());
+}
+BENCHMARK(BM_DrawCountdowns)->ArgNames({"timers", "file_sink"})->Args({0, 0})->Args({1, 0})->Args({6, 0})->Args({6, 1});
+
+void BM_DrawCountdownsOutOfRange(benchmark::State& state) {
+    Scene scene(6, Sink::Null, false);
+    const std::size_t before = bench::allocationCount();
+    for (auto _ : state) scene.frame();
+    reportFrame(state, before, scene.drawn());
+}
+BENCHMARK(BM_DrawCountdownsOutOfRange);
+
+void BM_OnPickup(benchmark::State& state) {
+    Scene scene(0, Sink::Null);
+    simhost::Car& car = *scene.host.world().findCar("bench");
+    car.moveTo(state.range(0) == 1 ? padTable[5] : Vector{0, 0, 17});  // the last pad walked, or none
+    for (auto _ : state) scene.host.fireEvent(simhost::pickupFunction, &car);
+    state.SetLabel(state.range(0) == 1 ? "hit on pad 5" : "miss");
+}
+BENCHMARK(BM_OnPickup)->ArgName("hit")->Arg(1)->Arg(0);
+
+// The least code that does a frame's work for six running timers: countdown
+// texts, sizes, view tests and the angle lines, written to the same console
+// and sink as the plugin's lines.
+class Baseline {
+public:
+    explicit Baseline(Sink sink) {
+        if (sink == Sink::File) {
+            log = std::fopen("/tmp/padwatch_bench_baseline.log", "wb");
+            console.addSink([this](simhost::LineKind, const std::string& line) {
+                std::fwrite(line.data(), 1, line.size(), log);
+                std::fputc('\n', log);
+            });
+        }
+    }
+    ~Baseline() {
+        if (log) std::fclose(log);
+    }
+    void frame(Vector camera, Rotator rotation, float fov, float now, const float* slots, float scale) {
+        const float unit = 9.58738e-05F;
+        const float p = static_cast<float>(rotation.Pitch) * unit;
+        const float y = static_cast<float>(rotation.Yaw) * unit;
+        Vector f{std::cos(p) * std::cos(y), std::cos(p) * std::sin(y), std::sin(p)};
+        const float fl = std::sqrt(f.X * f.X + f.Y * f.Y + f.Z * f.Z);
+        f = Vector{f.X / fl, f.Y / fl, f.Z / fl};
+        const int cone = static_cast<int>(static_cast<float>(static_cast<double>(fov) * 3.1415 / 180.0));
+        for (int i = 0; i < 6; ++i) {
+            const float remaining = static_cast<float>(10.9999 - static_cast<double>(now - slots[i]));
+            const Vector pad = padTable[i];
+            const float dx = camera.X - pad.X, dy = camera.Y - pad.Y, dz = camera.Z - pad.Z;
+            const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+            const float size = (distance > 6000.0F ? 0.0F : (6000.0F - distance) / 6000.0F) * scale;
+            if (size == 0.0F) continue;
+            const Vector t{dx / distance, dy / distance, dz / distance};
+            const float angle = std::acos(std::clamp(t.X * f.X + t.Y * f.Y + t.Z * f.Z, -1.0F, 1.0F));
+            console.log(std::to_string(angle));
+            if (static_cast<double>(cone) >= 3.1415 - static_cast<double>(angle)) {
+                benchmark::DoNotOptimize(std::to_string(static_cast<int>(remaining)));
+            }
+        }
+    }
+
+private:
+    simhost::Console console;
+    std::FILE* log = nullptr;
+};
+
+void BM_Baseline(benchmark::State& state) {
+    Baseline baseline(state.range(0) == 0 ? Sink::Null : Sink::File);
+    const float slots[6] = {1, 1, 1, 1, 1, 1};
+    const std::size_t before = bench::allocationCount();
+    for (auto _ : state) baseline.frame(Vector{0, 0, 3000}, Rotator{-16384, 0, 0}, 170.0F, 3.0F, slots, 5.0F);
+    reportFrame(state, before, 6);
+}
+BENCHMARK(BM_Baseline)->ArgName("file_sink")->Arg(0)->Arg(1);
+
+void BM_FiveMinuteMatch(benchmark::State& state) {
+    simhost::RunOptions options;
+    options.plugin = PADWATCH_MODULE;
+    options.drawLog = "/tmp/padwatch_bench_draws.jsonl";
+    options.consoleLog = "/tmp/padwatch_bench_match_console.log";
+    const std::filesystem::path scenario = std::filesystem::path(SCENARIO_DIR) / "five_minute_match.json";
+    std::size_t frames = 0;
+    for (auto _ : state) {
+        std::ostringstream out;
+        std::ostringstream err;
+        if (simhost::runScenario(scenario, options, out, err) != 0) state.SkipWithError(err.str().c_str());
+        frames += 36001;
+    }
+    state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_FiveMinuteMatch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Adds the plugin / baseline ratios to the console report, from the same run.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") continue;
+            times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        ratio("BM_DrawCountdowns/timers:6/file_sink:0", "BM_Baseline/file_sink:0", "null sink");
+        ratio("BM_DrawCountdowns/timers:6/file_sink:1", "BM_Baseline/file_sink:1", "file sink");
+    }
+
+private:
+    void ratio(const std::string& plugin, const std::string& baseline, const char* what) {
+        const auto p = find(plugin);
+        const auto b = find(baseline);
+        if (p && b) std::printf("six timers in view, %s: plugin / baseline = %.2f\n", what, *p / *b);
+    }
+    std::optional<double> find(const std::string& prefix) const {
+        for (const auto& [name, time] : times) {
+            if (name == prefix || name == prefix + "_median") return time;
+        }
+        return std::nullopt;
+    }
+    std::map<std::string, double> times;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}
