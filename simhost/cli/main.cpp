@@ -4,6 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <unistd.h>
 
+#include "check/check_command.h"
 #include "cli/default_plugin.h"
 #include "cli/info_command.h"
 #include "scenario/scenario_run.h"
@@ -56,6 +57,24 @@ int main(int argc, char** argv) {
     run->add_option("--config", config, "Config file for saved console variables (default: none)");
     run->footer(scenarioFormat);
 
+    std::string checkModule;
+    simhost::CheckOptions checkOptions;
+    std::string checkOnly;
+    double checkTimeout = 10.0;
+    CLI::App* check = app.add_subcommand("check", "Run the plugin conformance checks on a module");
+    check->add_option("MODULE", checkModule, "Plugin module to check")->required();
+    check->add_flag("--json", checkOptions.json, "Report as JSON");
+    check->add_option("--only", checkOnly, "Run only the named check");
+    check->add_flag("--in-process", checkOptions.inProcess, "Run checks in this process, for debugging (a crash ends the run)");
+    check->add_option("--timeout", checkTimeout, "Seconds each check may take in its child process")
+        ->capture_default_str()
+        ->check(CLI::PositiveNumber);
+    check->footer(R"(
+Checks: record-fields, single-instance, load-with-game, load-without-game, frames-without-game,
+settings-interface, unload-release, load-unload-cycles. Each runs in a child process and is
+reported as passed, failed, skipped, crashed or timeout with a reason.
+Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 for bad arguments.)");
+
     std::string infoPlugin = simhost::defaultPluginPath().string();
     CLI::App* info = app.add_subcommand("info", "Load a module, print its record and console variables, unload it");
     info->add_option("--plugin", infoPlugin, "Plugin module to load")->capture_default_str();
@@ -66,6 +85,11 @@ int main(int argc, char** argv) {
         return app.exit(error) == 0 ? 0 : 2;
     }
     if (*info) return simhost::runInfo(infoPlugin, std::cout);
+    if (*check) {
+        if (!checkOnly.empty()) checkOptions.only = checkOnly;
+        checkOptions.timeout = std::chrono::milliseconds(static_cast<long long>(checkTimeout * 1000));
+        return simhost::runChecks(checkModule, checkOptions, std::cout, std::cerr);
+    }
 
     simhost::RunOptions options;
     auto given = [](const std::string& text) {

@@ -34,7 +34,10 @@ void ConfigStore::open(std::filesystem::path path) {
     file = std::move(path);
     values.clear();
     std::ifstream in(*file);
-    if (!in) return;
+    if (in) read(in, file->string());
+}
+
+void ConfigStore::read(std::istream& in, const std::string& source) {
     std::string line;
     for (int number = 1; std::getline(in, line); ++number) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -42,8 +45,7 @@ void ConfigStore::open(std::filesystem::path path) {
         std::string expected;
         const auto entry = parseConfigLine(line, expected);
         if (!entry) {
-            console.error(fmt::format("{}:{}: expected {}, found '{}'; line skipped", file->string(), number,
-                                      expected, line));
+            console.error(fmt::format("{}:{}: expected {}, found '{}'; line skipped", source, number, expected, line));
             continue;
         }
         values[entry->name] = entry->value;

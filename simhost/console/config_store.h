@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <istream>
 #include <map>
 #include <optional>
 #include <string>
@@ -21,6 +22,8 @@ public:
 
     // Reads the file if it exists; a missing file is an empty config.
     void open(std::filesystem::path file);
+    // Reads config text; `source` names it in error lines.
+    void read(std::istream& text, const std::string& source);
     const std::optional<std::filesystem::path>& path() const { return file; }
 
     std::optional<std::string> saved(const std::string& name) const;

@@ -1,0 +1,216 @@
+#include "check/conformance.h"
+
+#include <fmt/format.h>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+#include "canvas/recording_canvas.h"
+#include "frame.h"
+#include "gui/gui_host.h"
+#include "host.h"
+#include "loader/dynamic_library.h"
+
+namespace simhost {
+
+namespace {
+
+CheckResult passed(std::string reason) { return {CheckStatus::Passed, std::move(reason)}; }
+CheckResult failed(std::string reason) { return {CheckStatus::Failed, std::move(reason)}; }
+CheckResult skipped(std::string reason) { return {CheckStatus::Skipped, std::move(reason)}; }
+
+// Errors the host logged while the check ran: plugin exceptions caught at the boundary.
+std::optional<std::string> firstError(const Host& host) {
+    for (const std::string& line : host.console().recentLines()) {
+        if (line.starts_with("error: ")) return line.substr(7);
+    }
+    return std::nullopt;
+}
+
+// The module's record, or why it cannot be used; checks other than record-fields skip on a bad one.
+struct RecordAccess {
+    DynamicLibrary library;
+    const PluginExportRecord* record = nullptr;
+    std::string problem;
+};
+
+RecordAccess openRecord(const std::filesystem::path& module) {
+    RecordAccess access;
+    try {
+        access.library = DynamicLibrary(module);
+    } catch (const std::runtime_error& error) {
+        access.problem = error.what();
+        return access;
+    }
+    access.record = static_cast<const PluginExportRecord*>(access.library.symbol(PLUGINSDK_EXPORTS_SYMBOL));
+    if (access.record == nullptr) {
+        access.problem = "no 'exports' record exported";
+    } else if (access.record->apiVersion != PLUGINSDK_API_VERSION) {
+        access.problem = fmt::format("exports.apiVersion is {}, expected {}", access.record->apiVersion,
+                                     PLUGINSDK_API_VERSION);
+    } else if (!access.record->sourceFile || !access.record->className || !access.record->displayName ||
+               !access.record->versionText) {
+        access.problem = "a text field of exports is null";
+    } else if (!access.record->createInstance || !access.record->releaseInstance) {
+        access.problem = "a function pointer of exports is null";
+    }
+    return access;
+}
+
+// Loads through the host. A refusal fails the load checks themselves; the
+// checks that only need a loaded plugin skip instead of repeating it.
+enum class Refusal { Fails, Skips };
+
+template <typename Body>
+CheckResult withLoaded(const std::filesystem::path& module, bool gameState, Refusal refusal, Body&& body) {
+    if (const RecordAccess access = openRecord(module); !access.problem.empty()) {
+        return skipped("needs a usable record: " + access.problem);
+    }
+    Host host;
+    host.world().gameStatePresent = gameState;
+    LoadedPlugin* plugin = nullptr;
+    try {
+        plugin = &host.loadPlugin(module);
+    } catch (const PluginLoadError& error) {
+        if (refusal == Refusal::Skips) return skipped(std::string("needs a module that loads: ") + error.what());
+        return failed(error.what());
+    }
+    return body(host, *plugin);
+}
+
+CheckResult recordFields(const std::filesystem::path& module) {
+    const RecordAccess access = openRecord(module);
+    if (!access.problem.empty()) return failed(access.problem);
+    return passed(fmt::format("api {}, class \"{}\", version \"{}\"", access.record->apiVersion,
+                              access.record->className, access.record->versionText));
+}
+
+CheckResult singleInstance(const std::filesystem::path& module) {
+    const RecordAccess access = openRecord(module);
+    if (!access.problem.empty()) return skipped("needs a usable record: " + access.problem);
+    PluginInstance* first = access.record->createInstance();
+    PluginInstance* second = access.record->createInstance();
+    CheckResult result = passed("the same instance pointer on both calls, one object");
+    if (first == nullptr || second == nullptr) {
+        result = failed("createInstance returned null");
+    } else if (first != second) {
+        result = failed("createInstance returned two different instance pointers");
+    } else if (!*first) {
+        result = failed("createInstance returned an empty instance");
+    } else if (first->use_count() != 1) {
+        result = failed(fmt::format("the instance has {} owners after two calls, expected 1", first->use_count()));
+    }
+    access.record->releaseInstance();
+    return result;
+}
+
+CheckResult loadWith(const std::filesystem::path& module, bool gameState) {
+    return withLoaded(module, gameState, Refusal::Fails, [](Host& host, LoadedPlugin&) {
+        if (const auto error = firstError(host)) return failed(*error);
+        return passed(fmt::format("onLoad registered {} variables, {} drawables, {} hooks", host.cvars().names().size(),
+                                  host.drawables().size(), host.hooks().size()));
+    });
+}
+
+CheckResult framesWithoutGame(const std::filesystem::path& module) {
+    return withLoaded(module, false, Refusal::Skips, [](Host& host, LoadedPlugin&) {
+        RecordingCanvas canvas;
+        for (int i = 0; i < 120; ++i) {
+            host.world().match.time = i / 60.0;
+            drawFrame(host, canvas);
+            if (const auto error = firstError(host)) return failed(*error);
+        }
+        return passed("120 frames with no game state, no exception");
+    });
+}
+
+CheckResult settingsInterface(const std::filesystem::path& module) {
+    return withLoaded(module, true, Refusal::Skips, [](Host& host, LoadedPlugin& plugin) {
+        if (plugin.settingsWindow() == nullptr) return skipped("the plugin has no settings page");
+        GuiHost gui;
+        std::size_t writes = 0;
+        host.cvars().observePluginWrites([&](const PluginWrite&) { ++writes; });
+        if (!gui.attach(plugin)) return failed(firstError(host).value_or("the settings page could not be attached"));
+        const std::string title = gui.pages().front().title;
+        for (int i = 0; i < 3; ++i) gui.frame();
+        gui.detach(plugin);
+        if (const auto error = firstError(host)) return failed(*error);
+        if (title.empty()) return failed("GetPanelTitle returned an empty title");
+        if (writes != 0) return failed(fmt::format("a frame with no input wrote {} variables", writes));
+        return passed(fmt::format("page \"{}\" drew three frames and wrote nothing", title));
+    });
+}
+
+CheckResult unloadRelease(const std::filesystem::path& module) {
+    // Held open here so that releaseInstance can be called again after the host has closed its own handle.
+    const RecordAccess access = openRecord(module);
+    if (!access.problem.empty()) return skipped("needs a usable record: " + access.problem);
+    return withLoaded(module, true, Refusal::Skips, [&](Host& host, LoadedPlugin&) {
+        host.unloadAll();  // onUnload, the plugin's registrations dropped, releaseInstance, the host's copy dropped
+        if (const auto error = firstError(host)) return failed(*error);
+        try {
+            access.record->releaseInstance();
+        } catch (const std::exception& error) {
+            return failed(fmt::format("a second releaseInstance threw: {}", error.what()));
+        }
+        return passed("onUnload and releaseInstance ran clean; a second releaseInstance did nothing");
+    });
+}
+
+CheckResult loadUnloadCycles(const std::filesystem::path& module) {
+    if (const RecordAccess access = openRecord(module); !access.problem.empty()) {
+        return skipped("needs a usable record: " + access.problem);
+    }
+    Host host;
+    RecordingCanvas canvas;
+    for (int cycle = 1; cycle <= 100; ++cycle) {
+        try {
+            const LoadedPlugin& plugin = host.loadPlugin(module);
+            drawFrame(host, canvas);
+            host.unloadPlugin(plugin);
+        } catch (const PluginLoadError& error) {
+            if (cycle == 1) return skipped(std::string("needs a module that loads: ") + error.what());
+            return failed(fmt::format("cycle {}: {}", cycle, error.what()));
+        }
+        if (host.drawables().size() + host.hooks().size() + host.cvars().names().size() != 0) {
+            return failed(fmt::format("cycle {}: registrations left behind after unload", cycle));
+        }
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    if (__lsan_do_recoverable_leak_check() != 0) return failed("memory leaked over 100 cycles (see the report above)");
+    return passed("100 load/unload cycles, nothing left registered, no leak");
+#else
+    return passed("100 load/unload cycles, nothing left registered (leaks are checked in the asan build)");
+#endif
+}
+
+}  // namespace
+
+const char* statusName(CheckStatus status) {
+    switch (status) {
+        case CheckStatus::Passed: return "passed";
+        case CheckStatus::Failed: return "failed";
+        case CheckStatus::Skipped: return "skipped";
+        case CheckStatus::Crashed: return "crashed";
+        case CheckStatus::Timeout: return "timeout";
+    }
+    return "unknown";
+}
+
+const std::vector<ConformanceCheck>& conformanceChecks() {
+    static const std::vector<ConformanceCheck> checks = {
+        {"record-fields", "the exports record's API version, texts and function pointers", recordFields},
+        {"single-instance", "createInstance twice gives the same pointer and one object", singleInstance},
+        {"load-with-game", "onLoad with a game state", [](const auto& m) { return loadWith(m, true); }},
+        {"load-without-game", "onLoad with no game state", [](const auto& m) { return loadWith(m, false); }},
+        {"frames-without-game", "frames drawn while there is no game state", framesWithoutGame},
+        {"settings-interface", "settings page by checked cast, its title, a headless draw that writes nothing",
+         settingsInterface},
+        {"unload-release", "onUnload, then releaseInstance, then releaseInstance again", unloadRelease},
+        {"load-unload-cycles", "100 load/unload cycles leave nothing registered and leak nothing", loadUnloadCycles},
+    };
+    return checks;
+}
+
+}  // namespace simhost

@@ -1,0 +1,28 @@
+// The plugin conformance checks of `simhost check`: each has a stable
+// kebab-case name and judges one promise a module makes to its host.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace simhost {
+
+enum class CheckStatus { Passed, Failed, Skipped, Crashed, Timeout };
+
+struct CheckResult {
+    CheckStatus status;
+    std::string reason;  // one line
+};
+
+struct ConformanceCheck {
+    const char* name;
+    const char* description;
+    std::function<CheckResult(const std::filesystem::path& module)> run;
+};
+
+const std::vector<ConformanceCheck>& conformanceChecks();
+const char* statusName(CheckStatus status);
+
+}  // namespace simhost

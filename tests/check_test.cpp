@@ -1,0 +1,84 @@
+// The conformance checker against Padwatch and against modules broken on purpose.
+#include <sstream>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "check/check_command.h"
+#include "support/padwatch_host.h"
+
+namespace {
+
+struct Report {
+    int status;
+    nlohmann::json results;
+};
+
+Report check(const std::filesystem::path& module, std::optional<std::string> only = std::nullopt) {
+    simhost::CheckOptions options;
+    options.json = true;
+    options.only = std::move(only);
+    options.timeout = std::chrono::milliseconds(5000);
+    std::ostringstream out;
+    std::ostringstream err;
+    const int status = simhost::runChecks(module, options, out, err);
+    return Report{status, nlohmann::json::parse(out.str())["results"]};
+}
+
+TEST(Checker, PadwatchPassesEveryCheck) {
+    const Report report = check(testsupport::padwatchModule());
+    EXPECT_EQ(report.status, 0);
+    ASSERT_EQ(report.results.size(), 8U);
+    for (const auto& result : report.results) EXPECT_EQ(result["status"], "passed") << result.dump();
+}
+
+struct FixtureCase {
+    const char* fixture;
+    const char* check;
+    const char* status;
+    const char* reason;
+};
+
+class BrokenModuleCheck : public testing::TestWithParam<FixtureCase> {};
+
+TEST_P(BrokenModuleCheck, FailsTheCheckItIsMadeToFail) {
+    const Report report = check(testsupport::fixtureModule(GetParam().fixture), GetParam().check);
+    EXPECT_EQ(report.status, 1);
+    ASSERT_EQ(report.results.size(), 1U);
+    EXPECT_EQ(report.results[0]["name"], GetParam().check);
+    EXPECT_EQ(report.results[0]["status"], GetParam().status);
+    EXPECT_NE(report.results[0]["reason"].get<std::string>().find(GetParam().reason), std::string::npos)
+        << report.results[0].dump();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Fixtures, BrokenModuleCheck,
+    testing::Values(FixtureCase{"no_record", "record-fields", "failed", "no 'exports' record"},
+                    FixtureCase{"wrong_api", "record-fields", "failed", "apiVersion is 94, expected 95"},
+                    FixtureCase{"null_create", "record-fields", "failed", "function pointer of exports is null"},
+                    FixtureCase{"empty_instance", "single-instance", "failed", "empty instance"},
+                    FixtureCase{"throwing_onload", "load-with-game", "failed", "onLoad threw: fixture onLoad failed"},
+                    FixtureCase{"throwing_callbacks", "frames-without-game", "failed", "drawable threw: drawable fault"},
+                    FixtureCase{"throwing_callbacks", "unload-release", "failed", "onUnload threw: onUnload fault"},
+                    FixtureCase{"crashing_onload", "load-with-game", "crashed", "killed by signal 6"},
+                    FixtureCase{"hanging_onload", "load-without-game", "timeout", "no result within 5000 ms"}),
+    [](const auto& info) { return std::string(info.param.fixture) + "_" + std::to_string(info.index); });
+
+TEST(Checker, ChecksThatNeedAGoodRecordSkipAndTheRunGoesOn) {
+    const Report report = check(testsupport::fixtureModule("no_record"));
+    EXPECT_EQ(report.status, 1);
+    ASSERT_EQ(report.results.size(), 8U);
+    EXPECT_EQ(report.results[0]["status"], "failed");
+    for (std::size_t i = 1; i < report.results.size(); ++i) EXPECT_EQ(report.results[i]["status"], "skipped");
+}
+
+TEST(Checker, AnUnknownCheckNameIsABadArgument) {
+    simhost::CheckOptions options;
+    options.only = "does-not-exist";
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(simhost::runChecks(testsupport::padwatchModule(), options, out, err), 2);
+    EXPECT_NE(err.str().find("--only: expected one of record-fields"), std::string::npos) << err.str();
+}
+
+}  // namespace
