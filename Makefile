@@ -1,7 +1,7 @@
 # Two commands set everything up on a fresh Debian machine:
 #   make demo   installs missing packages, builds, runs the demo scenario
 #   make test   the same build, then every test suite
-.PHONY: deps build demo test asan bench clean
+.PHONY: deps build demo test asan bench fuzz clean
 
 deps:
 	@scripts/install-deps.sh
@@ -26,6 +26,22 @@ asan: deps
 bench: build
 	./build/default/bin/padwatch_bench --benchmark_enable_random_interleaving=true \
 	  --benchmark_repetitions=12 --benchmark_report_aggregates_only=true --benchmark_min_time=0.1
+
+# A short libFuzzer run of every target (FUZZ_SECONDS each), seeded from tests/fuzz/corpus.
+FUZZ_SECONDS ?= 60
+FUZZ_TARGETS = fuzz_scenario fuzz_config fuzz_console_command fuzz_color_text fuzz_plugin_events
+fuzz:
+	@scripts/install-deps.sh fuzz
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	@for target in $(FUZZ_TARGETS); do \
+	  mkdir -p build/fuzz/corpus/$$target build/fuzz/crashes; \
+	  echo "== $$target ($(FUZZ_SECONDS) s)"; \
+	  ./build/fuzz/bin/$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=build/fuzz/crashes/ build/fuzz/corpus/$$target tests/fuzz/corpus/$$target 2>&1 \
+	    | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|artifact' || true; \
+	  test -z "$$(ls build/fuzz/crashes)" || { echo "fuzzing found a crash: build/fuzz/crashes" >&2; exit 1; }; \
+	done
 
 clean:
 	rm -rf build

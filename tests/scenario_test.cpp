@@ -120,6 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"zero_fps", R"({"duration": 1, "fps": 0})", "bad.json: $.fps: expected a number above 0, found number 0"},
         BadFile{"cvar_not_text", R"({"duration": 1, "cvars": {"scale": 3}})",
                 "bad.json: $.cvars.scale: expected a string, found number 3"},
+        BadFile{"number_overflow", R"({"duration": 7E777777777})",
+                "bad.json: expected valid JSON: number overflow parsing '7E777777777'"},
         BadFile{"not_json", "{\"duration\": 1,\n  oops}",
                 "bad.json:2:3: expected valid JSON: syntax error while parsing object key - invalid literal; "
                 "expected string literal"}),

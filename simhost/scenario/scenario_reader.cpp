@@ -16,7 +16,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string describe(const Json& value) {
-    std::string text = value.dump();
+    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
     if (text.size() > 40) text = text.substr(0, 37) + "...";
     return fmt::format("{} {}", value.type_name(), text);
 }
@@ -288,6 +288,11 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
         document = Json::parse(text);
     } catch (const Json::parse_error& error) {
         throw ScenarioError(syntaxError(text, file, error));
+    } catch (const Json::exception& error) {
+        // A number too large for a double is refused with out_of_range rather than a parse error.
+        std::string reason = error.what();
+        if (const auto bracket = reason.find("] "); bracket != std::string::npos) reason = reason.substr(bracket + 2);
+        throw ScenarioError(fmt::format("{}: expected valid JSON: {}", file.string(), reason));
     }
     const Reader r(file);
     r.object(document, "$",
