@@ -1,7 +1,7 @@
 # Two commands set everything up on a fresh Debian machine:
 #   make demo   installs missing packages, builds, runs the demo scenario
 #   make test   the same build, then every test suite
-.PHONY: deps build demo test asan bench fuzz clean
+.PHONY: deps build demo test asan bench fuzz memcheck clean
 
 deps:
 	@scripts/install-deps.sh
@@ -26,6 +26,13 @@ asan: deps
 bench: build
 	./build/default/bin/padwatch_bench --benchmark_enable_random_interleaving=true \
 	  --benchmark_repetitions=12 --benchmark_report_aggregates_only=true --benchmark_min_time=0.1
+
+# The module lifecycle suites under valgrind's memcheck.
+memcheck: build
+	valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+	  ./build/default/bin/loader_test
+	valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
+	  ./build/default/bin/plugin_lifecycle_test
 
 # A short libFuzzer run of every target (FUZZ_SECONDS each), seeded from tests/fuzz/corpus.
 FUZZ_SECONDS ?= 60

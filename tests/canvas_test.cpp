@@ -1,6 +1,8 @@
 // The camera model on its own: where world points land on a 1920x1080 screen.
 #include <cmath>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "canvas/projection.h"
@@ -20,6 +22,9 @@ struct ProjectionCase {
     float x;
     float y;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ProjectionCase& c, std::ostream* os) { *os << c.what; }
 
 class Projection : public testing::TestWithParam<ProjectionCase> {};
 

@@ -1,6 +1,8 @@
 // The conformance checker against Padwatch and against modules broken on purpose.
 #include <sstream>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -38,6 +40,9 @@ struct FixtureCase {
     const char* status;
     const char* reason;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.fixture << " " << c.check; }
 
 class BrokenModuleCheck : public testing::TestWithParam<FixtureCase> {};
 

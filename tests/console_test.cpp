@@ -2,6 +2,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "console/color_text.h"
@@ -19,6 +21,9 @@ struct ColorCase {
     bool valid;
     LinearColor color;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ColorCase& c, std::ostream* os) { *os << "\"" << c.text << "\""; }
 
 class ColorText : public testing::TestWithParam<ColorCase> {};
 
@@ -98,6 +103,9 @@ struct CommandCase {
     const char* valueAfter;
     const char* line;  // the console line it writes, if any
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << "\"" << c.command << "\""; }
 
 class Commands : public Variables, public testing::WithParamInterface<CommandCase> {};
 

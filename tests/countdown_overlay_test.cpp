@@ -1,6 +1,8 @@
 // What the overlay draws each frame, through the loaded module and the host canvas.
 #include <cmath>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "support/padwatch_host.h"
@@ -36,6 +38,9 @@ struct CountdownCase {
     bool slotCleared;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const CountdownCase& c, std::ostream* os) { *os << c.elapsed << " s"; }
+
 class Countdown : public Overlay, public testing::WithParamInterface<CountdownCase> {};
 
 TEST_P(Countdown, ShowsTheWholeSecondsLeft) {
@@ -61,6 +66,9 @@ struct SizeCase {
     const char* scale;
     float size;  // 0: not drawn and not tested for view
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const SizeCase& c, std::ostream* os) { *os << c.what; }
 
 class SizeByDistance : public Overlay, public testing::WithParamInterface<SizeCase> {};
 
@@ -146,6 +154,9 @@ struct ConeCase {
     float fov;
     int expectedCone;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ConeCase& c, std::ostream* os) { *os << c.what; }
 
 class ViewConeWidth : public Overlay, public testing::WithParamInterface<ConeCase> {};
 

@@ -1,4 +1,6 @@
 // The loader against real modules: the Padwatch build and fixtures broken on purpose.
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "loader/dynamic_library.h"
@@ -13,6 +15,9 @@ struct RefusalCase {
     const char* fixture;
     const char* reason;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.fixture; }
 
 class ModuleRefusal : public testing::TestWithParam<RefusalCase> {};
 

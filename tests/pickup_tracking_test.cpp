@@ -1,4 +1,6 @@
 // Which pickups start which pad's timer, and what clears them.
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "support/padwatch_host.h"
@@ -12,6 +14,9 @@ struct PickupCase {
     Vector car;
     int slot;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const PickupCase& c, std::ostream* os) { *os << c.what; }
 
 class PickupMatching : public testing::TestWithParam<PickupCase> {};
 

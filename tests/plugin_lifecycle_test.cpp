@@ -2,6 +2,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "support/padwatch_host.h"
@@ -32,6 +34,9 @@ struct VariableCase {
     float max;
     bool persist;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const VariableCase& c, std::ostream* os) { *os << c.name; }
 
 class RegisteredVariable : public testing::TestWithParam<VariableCase> {};
 

@@ -2,6 +2,8 @@
 // loop plays them against the real module.
 #include <cmath>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "scenario/scenario_player.h"
@@ -78,6 +80,9 @@ struct BadFile {
     const char* json;
     const char* message;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const BadFile& c, std::ostream* os) { *os << c.what; }
 
 class BadScenario : public testing::TestWithParam<BadFile> {};
 
@@ -233,6 +238,34 @@ TEST_F(Played, TheDemoDrawsWhatItsScriptImplies) {
         }
     }
     EXPECT_GT(draws, 300U);
+}
+
+}  // namespace
+
+namespace {
+
+// Ten minutes at 240 fps with the pads running and in view: up to six console lines a frame.
+TEST(LongMatch, TheConsoleStaysBounded) {
+    std::string path;
+    const char* pads[] = {"[3072, 4096, 17]", "[3584, 0, 17]", "[3072, -4096, 17]",
+                          "[-3072, -4096, 17]", "[-3584, 0, 17]", "[-3072, 4096, 17]"};
+    for (int lap = 0, step = 0; lap < 110; ++lap) {
+        for (const char* pad : pads) {
+            path += (path.empty() ? "" : ",") + std::string("{\"t\": ") + std::to_string(0.9 * step++) +
+                    ", \"location\": " + pad + "}";
+        }
+    }
+    const std::string text = R"({"duration": 600, "fps": 240, "clock_start": 1, "cvars": {"enable": "1"},
+        "cars": [{"name": "lapper", "path": [)" + path + R"(]}],
+        "camera": [{"t": 0, "location": [0, 0, 2200], "rotation": [-16384, 0, 0], "fov": 170}]})";
+    const simhost::Scenario scenario = simhost::parseScenario(text, "long.json");
+    testsupport::PadwatchHost padwatch;
+    simhost::ScenarioPlayer player(padwatch.host, scenario);
+    player.applyCvars();
+    for (std::size_t k = 0; k < player.frameCount(); ++k) player.playFrame(k);
+    const simhost::Console& console = padwatch.host.console();
+    EXPECT_GT(console.lineCount(), 5U * 144000U);
+    EXPECT_EQ(console.recentLines().size(), console.capacity());
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <numbers>
 
+#include <ostream>
+
 #include <gtest/gtest.h>
 
 #include "support/padwatch_host.h"
@@ -19,6 +21,9 @@ struct ConeCase {
     float fov;              // 57: cone 0, 90: cone 1, 120: cone 2, 175: cone 3
     bool drawn;
 };
+
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const ConeCase& c, std::ostream* os) { *os << c.what; }
 
 class ViewCone : public testing::TestWithParam<ConeCase> {};
 
