@@ -23,8 +23,4 @@ std::optional<std::string> writeContactSheet(const std::vector<std::filesystem::
                                              const std::vector<std::string>& labels, int columns,
                                              const std::filesystem::path& file);
 
-// A segment clipped to what lies in front of the camera, in screen pixels; nothing when wholly behind.
-std::optional<std::pair<Vector2F, Vector2F>> projectSegment(const CameraPose& camera, ScreenSize screen, Vector a,
-                                                            Vector b);
-
 }  // namespace simhost

@@ -7,6 +7,7 @@
 #include "check/check_command.h"
 #include "cli/default_plugin.h"
 #include "cli/info_command.h"
+#include "play/play_command.h"
 #include "scenario/scenario_run.h"
 
 namespace {
@@ -75,6 +76,23 @@ settings-interface, unload-release, load-unload-cycles. Each runs in a child pro
 reported as passed, failed, skipped, crashed or timeout with a reason.
 Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 for bad arguments.)");
 
+    std::string playPlugin, playConfig, playScenario, playScript, playScreenshot, playDrawLog, playConsoleLog;
+    std::size_t playAfter = 0;
+    CLI::App* play = app.add_subcommand("play", "Drive a car in a window and watch the plugin draw");
+    play->add_option("--plugin", playPlugin, "Plugin module to load (default: Padwatch beside simhost)");
+    play->add_option("--config", playConfig, "Config file (default: $XDG_CONFIG_HOME/simhost/config.cfg)");
+    play->add_option("--scenario", playScenario, "Scenario whose pads, other cars, cvars and events to use");
+    play->add_option("--script", playScript, "Scripted input (JSON steps); frames then advance by 1/60 s");
+    CLI::Option* screenshot = play->add_option("--screenshot", playScreenshot, "Save frame N (see --after) as PNG, then exit");
+    play->add_option("--after", playAfter, "With --screenshot: the frame to save")->needs(screenshot);
+    play->add_option("--draw-log", playDrawLog, "Write one JSON line per DrawString call to FILE");
+    play->add_option("--console-log", playConsoleLog, "Write every console line to FILE");
+    play->footer(R"(
+Keys: W/S or up/down drive and brake, A/D or left/right steer, F2 the settings window
+(a tab per plugin), ` (backquote) the console, where "NAME VALUE" sets a variable.
+Script steps: {"frame": N, "key": "w", "down": true}, {"frame": N, "mouse": [x, y], "down": true},
+{"frame": N, "command": "enable 1"}.)");
+
     std::string infoPlugin = simhost::defaultPluginPath().string();
     CLI::App* info = app.add_subcommand("info", "Load a module, print its record and console variables, unload it");
     info->add_option("--plugin", infoPlugin, "Plugin module to load")->capture_default_str();
@@ -85,6 +103,15 @@ Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 for bad ar
         return app.exit(error) == 0 ? 0 : 2;
     }
     if (*info) return simhost::runInfo(infoPlugin, std::cout);
+    auto given = [](const std::string& text) {
+        return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(text);
+    };
+    if (*play) {
+        simhost::PlayOptions playOptions{given(playPlugin), given(playConfig), given(playScenario),
+                                         given(playScript), given(playScreenshot), playAfter, given(playDrawLog),
+                                         given(playConsoleLog)};
+        return simhost::runPlay(playOptions, std::cout, std::cerr);
+    }
     if (*check) {
         if (!checkOnly.empty()) checkOptions.only = checkOnly;
         checkOptions.timeout = std::chrono::milliseconds(static_cast<long long>(checkTimeout * 1000));
@@ -92,9 +119,6 @@ Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 for bad ar
     }
 
     simhost::RunOptions options;
-    auto given = [](const std::string& text) {
-        return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(text);
-    };
     options.plugin = given(plugin);
     options.drawLog = given(drawLog);
     options.consoleLog = given(consoleLog);

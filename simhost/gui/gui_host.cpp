@@ -55,6 +55,31 @@ void GuiHost::beginFrame(const GuiInput& input, float deltaSeconds) {
     ImGui::NewFrame();
 }
 
+void GuiHost::beginFrame() {
+    ImGui::SetCurrentContext(guiContext);
+    ImGui::NewFrame();
+}
+
+void GuiHost::drawSettingsWindow(bool* open) {
+    ImGui::SetNextWindowPos(ImVec2(40.0F, 40.0F), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(520.0F, 220.0F), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Settings", open)) {
+        if (ImGui::BeginTabBar("plugins")) {
+            for (SettingsPage& page : settingsPages) {
+                if (ImGui::BeginTabItem(page.title.c_str())) {
+                    page.contentOrigin = ImGui::GetCursorScreenPos();
+                    page.itemWidth = ImGui::CalcItemWidth();
+                    page.plugin->pluginScope().guard("settings page", [&] { page.window->DrawSettingsPanel(); });
+                    ImGui::EndTabItem();
+                }
+            }
+            ImGui::EndTabBar();
+        }
+        if (settingsPages.empty()) ImGui::TextUnformatted("No loaded plugin has a settings page.");
+    }
+    ImGui::End();
+}
+
 void GuiHost::drawPages() {
     for (SettingsPage& page : settingsPages) {
         ImGui::SetNextWindowPos(ImVec2(0.0F, 0.0F), ImGuiCond_FirstUseEver);

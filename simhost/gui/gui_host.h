@@ -48,7 +48,12 @@ public:
 
     // Starts a frame with the given input; pages are drawn by drawPages.
     void beginFrame(const GuiInput& input, float deltaSeconds = 1.0F / 60.0F);
+    // Starts a frame with whatever input a platform back end already gave ImGui.
+    void beginFrame();
+    // Each page in a host window of its own, titled by the page.
     void drawPages();
+    // One "Settings" window with a tab per page, titled by the page; `open` is cleared when the user closes it.
+    void drawSettingsWindow(bool* open);
     void endFrame();
     // beginFrame, drawPages, endFrame: one headless frame.
     void frame(const GuiInput& input = {});

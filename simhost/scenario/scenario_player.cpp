@@ -20,10 +20,11 @@ void ScenarioPlayer::applyCvars() {
     for (const auto& [name, value] : scenario.cvars) host.executeCommand(name + " " + value);
 }
 
-void ScenarioPlayer::moveWorld(double t) {
+void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
     World& world = host.world();
     world.match.time = t;
     for (std::size_t i = 0; i < cars.size(); ++i) cars[i]->moveTo(carLocationAt(scenario.cars[i], t));
+    if (!moveCamera) return;
 
     CameraPose pose;
     if (const auto* follow = std::get_if<FollowCamera>(&scenario.camera)) {
@@ -69,8 +70,12 @@ void ScenarioPlayer::fire(const ScenarioEvent& event) {
 }
 
 void ScenarioPlayer::playFrame(std::size_t k) {
-    const double t = scenario.frameTime(k);
-    moveWorld(t);
+    advanceTo(scenario.frameTime(k));
+    drawFrame(host, frameCanvas);
+}
+
+void ScenarioPlayer::advanceTo(double t, bool moveCamera) {
+    moveWorld(t, moveCamera);
     for (std::size_t i = 0; i < scenario.events.size(); ++i) {
         if (!fired[i] && scenario.events[i].t <= t) {
             fired[i] = true;
@@ -80,7 +85,6 @@ void ScenarioPlayer::playFrame(std::size_t k) {
     if (scenario.autoPickups) {
         for (const PickupEvent& taken : host.world().takePads()) host.fireEvent(pickupFunction, taken.car);
     }
-    drawFrame(host, frameCanvas);
 }
 
 }  // namespace simhost

@@ -22,12 +22,15 @@ public:
     std::size_t frameCount() const { return scenario.frameCount(); }
     // Plays frame k; frames must be played in rising order.
     void playFrame(std::size_t k);
+    // Moves the world to time t (rising): cars, the camera unless `moveCamera` is false, due events,
+    // automatic pickups. Draws nothing: the window, which drives its own camera, uses this.
+    void advanceTo(double t, bool moveCamera = true);
 
     const RecordingCanvas& canvas() const { return frameCanvas; }
     const Scenario& script() const { return scenario; }
 
 private:
-    void moveWorld(double t);
+    void moveWorld(double t, bool moveCamera);
     void fire(const ScenarioEvent& event);
 
     Host& host;

@@ -1,0 +1,135 @@
+#include "canvas/scene_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <optional>
+
+namespace simhost {
+
+namespace {
+
+constexpr double nearPlane = 10.0;
+
+struct CameraPoint {
+    double depth;
+    double across;
+    double upward;
+};
+
+CameraPoint toCamera(const Projector& view, Vector v) {
+    const Direction d{static_cast<double>(v.X) - view.camera.location.X,
+                      static_cast<double>(v.Y) - view.camera.location.Y,
+                      static_cast<double>(v.Z) - view.camera.location.Z};
+    auto dot = [](Direction a, Direction b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
+    return {dot(d, view.basis.forward), dot(d, view.basis.right), dot(d, view.basis.up)};
+}
+
+Vector2F toScreen(const Projector& view, CameraPoint p) {
+    return Vector2F{static_cast<float>(view.screen.width / 2.0 + view.focal * p.across / p.depth),
+                    static_cast<float>(view.screen.height / 2.0 - view.focal * p.upward / p.depth)};
+}
+
+CameraPoint onNearPlane(const CameraPoint& a, const CameraPoint& b) {
+    const double f = (nearPlane - a.depth) / (b.depth - a.depth);
+    return {nearPlane, a.across + (b.across - a.across) * f, a.upward + (b.upward - a.upward) * f};
+}
+
+std::optional<std::pair<Vector2F, Vector2F>> clippedSegment(const Projector& view, Vector a, Vector b) {
+    CameraPoint p = toCamera(view, a);
+    CameraPoint q = toCamera(view, b);
+    if (p.depth < nearPlane && q.depth < nearPlane) return std::nullopt;
+    if (p.depth < nearPlane) p = onNearPlane(p, q);
+    if (q.depth < nearPlane) q = onNearPlane(q, p);
+    return std::make_pair(toScreen(view, p), toScreen(view, q));
+}
+
+// A convex polygon clipped against the near plane; convex it stays, so renderers may fill it as such.
+std::optional<std::vector<Vector2F>> clippedPolygon(const Projector& view, const std::vector<Vector>& corners) {
+    std::vector<CameraPoint> in;
+    for (const Vector& corner : corners) in.push_back(toCamera(view, corner));
+    std::vector<Vector2F> kept;
+    for (std::size_t i = 0; i < in.size(); ++i) {
+        const CameraPoint& a = in[i];
+        const CameraPoint& b = in[(i + 1) % in.size()];
+        if (a.depth >= nearPlane) kept.push_back(toScreen(view, a));
+        if ((a.depth >= nearPlane) != (b.depth >= nearPlane)) kept.push_back(toScreen(view, onNearPlane(a, b)));
+    }
+    if (kept.size() < 3) return std::nullopt;
+    return kept;
+}
+
+void addSegment(SceneLayer& layer, const Projector& view, Vector a, Vector b) {
+    if (const auto segment = clippedSegment(view, a, b)) layer.segments.push_back(*segment);
+}
+
+std::vector<Vector> rimOf(const Pad& pad) {
+    constexpr int sides = 32;
+    const float r = std::max(pad.radius, 60.0F);
+    std::vector<Vector> rim;
+    for (int i = 0; i < sides; ++i) {
+        const double a = 2 * std::numbers::pi * i / sides;
+        rim.push_back(Vector{pad.location.X + r * static_cast<float>(std::cos(a)),
+                             pad.location.Y + r * static_cast<float>(std::sin(a)), 0.0F});
+    }
+    return rim;
+}
+
+}  // namespace
+
+std::optional<std::pair<Vector2F, Vector2F>> projectSegment(const CameraPose& camera, ScreenSize screen, Vector a,
+                                                            Vector b) {
+    return clippedSegment(Projector(camera, screen), a, b);
+}
+
+std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& camera, ScreenSize screen) {
+    const Projector view(camera, screen);
+    const std::vector<Vector> field = {{-4096, -5120, 0}, {4096, -5120, 0}, {4096, 5120, 0}, {-4096, 5120, 0}};
+
+    SceneLayer floor{{0.10F, 0.20F, 0.12F, 1.0F}, 1.0F, {}, {}};
+    if (const auto polygon = clippedPolygon(view, field)) floor.polygons.push_back(*polygon);
+
+    SceneLayer grid{{0.22F, 0.40F, 0.25F, 1.0F}, 1.0F, {}, {}};
+    for (int x = -4096; x <= 4096; x += 512) {
+        addSegment(grid, view, Vector{float(x), -5120, 0}, Vector{float(x), 5120, 0});
+    }
+    for (int y = -5120; y <= 5120; y += 512) {
+        addSegment(grid, view, Vector{-4096, float(y), 0}, Vector{4096, float(y), 0});
+    }
+
+    SceneLayer lines{{0.85F, 0.85F, 0.85F, 1.0F}, 2.0F, {}, {}};
+    addSegment(lines, view, Vector{-4096, 0, 0}, Vector{4096, 0, 0});
+    for (std::size_t i = 0; i < field.size(); ++i) addSegment(lines, view, field[i], field[(i + 1) % field.size()]);
+
+    SceneLayer padGlow{{1.0F, 0.62F, 0.1F, 0.35F}, 1.0F, {}, {}};
+    SceneLayer padRims{{1.0F, 0.62F, 0.1F, 1.0F}, 4.0F, {}, {}};
+    SceneLayer takenRims{{0.4F, 0.4F, 0.4F, 1.0F}, 2.0F, {}, {}};
+    for (const Pad& pad : world.pads) {
+        const bool available = world.match.time >= pad.availableAt;
+        const std::vector<Vector> rim = rimOf(pad);
+        if (available) {
+            if (const auto polygon = clippedPolygon(view, rim)) padGlow.polygons.push_back(*polygon);
+        }
+        for (std::size_t i = 0; i < rim.size(); ++i) {
+            addSegment(available ? padRims : takenRims, view, rim[i], rim[(i + 1) % rim.size()]);
+        }
+    }
+
+    SceneLayer cars{{0.3F, 0.6F, 1.0F, 1.0F}, 2.0F, {}, {}};
+    for (const auto& car : world.cars()) {
+        const Vector c = car->location();
+        const float hx = 59, hy = 42, bottom = c.Z - 17, top = c.Z + 19;
+        const Vector corners[8] = {{c.X - hx, c.Y - hy, bottom}, {c.X + hx, c.Y - hy, bottom},
+                                   {c.X + hx, c.Y + hy, bottom}, {c.X - hx, c.Y + hy, bottom},
+                                   {c.X - hx, c.Y - hy, top},    {c.X + hx, c.Y - hy, top},
+                                   {c.X + hx, c.Y + hy, top},    {c.X - hx, c.Y + hy, top}};
+        for (int i = 0; i < 4; ++i) {
+            addSegment(cars, view, corners[i], corners[(i + 1) % 4]);
+            addSegment(cars, view, corners[i + 4], corners[(i + 1) % 4 + 4]);
+            addSegment(cars, view, corners[i], corners[i + 4]);
+        }
+    }
+    return {floor, grid, lines, padGlow, padRims, takenRims, cars};
+}
+
+}  // namespace simhost

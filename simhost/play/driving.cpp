@@ -1,0 +1,48 @@
+#include "play/driving.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "scenario/scenario.h"
+
+namespace simhost {
+
+namespace {
+
+constexpr double acceleration = 1600.0;  // units/s^2 under throttle
+constexpr double braking = 3500.0;
+constexpr double rolling = 700.0;  // slowing with no pedal
+constexpr double topSpeed = 2300.0;
+constexpr double reverseSpeed = 700.0;
+constexpr double turnRate = 2.4;  // radians/s at full grip
+constexpr double fieldX = 4096.0 - 60.0;
+constexpr double fieldY = 5120.0 - 60.0;
+
+double towardsZero(double v, double amount) { return v > 0 ? std::max(0.0, v - amount) : std::min(0.0, v + amount); }
+
+}  // namespace
+
+void DrivenCar::update(const DriveControls& controls, double seconds) {
+    if (controls.throttle) {
+        velocity = std::min(topSpeed, velocity + acceleration * seconds);
+    } else if (controls.brake) {
+        velocity = velocity > 0 ? std::max(0.0, velocity - braking * seconds)
+                                : std::max(-reverseSpeed, velocity - acceleration * seconds);
+    } else {
+        velocity = towardsZero(velocity, rolling * seconds);
+    }
+    const double grip = std::min(1.0, std::fabs(velocity) / 500.0);
+    // The world is left-handed: a positive turn of the heading is to the driver's right.
+    const double steer = (controls.right ? 1.0 : 0.0) - (controls.left ? 1.0 : 0.0);
+    heading += steer * turnRate * grip * seconds * (velocity < 0 ? -1.0 : 1.0);
+    position.X = static_cast<float>(std::clamp(position.X + std::cos(heading) * velocity * seconds, -fieldX, fieldX));
+    position.Y = static_cast<float>(std::clamp(position.Y + std::sin(heading) * velocity * seconds, -fieldY, fieldY));
+}
+
+CameraPose DrivenCar::chaseCamera(float fov) const {
+    const Vector from{static_cast<float>(position.X - std::cos(heading) * 280.0),
+                      static_cast<float>(position.Y - std::sin(heading) * 280.0), position.Z + 110.0F};
+    return CameraPose{from, aimAt(from, position), fov};
+}
+
+}  // namespace simhost

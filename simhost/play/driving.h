@@ -1,0 +1,35 @@
+// The car a player drives in `simhost play`: a simple kinematic model
+// (throttle, brake and reverse, steering that needs speed) kept on the field,
+// and the chase camera that sits behind it.
+#pragma once
+
+#include "canvas/projection.h"
+#include "pluginsdk/value_types.h"
+
+namespace simhost {
+
+struct DriveControls {
+    bool throttle = false;
+    bool brake = false;  // brakes while moving forward, reverses once stopped
+    bool left = false;
+    bool right = false;
+};
+
+class DrivenCar {
+public:
+    DrivenCar(Vector start, double headingRadians) : position(start), heading(headingRadians) {}
+
+    void update(const DriveControls& controls, double seconds);
+
+    Vector location() const { return position; }
+    double speed() const { return velocity; }
+    // 280 behind along the heading and 110 up, looking at the car.
+    CameraPose chaseCamera(float fov = 90.0F) const;
+
+private:
+    Vector position;
+    double heading;
+    double velocity = 0.0;
+};
+
+}  // namespace simhost

@@ -1,0 +1,29 @@
+// `simhost play`: an SDL2 window with the arena in perspective, a car driven
+// with the keyboard under a chase camera, the plugin's canvas on top, F2 for
+// the host's settings window and the backquote key for the console.
+// Exit status 0, 2 for bad arguments, a bad scenario or script, 1 when the
+// plugin does not load or no window can be opened.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+
+namespace simhost {
+
+struct PlayOptions {
+    std::optional<std::filesystem::path> plugin;
+    std::optional<std::filesystem::path> config;  // default: $XDG_CONFIG_HOME/simhost/config.cfg
+    std::optional<std::filesystem::path> scenario;
+    std::optional<std::filesystem::path> script;
+    std::optional<std::filesystem::path> screenshot;
+    std::size_t after = 0;  // with screenshot: the frame to save, then exit
+    std::optional<std::filesystem::path> drawLog;
+    std::optional<std::filesystem::path> consoleLog;
+};
+
+std::filesystem::path defaultConfigPath();
+int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err);
+
+}  // namespace simhost

@@ -1,0 +1,102 @@
+// `simhost play` in a real window under Xvfb with Mesa's software OpenGL,
+// driven by scripts: what a player sees and what the settings window does.
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+namespace {
+
+std::string slurp(const std::filesystem::path& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class Window : public testing::Test {
+protected:
+    std::filesystem::path work;
+
+    void SetUp() override {
+        if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+        work = std::filesystem::temp_directory_path() /
+               ("simhost_window_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work);
+        std::ofstream(work / "config.cfg") << "ui_color #FF00FFFF\n";
+    }
+    // Plays the script and returns what simhost printed.
+    std::string play(const std::string& script, std::size_t after) const {
+        std::ofstream(work / "script.json") << script;
+        const std::string command =
+            "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(SIMHOST_EXECUTABLE) + " play --config " +
+            (work / "config.cfg").string() + " --script " + (work / "script.json").string() + " --screenshot " +
+            (work / "shot.png").string() + " --after " + std::to_string(after) + " --draw-log " +
+            (work / "draws.jsonl").string() + " --console-log " + (work / "console.log").string() + " >" +
+            (work / "out.txt").string() + " 2>&1";
+        const int status = std::system(command.c_str());
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(work / "out.txt");
+        return slurp(work / "out.txt");
+    }
+};
+
+// Full throttle towards pad 2 from the start, then braking to a stop on it.
+constexpr const char* driveOntoPad = R"([
+  {"frame": 0, "command": "enable 1"},
+  {"frame": 1, "key": "w", "down": true},
+  {"frame": 75, "key": "w", "down": false},
+  {"frame": 75, "key": "s", "down": true},
+  {"frame": 108, "key": "s", "down": false}
+])";
+
+TEST_F(Window, DrivingOntoAPadShowsItsCountdownInTheChosenColour) {
+    play(driveOntoPad, 120);
+    nlohmann::json last;
+    std::ifstream draws(work / "draws.jsonl");
+    for (std::string line; std::getline(draws, line);) last = nlohmann::json::parse(line);
+    ASSERT_FALSE(last.is_null()) << "no countdown was drawn";
+    ASSERT_EQ(last["frame"], 120);
+    EXPECT_EQ(last["text"], "10");
+
+    cairo_surface_t* shot = cairo_image_surface_create_from_png((work / "shot.png").c_str());
+    ASSERT_EQ(cairo_surface_status(shot), CAIRO_STATUS_SUCCESS);
+    const int stride = cairo_image_surface_get_stride(shot);
+    const unsigned char* pixels = cairo_image_surface_get_data(shot);
+    const double x = last["x"], y = last["y"], scale = last["scale"][0];
+    // Text edges are blended with the floor; the strokes themselves carry the colour.
+    auto near = [](std::uint32_t channel, std::uint32_t wanted) { return channel + 24 >= wanted && channel <= wanted + 24; };
+    int magenta = 0;
+    for (int py = static_cast<int>(y); py < static_cast<int>(y + 14 * scale); ++py) {
+        for (int px = static_cast<int>(x); px < static_cast<int>(x + 16 * scale); ++px) {
+            const auto pixel = *(reinterpret_cast<const std::uint32_t*>(pixels + py * stride) + px);
+            if (near(pixel >> 16 & 0xFF, 0xFF) && near(pixel >> 8 & 0xFF, 0x00) && near(pixel & 0xFF, 0xFF)) ++magenta;
+        }
+    }
+    cairo_surface_destroy(shot);
+    EXPECT_GT(magenta, 30) << "pixels of the ui_color colour where the countdown was drawn";
+}
+
+TEST_F(Window, TheSettingsCheckboxTurnsTheOverlayOn) {
+    const std::string opened = play(R"([{"frame": 2, "key": "f2", "down": true}])", 6);
+    std::smatch layout;
+    ASSERT_TRUE(std::regex_search(opened, layout, std::regex(R"(controls from \(([0-9.]+), ([0-9.]+)\), .* ([0-9.]+) high)")))
+        << opened;
+    const double boxX = std::stod(layout[1]) + std::stod(layout[3]) / 2;
+    const double boxY = std::stod(layout[2]) + std::stod(layout[3]) / 2;
+    const std::string click = "[" + std::string(R"({"frame": 2, "key": "f2", "down": true},)") +
+                              R"({"frame": 6, "mouse": [)" + std::to_string(boxX) + ", " + std::to_string(boxY) +
+                              R"(], "down": false},)" + R"({"frame": 7, "mouse": [)" + std::to_string(boxX) + ", " +
+                              std::to_string(boxY) + R"(], "down": true},)" + R"({"frame": 8, "mouse": [)" +
+                              std::to_string(boxX) + ", " + std::to_string(boxY) + R"(], "down": false},)" +
+                              R"({"frame": 10, "command": "enable"}])";
+    play(click, 12);
+    EXPECT_NE(slurp(work / "console.log").find("enable = 1\n"), std::string::npos) << slurp(work / "console.log");
+}
+
+}  // namespace
