@@ -17,6 +17,7 @@
 #include "host.h"
 #include "plugin/Padwatch.h"
 #include "scenario/scenario_run.h"
+#include "support/reference_math.h"
 
 namespace {
 
@@ -113,12 +114,7 @@ public:
         if (log) std::fclose(log);
     }
     void frame(Vector camera, Rotator rotation, float fov, float now, const float* slots, float scale) {
-        const float unit = 9.58738e-05F;
-        const float p = static_cast<float>(rotation.Pitch) * unit;
-        const float y = static_cast<float>(rotation.Yaw) * unit;
-        Vector f{std::cos(p) * std::cos(y), std::cos(p) * std::sin(y), std::sin(p)};
-        const float fl = std::sqrt(f.X * f.X + f.Y * f.Y + f.Z * f.Z);
-        f = Vector{f.X / fl, f.Y / fl, f.Z / fl};
+        const Vector f = testsupport::referenceForward(rotation);
         const int cone = static_cast<int>(static_cast<float>(static_cast<double>(fov) * 3.1415 / 180.0));
         for (int i = 0; i < 6; ++i) {
             const float remaining = static_cast<float>(10.9999 - static_cast<double>(now - slots[i]));

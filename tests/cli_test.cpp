@@ -19,13 +19,6 @@ struct Outcome {
     std::string err;
 };
 
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 class Simhost : public testing::Test {
 protected:
     std::filesystem::path work;
@@ -40,7 +33,7 @@ protected:
         const std::string command = std::string(SIMHOST_EXECUTABLE) + " " + arguments + " >" +
                                     (work / "out.txt").string() + " 2>" + (work / "err.txt").string();
         const int raw = std::system(command.c_str());
-        return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(work / "out.txt"), slurp(work / "err.txt")};
+        return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testsupport::readText(work / "out.txt"), testsupport::readText(work / "err.txt")};
     }
     static std::string scenario(const char* name) { return (std::filesystem::path(SCENARIO_DIR) / name).string(); }
 };

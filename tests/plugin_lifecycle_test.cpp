@@ -17,13 +17,6 @@ std::filesystem::path freshConfig(const std::string& name, const std::string& co
     return path;
 }
 
-std::string readFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 struct VariableCase {
     const char* name;
     const char* defaultValue;
@@ -86,7 +79,7 @@ TEST(PadwatchLoad, RestoresColourAndScaleButNeverEnable) {
         EXPECT_EQ(padwatch.host.cvars().find("ui_color")->text(), "#102030FF");
         EXPECT_EQ(*padwatch.padwatch().textScale, 2.5F);
     }
-    const auto saved = readFile(config);
+    const auto saved = testsupport::readText(config);
     EXPECT_NE(saved.find("ui_color #102030FF\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("scale 2.5\n"), std::string::npos) << saved;
 }
@@ -99,7 +92,7 @@ TEST(PadwatchLoad, SavesChangesOnUnloadExceptEnable) {
         padwatch.command("ui_color #00FF00FF");
         padwatch.command("scale 3");
     }
-    const auto saved = readFile(config);
+    const auto saved = testsupport::readText(config);
     EXPECT_NE(saved.find("ui_color #00FF00FF\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("scale 3\n"), std::string::npos) << saved;
     EXPECT_EQ(saved.find("enable"), std::string::npos) << saved;
@@ -120,7 +113,7 @@ TEST(PadwatchLoad, BadSavedValueKeepsTheDefaultAndTheLine) {
                   std::string::npos);
     }
     // Nothing changed it, so the saved text is written back as it was.
-    EXPECT_NE(readFile(config).find("scale lots\n"), std::string::npos);
+    EXPECT_NE(testsupport::readText(config).find("scale lots\n"), std::string::npos);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "support/padwatch_host.h"
+#include "support/reference_math.h"
 
 namespace {
 
@@ -67,12 +68,7 @@ TEST(ViewConeLine, IsTheAngleInRadiansAsFixedTextWithSixDecimals) {
 // would give not-a-number and hide a pad that is dead ahead.
 TEST(ViewConeLine, ARoundedCosineBeyondMinusOneStillCountsAsDeadAhead) {
     const Rotator rotation{-3000, 3298, 0};
-    const float unit = 9.58738e-05F;
-    const float pitch = static_cast<float>(rotation.Pitch) * unit;
-    const float yaw = static_cast<float>(rotation.Yaw) * unit;
-    Vector f{std::cos(pitch) * std::cos(yaw), std::cos(pitch) * std::sin(yaw), std::sin(pitch)};
-    const float fl = std::sqrt(f.X * f.X + f.Y * f.Y + f.Z * f.Z);
-    f = Vector{f.X / fl, f.Y / fl, f.Z / fl};
+    const Vector f = testsupport::referenceForward(rotation);
     const Vector camera{static_cast<float>(3584.0 - 600.0 * f.X), static_cast<float>(0.0 - 600.0 * f.Y),
                         static_cast<float>(73.0 - 600.0 * f.Z)};
     Vector t{camera.X - pad2.X, camera.Y - pad2.Y, camera.Z - pad2.Z};

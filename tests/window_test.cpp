@@ -10,14 +10,9 @@
 #include <nlohmann/json.hpp>
 #include <sys/wait.h>
 
-namespace {
+#include "support/padwatch_host.h"
 
-std::string slurp(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+namespace {
 
 class Window : public testing::Test {
 protected:
@@ -41,8 +36,8 @@ protected:
             (work / "draws.jsonl").string() + " --console-log " + (work / "console.log").string() + " >" +
             (work / "out.txt").string() + " 2>&1";
         const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << slurp(work / "out.txt");
-        return slurp(work / "out.txt");
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testsupport::readText(work / "out.txt");
+        return testsupport::readText(work / "out.txt");
     }
 };
 
@@ -96,7 +91,7 @@ TEST_F(Window, TheSettingsCheckboxTurnsTheOverlayOn) {
                               std::to_string(boxX) + ", " + std::to_string(boxY) + R"(], "down": false},)" +
                               R"({"frame": 10, "command": "enable"}])";
     play(click, 12);
-    EXPECT_NE(slurp(work / "console.log").find("enable = 1\n"), std::string::npos) << slurp(work / "console.log");
+    EXPECT_NE(testsupport::readText(work / "console.log").find("enable = 1\n"), std::string::npos) << testsupport::readText(work / "console.log");
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "play/play_command.h"
 #include "play/play_script.h"
 #include "scenario/draw_log.h"
+#include "scenario/run_logs.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 
@@ -112,24 +113,12 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         fmt::print(err, "{}\n", error.what());
         return 2;
     }
-    using File = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
-    auto openOutput = [&](const std::optional<std::filesystem::path>& path) {
-        File file(path ? std::fopen(path->c_str(), "wb") : nullptr, &std::fclose);
-        if (path && !file) fmt::print(err, "{}: cannot be written\n", path->string());
-        return file;
-    };
-    File drawLog = openOutput(options.drawLog);
-    File consoleLog = openOutput(options.consoleLog);
-    if ((options.drawLog && !drawLog) || (options.consoleLog && !consoleLog)) return 2;
+    std::optional<RunLogs> logs = openRunLogs(options.drawLog, options.consoleLog, err);
+    if (!logs) return 2;
+    std::FILE* drawLog = logs->drawLog.get();
 
     Host host;
-    host.console().addSink([&](LineKind kind, const std::string& line) {
-        if (consoleLog) {
-            std::fwrite(line.data(), 1, line.size(), consoleLog.get());
-            std::fputc('\n', consoleLog.get());
-        }
-        if (kind == LineKind::Error) fmt::print(err, "{}\n", line);
-    });
+    connectConsole(host, logs->consoleLog.get(), err);
     host.useConfig(options.config.value_or(defaultConfigPath()));
     std::optional<ScenarioPlayer> player;
     if (scenario) player.emplace(host, *scenario);
@@ -243,7 +232,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         if (drawLog) {
             std::string lines;
             for (const DrawCall& call : canvas.calls()) appendDrawLogLine(lines, frame, t, call);
-            std::fwrite(lines.data(), 1, lines.size(), drawLog.get());
+            std::fwrite(lines.data(), 1, lines.size(), drawLog);
         }
 
         ImGui_ImplOpenGL3_NewFrame();

@@ -10,6 +10,7 @@
 #include "cli/default_plugin.h"
 #include "host.h"
 #include "scenario/draw_log.h"
+#include "scenario/run_logs.h"
 #include "scenario/run_summary.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
@@ -17,15 +18,6 @@
 namespace simhost {
 
 namespace {
-
-using File = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
-
-File openOutput(const std::optional<std::filesystem::path>& path, std::ostream& err) {
-    if (!path) return File(nullptr, &std::fclose);
-    std::FILE* file = std::fopen(path->c_str(), "wb");
-    if (file == nullptr) fmt::print(err, "{}: cannot be written\n", path->string());
-    return File(file, &std::fclose);
-}
 
 void showProgress(std::size_t done, std::size_t total) {
     constexpr int width = 40;
@@ -62,18 +54,12 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
             return 2;
         }
     }
-    File drawLog = openOutput(options.drawLog, err);
-    File consoleLog = openOutput(options.consoleLog, err);
-    if ((options.drawLog && !drawLog) || (options.consoleLog && !consoleLog)) return 2;
+    std::optional<RunLogs> logs = openRunLogs(options.drawLog, options.consoleLog, err);
+    if (!logs) return 2;
+    std::FILE* drawLog = logs->drawLog.get();
 
     Host host;
-    host.console().addSink([&](LineKind kind, const std::string& line) {
-        if (consoleLog) {
-            std::fwrite(line.data(), 1, line.size(), consoleLog.get());
-            std::fputc('\n', consoleLog.get());
-        }
-        if (kind == LineKind::Error) fmt::print(err, "{}\n", line);
-    });
+    connectConsole(host, logs->consoleLog.get(), err);
     if (options.config) host.useConfig(*options.config);
 
     ScenarioPlayer player(host, scenario);
@@ -98,7 +84,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         if (drawLog) {
             drawLines.clear();
             for (const DrawCall& call : canvas.calls()) appendDrawLogLine(drawLines, k, t, call);
-            std::fwrite(drawLines.data(), 1, drawLines.size(), drawLog.get());
+            std::fwrite(drawLines.data(), 1, drawLines.size(), drawLog);
         }
         if (options.framesDir && k % options.every == 0) {
             const auto file = *options.framesDir / fmt::format("frame_{:06}.png", k);

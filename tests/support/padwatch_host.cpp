@@ -1,8 +1,18 @@
 #include "support/padwatch_host.h"
 
+#include <fstream>
+#include <sstream>
+
 namespace testsupport {
 
 std::filesystem::path padwatchModule() { return PADWATCH_MODULE; }
+
+std::string readText(const std::filesystem::path& file) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
 
 std::filesystem::path fixtureModule(const std::string& name) {
     return std::filesystem::path(FIXTURE_DIR) / ("libfixture_" + name + ".so");

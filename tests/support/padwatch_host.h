@@ -14,6 +14,7 @@
 namespace testsupport {
 
 std::filesystem::path padwatchModule();
+std::string readText(const std::filesystem::path& file);  // the whole file; empty when it cannot be read
 std::filesystem::path fixtureModule(const std::string& name);
 
 class PadwatchHost {
