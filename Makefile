@@ -1,7 +1,7 @@
 # Two commands set everything up on a fresh Debian machine:
 #   make demo   installs missing packages, builds, runs the demo scenario
 #   make test   the same build, then every test suite
-.PHONY: deps build demo test asan bench fuzz memcheck clean
+.PHONY: deps build demo test asan bench fuzz memcheck windows windows-test clean
 
 deps:
 	@scripts/install-deps.sh
@@ -17,6 +17,9 @@ demo: build
 
 test: build
 	ctest --preset default
+	@if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then \
+	  $(MAKE) --no-print-directory windows-test; \
+	else echo "wine or mingw-w64 missing: Windows suites skipped (make windows installs them)"; fi
 
 asan: deps
 	cmake --preset asan
@@ -49,6 +52,16 @@ fuzz:
 	    | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|artifact' || true; \
 	  test -z "$$(ls build/fuzz/crashes)" || { echo "fuzzing found a crash: build/fuzz/crashes" >&2; exit 1; }; \
 	done
+
+# Padwatch.dll, the SDK DLL, simhost.exe and every suite, cross-built with mingw-w64 and run under Wine.
+windows:
+	@scripts/install-deps.sh windows
+	$(MAKE) --no-print-directory windows-test
+
+windows-test:
+	cmake --preset windows
+	cmake --build --preset windows
+	ctest --preset windows
 
 clean:
 	rm -rf build

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, and only those that are missing.
 # As root it installs them; otherwise it prints the exact command to run.
-# Extra groups: `fuzz` (clang and libFuzzer).
+# Extra groups: `fuzz` (clang and libFuzzer), `windows` (mingw-w64, Wine, and what
+# the Windows build takes its sources from).
 set -euo pipefail
 
 packages=(
@@ -13,7 +14,8 @@ packages=(
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang libclang-rt-14-dev) ;;
-    *) echo "install-deps: unknown group '$group' (known: fuzz)" >&2; exit 2 ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev googletest) ;;
+    *) echo "install-deps: unknown group '$group' (known: fuzz, windows)" >&2; exit 2 ;;
   esac
 done
 

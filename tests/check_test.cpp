@@ -47,6 +47,10 @@ void PrintTo(const FixtureCase& c, std::ostream* os) { *os << c.fixture << " " <
 class BrokenModuleCheck : public testing::TestWithParam<FixtureCase> {};
 
 TEST_P(BrokenModuleCheck, FailsTheCheckItIsMadeToFail) {
+#if defined(_WIN32)
+    const std::string status = GetParam().status;
+    if (status == "crashed" || status == "timeout") GTEST_SKIP() << "checks run in-process on Windows";
+#endif
     const Report report = check(testsupport::fixtureModule(GetParam().fixture), GetParam().check);
     EXPECT_EQ(report.status, 1);
     ASSERT_EQ(report.results.size(), 1U);

@@ -1,5 +1,6 @@
 // What the overlay draws each frame, through the loaded module and the host canvas.
 #include <cmath>
+#include <cstdio>
 
 #include <ostream>
 
@@ -146,7 +147,12 @@ TEST_F(Overlay, ThePadAtTheCameraIsSizedByScaleButFailsTheViewTest) {
     EXPECT_TRUE(frameAt(100.5).empty());
     const auto lines = padwatch.consoleSince(before);
     ASSERT_EQ(lines.size(), 1U);
-    EXPECT_EQ(lines[0], "-nan") << "0/0 on this platform is a negative not-a-number";
+    // The C library's "%f" text for the angle of 0/0: "-nan" with glibc, "nan" with MinGW's.
+    volatile float zero = 0.0F;
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "%f", static_cast<double>(std::acos(zero / zero)));
+    EXPECT_EQ(lines[0], expected);
+    EXPECT_NE(lines[0].find("nan"), std::string::npos);
 }
 
 struct ConeCase {

@@ -1,6 +1,7 @@
 // Scenario files: what they may say, how they are refused, and how the frame
 // loop plays them against the real module.
 #include <cmath>
+#include <numbers>
 
 #include <ostream>
 
@@ -193,7 +194,7 @@ TEST_F(Played, TheFollowCameraSitsBehindTheCarAlongItsTravel) {
     EXPECT_FLOAT_EQ(camera.position.Y, 0.0F);
     EXPECT_FLOAT_EQ(camera.position.Z, 117.0F);
     EXPECT_EQ(camera.orientation.Yaw, 0);
-    EXPECT_EQ(camera.orientation.Pitch, static_cast<int>(std::lround(std::atan2(-100.0, 300.0) * 32768.0 / M_PI)));
+    EXPECT_EQ(camera.orientation.Pitch, static_cast<int>(std::lround(std::atan2(-100.0, 300.0) * 32768.0 / std::numbers::pi)));
     EXPECT_EQ(camera.fieldOfView, 100.0F);
     frame(60);  // t = 3: at (2000, 1000, 17) heading +y
     EXPECT_FLOAT_EQ(camera.position.X, 2000.0F);

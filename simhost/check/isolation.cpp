@@ -6,12 +6,15 @@
 #include <string>
 
 #include <fmt/format.h>
+#if !defined(_WIN32)
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 namespace simhost {
 
+#if !defined(_WIN32)
 namespace {
 
 void writeAll(int fd, const std::string& text) {
@@ -29,6 +32,7 @@ std::string describeSignal(int signal) {
 }
 
 }  // namespace
+#endif
 
 CheckResult runInProcess(const ConformanceCheck& check, const std::filesystem::path& module) {
     try {
@@ -40,6 +44,12 @@ CheckResult runInProcess(const ConformanceCheck& check, const std::filesystem::p
     }
 }
 
+#if defined(_WIN32)
+// No fork here: the checks run in this process, so a crash or hang of the module ends the run.
+CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::path& module, std::chrono::milliseconds) {
+    return runInProcess(check, module);
+}
+#else
 CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::path& module,
                         std::chrono::milliseconds timeout) {
     int channel[2];
@@ -97,5 +107,7 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
     }
     return CheckResult{static_cast<CheckStatus>(std::stoi(report.substr(0, newline))), report.substr(newline + 1)};
 }
+
+#endif
 
 }  // namespace simhost

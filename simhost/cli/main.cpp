@@ -1,13 +1,21 @@
 // simhost: the replacement host's command line.
 #include <iostream>
 
+#include <cstdio>
+
 #include <CLI/CLI.hpp>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include "check/check_command.h"
 #include "cli/default_plugin.h"
 #include "cli/info_command.h"
+#if defined(SIMHOST_HAVE_PLAY)
 #include "play/play_command.h"
+#endif
 #include "scenario/scenario_run.h"
 
 namespace {
@@ -76,6 +84,7 @@ settings-interface, unload-release, load-unload-cycles. Each runs in a child pro
 reported as passed, failed, skipped, crashed or timeout with a reason.
 Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 for bad arguments.)");
 
+#if defined(SIMHOST_HAVE_PLAY)
     std::string playPlugin, playConfig, playScenario, playScript, playScreenshot, playDrawLog, playConsoleLog;
     std::size_t playAfter = 0;
     CLI::App* play = app.add_subcommand("play", "Drive a car in a window and watch the plugin draw");
@@ -92,6 +101,7 @@ Keys: W/S or up/down drive and brake, A/D or left/right steer, F2 the settings w
 (a tab per plugin), ` (backquote) the console, where "NAME VALUE" sets a variable.
 Script steps: {"frame": N, "key": "w", "down": true}, {"frame": N, "mouse": [x, y], "down": true},
 {"frame": N, "command": "enable 1"}.)");
+#endif
 
     std::string infoPlugin = simhost::defaultPluginPath().string();
     CLI::App* info = app.add_subcommand("info", "Load a module, print its record and console variables, unload it");
@@ -106,12 +116,14 @@ Script steps: {"frame": N, "key": "w", "down": true}, {"frame": N, "mouse": [x, 
     auto given = [](const std::string& text) {
         return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(text);
     };
+#if defined(SIMHOST_HAVE_PLAY)
     if (*play) {
         simhost::PlayOptions playOptions{given(playPlugin), given(playConfig), given(playScenario),
                                          given(playScript), given(playScreenshot), playAfter, given(playDrawLog),
                                          given(playConsoleLog)};
         return simhost::runPlay(playOptions, std::cout, std::cerr);
     }
+#endif
     if (*check) {
         if (!checkOnly.empty()) checkOptions.only = checkOnly;
         checkOptions.timeout = std::chrono::milliseconds(static_cast<long long>(checkTimeout * 1000));
@@ -126,6 +138,10 @@ Script steps: {"frame": N, "key": "w", "down": true}, {"frame": N, "mouse": [x, 
     options.contactSheet = given(contactSheet);
     options.config = given(config);
     options.every = every;
+#if defined(_WIN32)
+    options.progress = ::_isatty(::_fileno(stderr)) != 0;
+#else
     options.progress = ::isatty(STDERR_FILENO) != 0;
+#endif
     return simhost::runScenario(scenarioFile, options, std::cout, std::cerr);
 }

@@ -1,11 +1,15 @@
 #include "console/atomic_file.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <system_error>
 
-#include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 namespace simhost {
 
@@ -17,6 +21,16 @@ std::string describe(const char* what, const std::filesystem::path& path, int er
     return std::string(what) + " " + path.string() + ": " + std::strerror(error);
 }
 
+// Pushes the file's data to the disk, not only to the system's cache, so a crash after the rename finds it.
+bool flushToDisk(std::FILE* file) {
+    if (std::fflush(file) != 0) return false;
+#if defined(_WIN32)
+    return ::_commit(::_fileno(file)) == 0;
+#else
+    return ::fsync(::fileno(file)) == 0;
+#endif
+}
+
 }  // namespace
 
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, const std::string& contents,
@@ -25,37 +39,32 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& path
     if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
     const std::filesystem::path temporary = path.string() + ".tmp";
 
-    const int fd = failing(fault, AtomicWriteStep::Open)
-                       ? (errno = EACCES, -1)
-                       : ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return describe("cannot create", temporary, errno);
+    if (failing(fault, AtomicWriteStep::Open)) return describe("cannot create", temporary, EACCES);
+    std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
+    if (file == nullptr) return describe("cannot create", temporary, errno);
 
     auto abandon = [&](const char* what, int error) {
-        ::close(fd);
+        std::fclose(file);
         std::filesystem::remove(temporary, ignored);
         return describe(what, temporary, error);
     };
-
-    std::size_t written = 0;
-    while (written < contents.size()) {
-        if (failing(fault, AtomicWriteStep::Write)) return abandon("cannot write", ENOSPC);
-        const ssize_t n = ::write(fd, contents.data() + written, contents.size() - written);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return abandon("cannot write", errno);
-        }
-        written += static_cast<std::size_t>(n);
+    if (failing(fault, AtomicWriteStep::Write)) return abandon("cannot write", ENOSPC);
+    if (std::fwrite(contents.data(), 1, contents.size(), file) != contents.size()) {
+        return abandon("cannot write", errno);
     }
     if (failing(fault, AtomicWriteStep::Sync)) return abandon("cannot flush", EIO);
-    if (::fsync(fd) != 0) return abandon("cannot flush", errno);
-    ::close(fd);
+    if (!flushToDisk(file)) return abandon("cannot flush", errno);
+    std::fclose(file);
 
-    const bool renameFails = failing(fault, AtomicWriteStep::Rename) ? (errno = EIO, true)
-                                                                     : ::rename(temporary.c_str(), path.c_str()) != 0;
-    if (renameFails) {
-        const int error = errno;
+    std::error_code renamed;
+    if (failing(fault, AtomicWriteStep::Rename)) {
+        renamed = std::make_error_code(std::errc::io_error);
+    } else {
+        std::filesystem::rename(temporary, path, renamed);  // replaces the old file in one step
+    }
+    if (renamed) {
         std::filesystem::remove(temporary, ignored);
-        return describe("cannot replace", path, error);
+        return "cannot replace " + path.string() + ": " + renamed.message();
     }
     return std::nullopt;
 }

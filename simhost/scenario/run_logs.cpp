@@ -8,7 +8,7 @@ namespace simhost {
 namespace {
 
 OutputFile openOutput(const std::optional<std::filesystem::path>& path, std::ostream& err, bool& failed) {
-    OutputFile file(path ? std::fopen(path->c_str(), "wb") : nullptr, &std::fclose);
+    OutputFile file(path ? std::fopen(path->string().c_str(), "wb") : nullptr, &std::fclose);
     if (path && !file) {
         fmt::print(err, "{}: cannot be written\n", path->string());
         failed = true;

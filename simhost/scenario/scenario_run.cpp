@@ -6,7 +6,9 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
+#if defined(SIMHOST_HAVE_PNG)
 #include "canvas/png_renderer.h"
+#endif
 #include "cli/default_plugin.h"
 #include "host.h"
 #include "scenario/draw_log.h"
@@ -42,6 +44,12 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         fmt::print(err, "--every: expected a whole number of at least 1\n");
         return 2;
     }
+#if !defined(SIMHOST_HAVE_PNG)
+    if (options.framesDir || options.contactSheet) {
+        fmt::print(err, "--frames: this build of simhost renders no PNG frames (it has no cairo)\n");
+        return 2;
+    }
+#endif
     if (options.contactSheet && !options.framesDir) {
         fmt::print(err, "--contact-sheet: needs --frames, whose renders it is made from\n");
         return 2;
@@ -86,6 +94,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
             for (const DrawCall& call : canvas.calls()) appendDrawLogLine(drawLines, k, t, call);
             std::fwrite(drawLines.data(), 1, drawLines.size(), drawLog);
         }
+#if defined(SIMHOST_HAVE_PNG)
         if (options.framesDir && k % options.every == 0) {
             const auto file = *options.framesDir / fmt::format("frame_{:06}.png", k);
             if (const auto error = renderFramePng(host.world(), canvas, file)) {
@@ -98,6 +107,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
                 showProgress(k + 1, frames);
             }
         }
+#endif
     }
     if (options.progress && options.framesDir) showProgress(frames, frames);
 
@@ -107,6 +117,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     host.unloadAll();
     fmt::print(out, "console: {} lines written, {} errors\n", host.console().lineCount(), host.console().errorCount());
 
+#if defined(SIMHOST_HAVE_PNG)
     if (options.contactSheet) {
         std::vector<std::filesystem::path> picked;
         std::vector<std::string> labels;
@@ -122,6 +133,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         }
         fmt::print(out, "contact sheet: {}\n", options.contactSheet->string());
     }
+#endif
     return 0;
 }
 

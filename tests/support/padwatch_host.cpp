@@ -15,7 +15,7 @@ std::string readText(const std::filesystem::path& file) {
 }
 
 std::filesystem::path fixtureModule(const std::string& name) {
-    return std::filesystem::path(FIXTURE_DIR) / ("libfixture_" + name + ".so");
+    return std::filesystem::path(FIXTURE_DIR) / ("libfixture_" + name + FIXTURE_SUFFIX);
 }
 
 PadwatchHost::PadwatchHost(const std::filesystem::path& config) {

@@ -1,0 +1,13 @@
+# Lists Padwatch.dll's export table with objdump and checks the plain names are there.
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE dump RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "${OBJDUMP} -p ${DLL} failed")
+endif()
+string(REGEX MATCH "\\[Ordinal/Name Pointer\\] Table.*" table "${dump}")
+string(REGEX REPLACE "\n\n.*" "" table "${table}")
+message("${table}")
+foreach(name exports getPlugin deleteMe)
+  if(NOT table MATCHES "\\] ${name}(\n|$)")
+    message(FATAL_ERROR "${DLL} does not export ${name}")
+  endif()
+endforeach()
