@@ -69,6 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                     FixtureCase{"throwing_onload", "load-with-game", "failed", "onLoad threw: fixture onLoad failed"},
                     FixtureCase{"throwing_callbacks", "frames-without-game", "failed", "drawable threw: drawable fault"},
                     FixtureCase{"throwing_callbacks", "unload-release", "failed", "onUnload threw: onUnload fault"},
+                    FixtureCase{"throwing_settings", "settings-interface", "failed",
+                                "settings page threw: settings page fault"},
                     FixtureCase{"crashing_onload", "load-with-game", "crashed", "killed by signal 6"},
                     FixtureCase{"hanging_onload", "load-without-game", "timeout", "no result within 5000 ms"}),
     [](const auto& info) { return std::string(info.param.fixture) + "_" + std::to_string(info.index); });

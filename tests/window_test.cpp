@@ -94,4 +94,29 @@ TEST_F(Window, TheSettingsCheckboxTurnsTheOverlayOn) {
     EXPECT_NE(testsupport::readText(work / "console.log").find("enable = 1\n"), std::string::npos) << testsupport::readText(work / "console.log");
 }
 
+TEST_F(Window, ColourAndScaleAreSavedAtTheDefaultConfigPath) {
+    const auto home = work / "xdg";
+    const std::string run = "XDG_CONFIG_HOME=" + home.string() + " xvfb-run -a -s '-screen 0 1280x720x24' " +
+                            SIMHOST_EXECUTABLE + " play --script " + (work / "script.json").string() +
+                            " --screenshot " + (work / "shot.png").string() + " --after 3 >" +
+                            (work / "out.txt").string() + " 2>&1";
+    std::ofstream(work / "script.json")
+        << R"([{"frame": 1, "command": "scale 7"}, {"frame": 1, "command": "ui_color #11223344"},
+               {"frame": 1, "command": "enable 1"}])";
+    ASSERT_EQ(std::system(run.c_str()), 0) << testsupport::readText(work / "out.txt");
+    const std::string saved = testsupport::readText(home / "simhost" / "config.cfg");
+    EXPECT_NE(saved.find("scale 7\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("ui_color #11223344\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("enable"), std::string::npos) << saved;
+
+    // The next session starts from the saved values.
+    std::ofstream(work / "script.json") << R"([{"frame": 1, "command": "scale"}])";
+    const std::string again = "XDG_CONFIG_HOME=" + home.string() + " xvfb-run -a -s '-screen 0 1280x720x24' " +
+                              SIMHOST_EXECUTABLE + " play --script " + (work / "script.json").string() +
+                              " --screenshot " + (work / "shot.png").string() + " --after 3 --console-log " +
+                              (work / "console.log").string() + " >" + (work / "out.txt").string() + " 2>&1";
+    ASSERT_EQ(std::system(again.c_str()), 0) << testsupport::readText(work / "out.txt");
+    EXPECT_NE(testsupport::readText(work / "console.log").find("scale = 7\n"), std::string::npos);
+}
+
 }  // namespace
