@@ -30,8 +30,8 @@ public:
     std::int32_t pickupRadius = 500;
     std::int32_t viewConeRadians = 0;
     std::vector<std::vector<float>> padLocations = {
-        {3072.0F, 4096.0F, 73.0F},  {-3072.0F, 4096.0F, 73.0F},  {3584.0F, 0.0F, 73.0F},
-        {-3584.0F, 0.0F, 73.0F},    {3072.0F, -4096.0F, 73.0F},  {-3072.0F, -4096.0F, 73.0F},
+        {3072.0F, 4096.0F, 73.0F}, {-3072.0F, 4096.0F, 73.0F}, {3584.0F, 0.0F, 73.0F},
+        {-3584.0F, 0.0F, 73.0F},   {3072.0F, -4096.0F, 73.0F}, {-3072.0F, -4096.0F, 73.0F},
     };
     std::vector<float> pickupTimes = std::vector<float>(6, 0.0F);
     std::shared_ptr<bool> enabled = std::make_shared<bool>(false);

@@ -8,7 +8,7 @@ namespace {
 
 constexpr float channelScale = 255.0F;
 constexpr ImGuiColorEditFlags colorEditFlags = 32;  // no numeric inputs: swatch, label and picker popup
-constexpr float linearResponse = 1.0F;               // the slider's power argument: no curve
+constexpr float linearResponse = 1.0F;              // the slider's power argument: no curve
 
 }  // namespace
 
@@ -23,8 +23,7 @@ void Padwatch::DrawSettingsPanel() {
 
     CVarWrapper colorVar = varManager->getCvar("ui_color");
     const LinearColor color = colorVar.getColorValue();
-    float edited[4] = {color.R / channelScale, color.G / channelScale, color.B / channelScale,
-                       color.A / channelScale};
+    float edited[4] = {color.R / channelScale, color.G / channelScale, color.B / channelScale, color.A / channelScale};
     if (ImGui::ColorEdit4("Change Color", edited, colorEditFlags)) {
         colorVar.setValue(LinearColor{edited[0] * channelScale, edited[1] * channelScale, edited[2] * channelScale,
                                       edited[3] * channelScale});

@@ -2,9 +2,7 @@
 
 namespace simhost {
 
-CameraPose poseOf(const SceneCamera& camera) {
-    return CameraPose{camera.location(), camera.rotation(), camera.fov()};
-}
+CameraPose poseOf(const SceneCamera& camera) { return CameraPose{camera.location(), camera.rotation(), camera.fov()}; }
 
 void drawFrame(Host& host, RecordingCanvas& canvas) {
     canvas.beginFrame(poseOf(host.world().camera));

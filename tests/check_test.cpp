@@ -62,17 +62,17 @@ TEST_P(BrokenModuleCheck, FailsTheCheckItIsMadeToFail) {
 
 INSTANTIATE_TEST_SUITE_P(
     Fixtures, BrokenModuleCheck,
-    testing::Values(FixtureCase{"no_record", "record-fields", "failed", "no 'exports' record"},
-                    FixtureCase{"wrong_api", "record-fields", "failed", "apiVersion is 94, expected 95"},
-                    FixtureCase{"null_create", "record-fields", "failed", "function pointer of exports is null"},
-                    FixtureCase{"empty_instance", "single-instance", "failed", "empty instance"},
-                    FixtureCase{"throwing_onload", "load-with-game", "failed", "onLoad threw: fixture onLoad failed"},
-                    FixtureCase{"throwing_callbacks", "frames-without-game", "failed", "drawable threw: drawable fault"},
-                    FixtureCase{"throwing_callbacks", "unload-release", "failed", "onUnload threw: onUnload fault"},
-                    FixtureCase{"throwing_settings", "settings-interface", "failed",
-                                "settings page threw: settings page fault"},
-                    FixtureCase{"crashing_onload", "load-with-game", "crashed", "killed by signal 6"},
-                    FixtureCase{"hanging_onload", "load-without-game", "timeout", "no result within 5000 ms"}),
+    testing::Values(
+        FixtureCase{"no_record", "record-fields", "failed", "no 'exports' record"},
+        FixtureCase{"wrong_api", "record-fields", "failed", "apiVersion is 94, expected 95"},
+        FixtureCase{"null_create", "record-fields", "failed", "function pointer of exports is null"},
+        FixtureCase{"empty_instance", "single-instance", "failed", "empty instance"},
+        FixtureCase{"throwing_onload", "load-with-game", "failed", "onLoad threw: fixture onLoad failed"},
+        FixtureCase{"throwing_callbacks", "frames-without-game", "failed", "drawable threw: drawable fault"},
+        FixtureCase{"throwing_callbacks", "unload-release", "failed", "onUnload threw: onUnload fault"},
+        FixtureCase{"throwing_settings", "settings-interface", "failed", "settings page threw: settings page fault"},
+        FixtureCase{"crashing_onload", "load-with-game", "crashed", "killed by signal 6"},
+        FixtureCase{"hanging_onload", "load-without-game", "timeout", "no result within 5000 ms"}),
     [](const auto& info) { return std::string(info.param.fixture) + "_" + std::to_string(info.index); });
 
 TEST(Checker, ChecksThatNeedAGoodRecordSkipAndTheRunGoesOn) {

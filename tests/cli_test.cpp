@@ -6,8 +6,8 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
+#include <nlohmann/json.hpp>
 
 #include "support/padwatch_host.h"
 
@@ -33,7 +33,8 @@ protected:
         const std::string command = std::string(SIMHOST_EXECUTABLE) + " " + arguments + " >" +
                                     (work / "out.txt").string() + " 2>" + (work / "err.txt").string();
         const int raw = std::system(command.c_str());
-        return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testsupport::readText(work / "out.txt"), testsupport::readText(work / "err.txt")};
+        return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testsupport::readText(work / "out.txt"),
+                       testsupport::readText(work / "err.txt")};
     }
     static std::string scenario(const char* name) { return (std::filesystem::path(SCENARIO_DIR) / name).string(); }
 };
@@ -42,8 +43,8 @@ TEST_F(Simhost, ABadScenarioExitsTwoWithOneLineAndWritesNothing) {
     std::ofstream(work / "bad.json") << R"({"duration": 5, "events": [{"t": 1, "type": "explode"}]})";
     const auto draws = work / "draws.jsonl";
     const auto frames = work / "frames";
-    const Outcome outcome = run("run " + (work / "bad.json").string() + " --draw-log " + draws.string() +
-                                " --frames " + frames.string());
+    const Outcome outcome =
+        run("run " + (work / "bad.json").string() + " --draw-log " + draws.string() + " --frames " + frames.string());
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, (work / "bad.json").string() +
                                ": $.events[0].type: expected one of pickup, replay, reset, hook, console, "
@@ -65,9 +66,10 @@ TEST_F(Simhost, UnknownFlagsAreBadArguments) { EXPECT_EQ(run("run " + scenario("
 TEST_F(Simhost, HelpDocumentsEveryFlagAndKey) {
     const Outcome outcome = run("run --help");
     EXPECT_EQ(outcome.status, 0);
-    for (const char* word : {"--plugin", "--draw-log", "--console-log", "--frames", "--every", "--config",
-                             "--contact-sheet", "duration", "fps", "clock_start", "screen", "cvars", "cars", "camera",
-                             "look_at", "follow", "pads", "auto_pickups", "events", "game_state"}) {
+    for (const char* word :
+         {"--plugin", "--draw-log", "--console-log", "--frames",     "--every", "--config",  "--contact-sheet",
+          "duration", "fps",        "clock_start",   "screen",       "cvars",   "cars",      "camera",
+          "look_at",  "follow",     "pads",          "auto_pickups", "events",  "game_state"}) {
         EXPECT_NE(outcome.out.find(word), std::string::npos) << word;
     }
 }
@@ -75,9 +77,9 @@ TEST_F(Simhost, HelpDocumentsEveryFlagAndKey) {
 TEST_F(Simhost, LogsEveryDrawAndConsoleLineAndRendersTheCountdownInItsColour) {
     const auto draws = work / "draws.jsonl";
     const auto console = work / "console.log";
-    const Outcome outcome = run("run " + scenario("pickup_countdown.json") + " --draw-log " + draws.string() +
-                                " --console-log " + console.string() + " --frames " + (work / "frames").string() +
-                                " --every 60");
+    const Outcome outcome =
+        run("run " + scenario("pickup_countdown.json") + " --draw-log " + draws.string() + " --console-log " +
+            console.string() + " --frames " + (work / "frames").string() + " --every 60");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("pad 2 (3584, 0, 73)"), std::string::npos) << outcome.out;
 

@@ -128,16 +128,16 @@ TEST_P(Commands, SetPrintOrRefuse) {
 
 INSTANTIATE_TEST_SUITE_P(
     Console, Commands,
-    testing::Values(CommandCase{"scale 3", true, "3", ""}, CommandCase{"  scale   4.5  ", true, "4.5", ""},
-                    CommandCase{"scale", true, "5", "scale = 5"},
-                    CommandCase{"scale big", false, "5", "error: scale: expected a number, found 'big'; value kept at 5"},
-                    CommandCase{"scale 1e99", false, "5",
-                                "error: scale: expected a number, found '1e99'; value kept at 5"},
-                    CommandCase{"ui_color #00FF00", true, "#00FF00FF", ""},
-                    CommandCase{"ui_color green", false, "#FFFF00FF",
-                                "error: ui_color: expected a colour as #RRGGBBAA or #RRGGBB, found 'green'; value "
-                                "kept at #FFFF00FF"},
-                    CommandCase{"volume 3", false, "", "error: unknown console variable 'volume' in command 'volume 3'"}));
+    testing::Values(
+        CommandCase{"scale 3", true, "3", ""}, CommandCase{"  scale   4.5  ", true, "4.5", ""},
+        CommandCase{"scale", true, "5", "scale = 5"},
+        CommandCase{"scale big", false, "5", "error: scale: expected a number, found 'big'; value kept at 5"},
+        CommandCase{"scale 1e99", false, "5", "error: scale: expected a number, found '1e99'; value kept at 5"},
+        CommandCase{"ui_color #00FF00", true, "#00FF00FF", ""},
+        CommandCase{"ui_color green", false, "#FFFF00FF",
+                    "error: ui_color: expected a colour as #RRGGBBAA or #RRGGBB, found 'green'; value "
+                    "kept at #FFFF00FF"},
+        CommandCase{"volume 3", false, "", "error: unknown console variable 'volume' in command 'volume 3'"}));
 
 class ConfigFile : public testing::Test {
 protected:

@@ -89,12 +89,13 @@ TEST_P(SizeByDistance, ShrinksWithDistanceTimesScale) {
     EXPECT_EQ(padwatch.consoleSize(), before + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Overlay, SizeByDistance,
-    testing::Values(SizeCase{"near_scale_1", 600, "1", 0.9F}, SizeCase{"near_scale_10", 600, "10", 9.0F},
-                    SizeCase{"one_unit_inside", 5999, "1", (6000.0F - 5999.0F) / 6000.0F},
-                    SizeCase{"exactly_6000", 6000, "10", 0.0F}, SizeCase{"beyond", 7000, "10", 0.0F}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Overlay, SizeByDistance,
+                         testing::Values(SizeCase{"near_scale_1", 600, "1", 0.9F},
+                                         SizeCase{"near_scale_10", 600, "10", 9.0F},
+                                         SizeCase{"one_unit_inside", 5999, "1", (6000.0F - 5999.0F) / 6000.0F},
+                                         SizeCase{"exactly_6000", 6000, "10", 0.0F},
+                                         SizeCase{"beyond", 7000, "10", 0.0F}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(Overlay, CentresTheTextOnThePadInTheColourReadOnEachDraw) {
     padwatch.command("ui_color #FF000080");

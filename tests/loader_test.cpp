@@ -42,14 +42,13 @@ TEST_P(ModuleRefusal, SaysWhichCheckFailedAndLeavesNothingBehind) {
     EXPECT_NO_THROW(host.loadPlugin(padwatchModule()));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    BrokenModules, ModuleRefusal,
-    testing::Values(RefusalCase{"no_record", "no 'exports' record"},
-                    RefusalCase{"wrong_api", "apiVersion is 94, expected 95"},
-                    RefusalCase{"null_create", "createInstance is null"},
-                    RefusalCase{"empty_instance", "createInstance returned an empty instance"},
-                    RefusalCase{"throwing_onload", "onLoad threw: fixture onLoad failed"}),
-    [](const auto& info) { return std::string(info.param.fixture); });
+INSTANTIATE_TEST_SUITE_P(BrokenModules, ModuleRefusal,
+                         testing::Values(RefusalCase{"no_record", "no 'exports' record"},
+                                         RefusalCase{"wrong_api", "apiVersion is 94, expected 95"},
+                                         RefusalCase{"null_create", "createInstance is null"},
+                                         RefusalCase{"empty_instance", "createInstance returned an empty instance"},
+                                         RefusalCase{"throwing_onload", "onLoad threw: fixture onLoad failed"}),
+                         [](const auto& info) { return std::string(info.param.fixture); });
 
 TEST(Loader, MissingFileIsRefusedWithTheSystemReason) {
     simhost::Host host;
@@ -99,7 +98,8 @@ TEST(Loader, ExceptionsFromCallbacksAreContainedAndLogged) {
     std::vector<std::string> errors(host.console().recentLines().begin(), host.console().recentLines().end());
     ASSERT_EQ(errors.size(), 6U);
     EXPECT_EQ(errors[0], "error: plugin Fixture: drawable threw: drawable fault");
-    EXPECT_EQ(errors[3], "error: plugin Fixture: hook Function TAGame.GameEvent_TA.ResetPlayers threw: reset hook fault");
+    EXPECT_EQ(errors[3],
+              "error: plugin Fixture: hook Function TAGame.GameEvent_TA.ResetPlayers threw: reset hook fault");
     EXPECT_EQ(errors[4],
               "error: plugin Fixture: hook Function TAGame.VehiclePickup_TA.OnPickUp threw: an exception that is "
               "not a std::exception");

@@ -30,16 +30,15 @@ TEST_P(PickupMatching, RecordsIntoTheMatchingSlotOnly) {
     EXPECT_EQ(padwatch.padwatch().pickupTimes, expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Padwatch, PickupMatching,
-    testing::Values(PickupCase{"on_pad_0", {3072, 4096, 17}, 0},
-                    PickupCase{"on_pad_5", {-3072, -4096, 73}, 5},
-                    PickupCase{"exactly_500_from_pad_2", {3084, 0, 73}, 2},
-                    PickupCase{"just_past_500_from_pad_2", {3083.99F, 0, 73}, none},
-                    PickupCase{"500_straight_above_pad_0", {3072, 4096, 573}, 0},
-                    PickupCase{"501_straight_above_pad_0", {3072, 4096, 574}, none},
-                    PickupCase{"midfield", {0, 0, 17}, none}),
-    [](const auto& info) { return std::string(info.param.what); });
+INSTANTIATE_TEST_SUITE_P(Padwatch, PickupMatching,
+                         testing::Values(PickupCase{"on_pad_0", {3072, 4096, 17}, 0},
+                                         PickupCase{"on_pad_5", {-3072, -4096, 73}, 5},
+                                         PickupCase{"exactly_500_from_pad_2", {3084, 0, 73}, 2},
+                                         PickupCase{"just_past_500_from_pad_2", {3083.99F, 0, 73}, none},
+                                         PickupCase{"500_straight_above_pad_0", {3072, 4096, 573}, 0},
+                                         PickupCase{"501_straight_above_pad_0", {3072, 4096, 574}, none},
+                                         PickupCase{"midfield", {0, 0, 17}, none}),
+                         [](const auto& info) { return std::string(info.param.what); });
 
 TEST(Pickups, FirstPadInIndexOrderWins) {
     testsupport::PadwatchHost padwatch;

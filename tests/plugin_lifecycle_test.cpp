@@ -52,8 +52,8 @@ TEST_P(RegisteredVariable, HasItsDefaultBoundsAndPersistence) {
 
 INSTANTIATE_TEST_SUITE_P(Padwatch, RegisteredVariable,
                          testing::Values(VariableCase{"enable", "0", "Enables the plugin", true, 0, true, 1, false},
-                                         VariableCase{"ui_color", "#FFFF00FF", "color of background", false, 0,
-                                                      false, 0, true},
+                                         VariableCase{"ui_color", "#FFFF00FF", "color of background", false, 0, false,
+                                                      0, true},
                                          VariableCase{"scale", "5", "scale of ui", true, 1, true, 10, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -32,7 +32,8 @@ TEST(ScenarioFile, EveryKeyIsRead) {
                    {"t": 1, "type": "replay"}, {"t": 1, "type": "reset"}, {"t": 2, "type": "hook", "name": "F"},
                    {"t": 2, "type": "console", "command": "enable 0"},
                    {"t": 2, "type": "game_state", "present": false}]
-    })", "/data/match.json");
+    })",
+                                 "/data/match.json");
     EXPECT_EQ(s.duration, 2.5);
     EXPECT_EQ(s.fps, 30);
     EXPECT_EQ(s.frameCount(), 76U);
@@ -99,8 +100,10 @@ TEST_P(BadScenario, IsRefusedWithFilePathAndExpectation) {
 INSTANTIATE_TEST_SUITE_P(
     Scenario, BadScenario,
     testing::Values(
-        BadFile{"missing_duration", R"({"fps": 30})", "bad.json: $: a scenario needs \"duration\": the seconds to simulate"},
-        BadFile{"wrong_type", R"({"duration": "long"})", "bad.json: $.duration: expected a number, found string \"long\""},
+        BadFile{"missing_duration", R"({"fps": 30})",
+                "bad.json: $: a scenario needs \"duration\": the seconds to simulate"},
+        BadFile{"wrong_type", R"({"duration": "long"})",
+                "bad.json: $.duration: expected a number, found string \"long\""},
         BadFile{"unknown_key", R"({"duration": 1, "gravity": 9})",
                 "bad.json: $.gravity: no such key (allowed here: duration, fps, clock_start, screen, plugin, cvars, "
                 "cars, camera, pads, auto_pickups, events)"},
@@ -123,7 +126,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.json: $.events[0].car: expected the name of a car in \"cars\", found string \"ghost\""},
         BadFile{"extra_event_key", R"({"duration": 1, "events": [{"t": 0, "type": "reset", "car": "a"}]})",
                 "bad.json: $.events[0].car: no such key (allowed here: t, type)"},
-        BadFile{"zero_fps", R"({"duration": 1, "fps": 0})", "bad.json: $.fps: expected a number above 0, found number 0"},
+        BadFile{"zero_fps", R"({"duration": 1, "fps": 0})",
+                "bad.json: $.fps: expected a number above 0, found number 0"},
         BadFile{"cvar_not_text", R"({"duration": 1, "cvars": {"scale": 3}})",
                 "bad.json: $.cvars.scale: expected a string, found number 3"},
         BadFile{"number_overflow", R"({"duration": 7E777777777})",
@@ -194,7 +198,8 @@ TEST_F(Played, TheFollowCameraSitsBehindTheCarAlongItsTravel) {
     EXPECT_FLOAT_EQ(camera.position.Y, 0.0F);
     EXPECT_FLOAT_EQ(camera.position.Z, 117.0F);
     EXPECT_EQ(camera.orientation.Yaw, 0);
-    EXPECT_EQ(camera.orientation.Pitch, static_cast<int>(std::lround(std::atan2(-100.0, 300.0) * 32768.0 / std::numbers::pi)));
+    EXPECT_EQ(camera.orientation.Pitch,
+              static_cast<int>(std::lround(std::atan2(-100.0, 300.0) * 32768.0 / std::numbers::pi)));
     EXPECT_EQ(camera.fieldOfView, 100.0F);
     frame(60);  // t = 3: at (2000, 1000, 17) heading +y
     EXPECT_FLOAT_EQ(camera.position.X, 2000.0F);
@@ -214,7 +219,8 @@ TEST_F(Played, TheDemoDrawsWhatItsScriptImplies) {
         const double t = scenario.frameTime(k);
         for (std::size_t p = 0; p < pads.size(); ++p) {
             for (const auto& car : scenario.cars) {
-                if (t >= backAt[p] && simhost::distanceBetween(simhost::carLocationAt(car, t), pads[p].location) <= 208.0F) {
+                if (t >= backAt[p] &&
+                    simhost::distanceBetween(simhost::carLocationAt(car, t), pads[p].location) <= 208.0F) {
                     taken[p] = t;
                     backAt[p] = t + 10.0;
                 }
@@ -248,7 +254,7 @@ namespace {
 // Ten minutes at 240 fps with the pads running and in view: up to six console lines a frame.
 TEST(LongMatch, TheConsoleStaysBounded) {
     std::string path;
-    const char* pads[] = {"[3072, 4096, 17]", "[3584, 0, 17]", "[3072, -4096, 17]",
+    const char* pads[] = {"[3072, 4096, 17]",   "[3584, 0, 17]",  "[3072, -4096, 17]",
                           "[-3072, -4096, 17]", "[-3584, 0, 17]", "[-3072, 4096, 17]"};
     for (int lap = 0, step = 0; lap < 110; ++lap) {
         for (const char* pad : pads) {
@@ -257,7 +263,8 @@ TEST(LongMatch, TheConsoleStaysBounded) {
         }
     }
     const std::string text = R"({"duration": 600, "fps": 240, "clock_start": 1, "cvars": {"enable": "1"},
-        "cars": [{"name": "lapper", "path": [)" + path + R"(]}],
+        "cars": [{"name": "lapper", "path": [)" +
+                             path + R"(]}],
         "camera": [{"t": 0, "location": [0, 0, 2200], "rotation": [-16384, 0, 0], "fov": 170}]})";
     const simhost::Scenario scenario = simhost::parseScenario(text, "long.json");
     testsupport::PadwatchHost padwatch;

@@ -52,7 +52,8 @@ protected:
     static std::vector<std::string> activeWindows(bool popups) {
         std::vector<std::string> names;
         for (ImGuiWindow* window : GImGui->Windows) {
-            if (window->Active && ((window->Flags & ImGuiWindowFlags_Popup) != 0) == popups) names.push_back(window->Name);
+            if (window->Active && ((window->Flags & ImGuiWindowFlags_Popup) != 0) == popups)
+                names.push_back(window->Name);
         }
         return names;
     }

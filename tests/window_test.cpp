@@ -7,8 +7,8 @@
 
 #include <cairo.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
 #include <sys/wait.h>
+#include <nlohmann/json.hpp>
 
 #include "support/padwatch_host.h"
 
@@ -29,12 +29,12 @@ protected:
     // Plays the script and returns what simhost printed.
     std::string play(const std::string& script, std::size_t after) const {
         std::ofstream(work / "script.json") << script;
-        const std::string command =
-            "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(SIMHOST_EXECUTABLE) + " play --config " +
-            (work / "config.cfg").string() + " --script " + (work / "script.json").string() + " --screenshot " +
-            (work / "shot.png").string() + " --after " + std::to_string(after) + " --draw-log " +
-            (work / "draws.jsonl").string() + " --console-log " + (work / "console.log").string() + " >" +
-            (work / "out.txt").string() + " 2>&1";
+        const std::string command = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(SIMHOST_EXECUTABLE) +
+                                    " play --config " + (work / "config.cfg").string() + " --script " +
+                                    (work / "script.json").string() + " --screenshot " + (work / "shot.png").string() +
+                                    " --after " + std::to_string(after) + " --draw-log " +
+                                    (work / "draws.jsonl").string() + " --console-log " +
+                                    (work / "console.log").string() + " >" + (work / "out.txt").string() + " 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testsupport::readText(work / "out.txt");
         return testsupport::readText(work / "out.txt");
@@ -65,7 +65,9 @@ TEST_F(Window, DrivingOntoAPadShowsItsCountdownInTheChosenColour) {
     const unsigned char* pixels = cairo_image_surface_get_data(shot);
     const double x = last["x"], y = last["y"], scale = last["scale"][0];
     // Text edges are blended with the floor; the strokes themselves carry the colour.
-    auto near = [](std::uint32_t channel, std::uint32_t wanted) { return channel + 24 >= wanted && channel <= wanted + 24; };
+    auto near = [](std::uint32_t channel, std::uint32_t wanted) {
+        return channel + 24 >= wanted && channel <= wanted + 24;
+    };
     int magenta = 0;
     for (int py = static_cast<int>(y); py < static_cast<int>(y + 14 * scale); ++py) {
         for (int px = static_cast<int>(x); px < static_cast<int>(x + 16 * scale); ++px) {
@@ -80,7 +82,8 @@ TEST_F(Window, DrivingOntoAPadShowsItsCountdownInTheChosenColour) {
 TEST_F(Window, TheSettingsCheckboxTurnsTheOverlayOn) {
     const std::string opened = play(R"([{"frame": 2, "key": "f2", "down": true}])", 6);
     std::smatch layout;
-    ASSERT_TRUE(std::regex_search(opened, layout, std::regex(R"(controls from \(([0-9.]+), ([0-9.]+)\), .* ([0-9.]+) high)")))
+    ASSERT_TRUE(
+        std::regex_search(opened, layout, std::regex(R"(controls from \(([0-9.]+), ([0-9.]+)\), .* ([0-9.]+) high)")))
         << opened;
     const double boxX = std::stod(layout[1]) + std::stod(layout[3]) / 2;
     const double boxY = std::stod(layout[2]) + std::stod(layout[3]) / 2;
@@ -91,7 +94,8 @@ TEST_F(Window, TheSettingsCheckboxTurnsTheOverlayOn) {
                               std::to_string(boxX) + ", " + std::to_string(boxY) + R"(], "down": false},)" +
                               R"({"frame": 10, "command": "enable"}])";
     play(click, 12);
-    EXPECT_NE(testsupport::readText(work / "console.log").find("enable = 1\n"), std::string::npos) << testsupport::readText(work / "console.log");
+    EXPECT_NE(testsupport::readText(work / "console.log").find("enable = 1\n"), std::string::npos)
+        << testsupport::readText(work / "console.log");
 }
 
 TEST_F(Window, ColourAndScaleAreSavedAtTheDefaultConfigPath) {

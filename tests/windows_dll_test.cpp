@@ -23,17 +23,19 @@ TEST_F(PadwatchDll, ExportsTheEntryPointsUnderTheirPlainNames) {
     const auto* record = reinterpret_cast<const PluginExportRecord*>(::GetProcAddress(module, "exports"));
     ASSERT_NE(record, nullptr);
     EXPECT_EQ(record->apiVersion, 95);
-    EXPECT_EQ(reinterpret_cast<void*>(record->createInstance), reinterpret_cast<void*>(::GetProcAddress(module, "getPlugin")));
+    EXPECT_EQ(reinterpret_cast<void*>(record->createInstance),
+              reinterpret_cast<void*>(::GetProcAddress(module, "getPlugin")));
 }
 
 TEST_F(PadwatchDll, ExportsThePluginBaseClassMembers) {
     ASSERT_NE(module, nullptr);
     // Itanium-mangled, as this compiler names them: not the decoration the real host's compiler uses.
-    for (const char* name : {"_ZN9BakkesMod6Plugin15BakkesModPluginC1Ev", "_ZN9BakkesMod6Plugin15BakkesModPluginC1ERKS1_",
-                             "_ZN9BakkesMod6Plugin15BakkesModPluginC1EOS1_", "_ZN9BakkesMod6Plugin15BakkesModPluginD1Ev",
-                             "_ZN9BakkesMod6Plugin15BakkesModPluginaSERKS1_", "_ZN9BakkesMod6Plugin15BakkesModPluginaSEOS1_",
-                             "_ZN9BakkesMod6Plugin15BakkesModPlugin6onLoadEv", "_ZN9BakkesMod6Plugin15BakkesModPlugin8onUnloadEv",
-                             "_ZTVN9BakkesMod6Plugin15BakkesModPluginE"}) {
+    for (const char* name :
+         {"_ZN9BakkesMod6Plugin15BakkesModPluginC1Ev", "_ZN9BakkesMod6Plugin15BakkesModPluginC1ERKS1_",
+          "_ZN9BakkesMod6Plugin15BakkesModPluginC1EOS1_", "_ZN9BakkesMod6Plugin15BakkesModPluginD1Ev",
+          "_ZN9BakkesMod6Plugin15BakkesModPluginaSERKS1_", "_ZN9BakkesMod6Plugin15BakkesModPluginaSEOS1_",
+          "_ZN9BakkesMod6Plugin15BakkesModPlugin6onLoadEv", "_ZN9BakkesMod6Plugin15BakkesModPlugin8onUnloadEv",
+          "_ZTVN9BakkesMod6Plugin15BakkesModPluginE"}) {
         EXPECT_NE(reinterpret_cast<void*>(::GetProcAddress(module, name)), nullptr) << name;
     }
 }

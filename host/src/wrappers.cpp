@@ -62,8 +62,9 @@ CVarManagerWrapper::CVarManagerWrapper(pluginsdk::runtime::CVarManager* manager)
 CVarWrapper CVarManagerWrapper::registerCvar(std::string name, std::string defaultValue, std::string description,
                                              bool searchable, bool hasMin, float min, bool hasMax, float max,
                                              bool saveToCfg) {
-    pluginsdk::runtime::CVarDefinition definition{std::move(name), std::move(defaultValue), std::move(description),
-                                                  searchable, hasMin, min, hasMax, max, saveToCfg};
+    pluginsdk::runtime::CVarDefinition definition{
+        std::move(name), std::move(defaultValue), std::move(description), searchable, hasMin, min, hasMax, max,
+        saveToCfg};
     return CVarWrapper(require(manager, "CVarManagerWrapper")->registerCvar(definition));
 }
 CVarWrapper CVarManagerWrapper::getCvar(std::string name) {
@@ -81,5 +82,7 @@ void GameWrapper::HookEvent(std::string functionName, std::function<void(std::st
 void GameWrapper::HookEventWithActor(std::string functionName, pluginsdk::runtime::CallerEventCallback callback) {
     require(game, "GameWrapper")->hookEventWithCaller(functionName, std::move(callback));
 }
-ServerWrapper GameWrapper::GetCurrentGameState() { return ServerWrapper(require(game, "GameWrapper")->currentGameState()); }
+ServerWrapper GameWrapper::GetCurrentGameState() {
+    return ServerWrapper(require(game, "GameWrapper")->currentGameState());
+}
 CameraWrapper GameWrapper::GetCamera() { return CameraWrapper(require(game, "GameWrapper")->camera()); }

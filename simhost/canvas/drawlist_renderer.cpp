@@ -23,7 +23,8 @@ void drawScene(ImDrawList& list, const std::vector<SceneLayer>& layers) {
             for (const Vector2F& p : polygon) points.emplace_back(p.X, p.Y);
             list.AddConvexPolyFilled(points.data(), static_cast<int>(points.size()), color);
         }
-        for (const auto& [a, b] : layer.segments) list.AddLine(ImVec2(a.X, a.Y), ImVec2(b.X, b.Y), color, layer.lineWidth);
+        for (const auto& [a, b] : layer.segments)
+            list.AddLine(ImVec2(a.X, a.Y), ImVec2(b.X, b.Y), color, layer.lineWidth);
     }
 }
 

@@ -71,8 +71,7 @@ std::optional<std::string> writePng(cairo_surface_t* surface, const std::filesys
 std::optional<std::string> renderFramePng(const World& world, const RecordingCanvas& canvas,
                                           const std::filesystem::path& file) {
     const ScreenSize screen = canvas.screen();
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, screen.width, screen.height),
-                    cairo_surface_destroy);
+    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, screen.width, screen.height), cairo_surface_destroy);
     Context cr(cairo_create(surface.get()), cairo_destroy);
     cairo_set_source_rgb(cr.get(), sceneBackground.r, sceneBackground.g, sceneBackground.b);
     cairo_paint(cr.get());

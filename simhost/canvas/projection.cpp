@@ -7,7 +7,9 @@ namespace simhost {
 
 namespace {
 
-double radians(std::int32_t units) { return static_cast<double>(units) * 2.0 * std::numbers::pi / rotationUnitsPerTurn; }
+double radians(std::int32_t units) {
+    return static_cast<double>(units) * 2.0 * std::numbers::pi / rotationUnitsPerTurn;
+}
 
 double dot(Direction a, Direction b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 

@@ -47,8 +47,8 @@ RecordAccess openRecord(const std::filesystem::path& module) {
     if (access.record == nullptr) {
         access.problem = "no 'exports' record exported";
     } else if (access.record->apiVersion != PLUGINSDK_API_VERSION) {
-        access.problem = fmt::format("exports.apiVersion is {}, expected {}", access.record->apiVersion,
-                                     PLUGINSDK_API_VERSION);
+        access.problem =
+            fmt::format("exports.apiVersion is {}, expected {}", access.record->apiVersion, PLUGINSDK_API_VERSION);
     } else if (!access.record->sourceFile || !access.record->className || !access.record->displayName ||
                !access.record->versionText) {
         access.problem = "a text field of exports is null";
@@ -189,11 +189,16 @@ CheckResult loadUnloadCycles(const std::filesystem::path& module) {
 
 const char* statusName(CheckStatus status) {
     switch (status) {
-        case CheckStatus::Passed: return "passed";
-        case CheckStatus::Failed: return "failed";
-        case CheckStatus::Skipped: return "skipped";
-        case CheckStatus::Crashed: return "crashed";
-        case CheckStatus::Timeout: return "timeout";
+        case CheckStatus::Passed:
+            return "passed";
+        case CheckStatus::Failed:
+            return "failed";
+        case CheckStatus::Skipped:
+            return "skipped";
+        case CheckStatus::Crashed:
+            return "crashed";
+        case CheckStatus::Timeout:
+            return "timeout";
     }
     return "unknown";
 }

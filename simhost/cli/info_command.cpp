@@ -23,10 +23,9 @@ int runInfo(const std::filesystem::path& pluginPath, std::ostream& out) {
         for (const auto& name : host.cvars().names()) {
             const auto variable = host.cvars().find(name);
             const auto& d = variable->definition();
-            fmt::print(out, "  {:<10} = {:<10} default {:<10} {}{}{}  \"{}\"\n", name, variable->text(),
-                       d.defaultValue, d.hasMin ? fmt::format("min {} ", d.min) : "",
-                       d.hasMax ? fmt::format("max {} ", d.max) : "", d.persist ? "saved" : "not saved",
-                       d.description);
+            fmt::print(out, "  {:<10} = {:<10} default {:<10} {}{}{}  \"{}\"\n", name, variable->text(), d.defaultValue,
+                       d.hasMin ? fmt::format("min {} ", d.min) : "", d.hasMax ? fmt::format("max {} ", d.max) : "",
+                       d.persist ? "saved" : "not saved", d.description);
         }
         host.unloadAll();
         fmt::print(out, "unloaded\n");

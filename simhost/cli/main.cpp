@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
     std::size_t every = 1;
     CLI::App* run = app.add_subcommand("run", "Play a scenario file against a plugin and write what it drew");
     run->add_option("SCENARIO", scenarioFile, "Scenario file (JSON)")->required();
-    run->add_option("--plugin", plugin, "Plugin module to load (default: the scenario's, else Padwatch beside simhost)");
+    run->add_option("--plugin", plugin,
+                    "Plugin module to load (default: the scenario's, else Padwatch beside simhost)");
     run->add_option("--draw-log", drawLog, "Write one JSON line per DrawString call to FILE");
     run->add_option("--console-log", consoleLog, "Write every console line to FILE");
     run->add_option("--frames", frames, "Render PNG frames of the view into DIR");
@@ -74,7 +75,8 @@ int main(int argc, char** argv) {
     check->add_option("MODULE", checkModule, "Plugin module to check")->required();
     check->add_flag("--json", checkOptions.json, "Report as JSON");
     check->add_option("--only", checkOnly, "Run only the named check");
-    check->add_flag("--in-process", checkOptions.inProcess, "Run checks in this process, for debugging (a crash ends the run)");
+    check->add_flag("--in-process", checkOptions.inProcess,
+                    "Run checks in this process, for debugging (a crash ends the run)");
     check->add_option("--timeout", checkTimeout, "Seconds each check may take in its child process")
         ->capture_default_str()
         ->check(CLI::PositiveNumber);
@@ -92,7 +94,8 @@ Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 for bad ar
     play->add_option("--config", playConfig, "Config file (default: $XDG_CONFIG_HOME/simhost/config.cfg)");
     play->add_option("--scenario", playScenario, "Scenario whose pads, other cars, cvars and events to use");
     play->add_option("--script", playScript, "Scripted input (JSON steps); frames then advance by 1/60 s");
-    CLI::Option* screenshot = play->add_option("--screenshot", playScreenshot, "Save frame N (see --after) as PNG, then exit");
+    CLI::Option* screenshot =
+        play->add_option("--screenshot", playScreenshot, "Save frame N (see --after) as PNG, then exit");
     play->add_option("--after", playAfter, "With --screenshot: the frame to save")->needs(screenshot);
     play->add_option("--draw-log", playDrawLog, "Write one JSON line per DrawString call to FILE");
     play->add_option("--console-log", playConsoleLog, "Write every console line to FILE");
@@ -118,9 +121,9 @@ Script steps: {"frame": N, "key": "w", "down": true}, {"frame": N, "mouse": [x, 
     };
 #if defined(SIMHOST_HAVE_PLAY)
     if (*play) {
-        simhost::PlayOptions playOptions{given(playPlugin), given(playConfig), given(playScenario),
-                                         given(playScript), given(playScreenshot), playAfter, given(playDrawLog),
-                                         given(playConsoleLog)};
+        simhost::PlayOptions playOptions{given(playPlugin),  given(playConfig),     given(playScenario),
+                                         given(playScript),  given(playScreenshot), playAfter,
+                                         given(playDrawLog), given(playConsoleLog)};
         return simhost::runPlay(playOptions, std::cout, std::cerr);
     }
 #endif

@@ -38,8 +38,7 @@ std::optional<LinearColor> parseColorText(std::string_view text) {
 }
 
 std::string formatColorText(LinearColor color) {
-    return fmt::format("#{:02X}{:02X}{:02X}{:02X}", toByte(color.R), toByte(color.G), toByte(color.B),
-                       toByte(color.A));
+    return fmt::format("#{:02X}{:02X}{:02X}{:02X}", toByte(color.R), toByte(color.G), toByte(color.B), toByte(color.A));
 }
 
 }  // namespace simhost

@@ -15,8 +15,8 @@ std::shared_ptr<ConsoleVariable> CVarRegistry::registerVariable(const pluginsdk:
         if (const auto saved = config.saved(definition.name)) {
             if (const auto expected = variable->assign(*saved)) {
                 console.error(fmt::format("{}: saved value '{}' of {} is not {}; default '{}' kept",
-                                          config.path() ? config.path()->string() : "config", *saved,
-                                          definition.name, *expected, definition.defaultValue));
+                                          config.path() ? config.path()->string() : "config", *saved, definition.name,
+                                          *expected, definition.defaultValue));
             }
         }
         variable->setChangeListener(

@@ -34,8 +34,7 @@ private:
     const PluginScope* owner;
 };
 
-PluginScope::PluginScope(std::string pluginName, HostServices services)
-    : name(std::move(pluginName)), host(services) {}
+PluginScope::PluginScope(std::string pluginName, HostServices services) : name(std::move(pluginName)), host(services) {}
 
 PluginScope::~PluginScope() { release(); }
 
@@ -84,9 +83,7 @@ void PluginScope::log(std::string text) { host.console.log(std::move(text)); }
 
 void PluginScope::registerDrawable(pluginsdk::runtime::DrawableCallback callback) {
     host.drawables.add(
-        [this, callback = std::move(callback)](CanvasWrapper canvas) {
-            guard("drawable", [&] { callback(canvas); });
-        },
+        [this, callback = std::move(callback)](CanvasWrapper canvas) { guard("drawable", [&] { callback(canvas); }); },
         this);
 }
 
@@ -103,8 +100,7 @@ void PluginScope::hookEventWithCaller(const std::string& functionName,
                                       pluginsdk::runtime::CallerEventCallback callback) {
     host.hooks.addWithCaller(
         functionName,
-        [this, callback = std::move(callback)](pluginsdk::runtime::Actor* caller, void* params,
-                                               std::string eventName) {
+        [this, callback = std::move(callback)](pluginsdk::runtime::Actor* caller, void* params, std::string eventName) {
             guard("hook " + eventName, [&] { callback(caller, params, eventName); });
         },
         this);

@@ -1,14 +1,14 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
 #include <cairo.h>
 #include <fmt/format.h>
 #include <fmt/ostream.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <set>
@@ -56,7 +56,8 @@ std::optional<std::string> saveScreenshot(const std::filesystem::path& file, int
     cairo_surface_mark_dirty(surface);
     const cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
     cairo_surface_destroy(surface);
-    if (status != CAIRO_STATUS_SUCCESS) return fmt::format("cannot write {}: {}", file.string(), cairo_status_to_string(status));
+    if (status != CAIRO_STATUS_SUCCESS)
+        return fmt::format("cannot write {}: {}", file.string(), cairo_status_to_string(status));
     return std::nullopt;
 }
 
@@ -69,9 +70,10 @@ struct HeldKeys {
 HeldKeys keyboardKeys() {
     HeldKeys keys;
     const Uint8* state = SDL_GetKeyboardState(nullptr);
-    const std::pair<SDL_Scancode, const char*> map[] = {
-        {SDL_SCANCODE_W, "w"},   {SDL_SCANCODE_A, "a"},       {SDL_SCANCODE_S, "s"},        {SDL_SCANCODE_D, "d"},
-        {SDL_SCANCODE_UP, "up"}, {SDL_SCANCODE_DOWN, "down"}, {SDL_SCANCODE_LEFT, "left"}, {SDL_SCANCODE_RIGHT, "right"}};
+    const std::pair<SDL_Scancode, const char*> map[] = {{SDL_SCANCODE_W, "w"},       {SDL_SCANCODE_A, "a"},
+                                                        {SDL_SCANCODE_S, "s"},       {SDL_SCANCODE_D, "d"},
+                                                        {SDL_SCANCODE_UP, "up"},     {SDL_SCANCODE_DOWN, "down"},
+                                                        {SDL_SCANCODE_LEFT, "left"}, {SDL_SCANCODE_RIGHT, "right"}};
     for (const auto& [code, name] : map) {
         if (state[code]) keys.names.insert(name);
     }
@@ -123,7 +125,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     std::optional<ScenarioPlayer> player;
     if (scenario) player.emplace(host, *scenario);
     try {
-        host.loadPlugin(options.plugin.value_or(scenario && scenario->plugin ? *scenario->plugin : defaultPluginPath()));
+        host.loadPlugin(
+            options.plugin.value_or(scenario && scenario->plugin ? *scenario->plugin : defaultPluginPath()));
     } catch (const PluginLoadError&) {
         return 1;
     }
@@ -206,8 +209,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         }
 
         const Uint64 now = SDL_GetPerformanceCounter();
-        const double dt = options.script ? scriptStep
-                                         : std::min(0.05, double(now - last) / double(SDL_GetPerformanceFrequency()));
+        const double dt =
+            options.script ? scriptStep : std::min(0.05, double(now - last) / double(SDL_GetPerformanceFrequency()));
         last = now;
         t += dt;
         const bool typing = ImGui::GetIO().WantCaptureKeyboard;
@@ -245,8 +248,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         ImDrawList& background = *ImGui::GetBackgroundDrawList();
         drawScene(background, sceneGeometry(host.world(), canvas.pose(), canvas.screen()));
         drawCanvasText(background, canvas.calls(), canvasFont);
-        background.AddText(ImVec2(10, 8), IM_COL32(220, 220, 220, 255),
-                           "W/S drive  A/D steer  F2 settings  ` console");
+        background.AddText(ImVec2(10, 8), IM_COL32(220, 220, 220, 255), "W/S drive  A/D steer  F2 settings  ` console");
         if (settingsOpen) {
             gui.drawSettingsWindow(&settingsOpen);
             if (!reportedLayout && !gui.pages().empty()) {

@@ -50,11 +50,11 @@ enum class EventType { Pickup, Replay, Reset, Hook, Console, GameState };
 struct ScenarioEvent {
     double t = 0.0;
     EventType type = EventType::Reset;
-    std::string car;                  // pickup by a named car
-    std::optional<Vector> location;   // pickup by a car at that place
-    std::string functionName;         // hook
-    std::string command;              // console
-    bool present = true;              // game_state
+    std::string car;                 // pickup by a named car
+    std::optional<Vector> location;  // pickup by a car at that place
+    std::string functionName;        // hook
+    std::string command;             // console
+    bool present = true;             // game_state
 };
 
 struct Scenario {
@@ -63,7 +63,7 @@ struct Scenario {
     double fps = 60.0;
     double clockStart = 0.0;
     ScreenSize screen;
-    std::optional<std::filesystem::path> plugin;  // already resolved against the file's folder
+    std::optional<std::filesystem::path> plugin;             // already resolved against the file's folder
     std::vector<std::pair<std::string, std::string>> cvars;  // in file order
     std::vector<CarScript> cars;
     std::variant<std::vector<CameraKeyframe>, FollowCamera> camera;  // no keyframes: the fixed default view

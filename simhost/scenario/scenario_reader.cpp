@@ -303,7 +303,8 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
     if (!document.contains("duration")) r.fail("$", "a scenario needs \"duration\": the seconds to simulate");
     scenario.duration = r.atLeast(document["duration"], "$.duration", 0.0);
     if (document.contains("fps")) scenario.fps = r.atLeast(document["fps"], "$.fps", 0.0, true);
-    if (scenario.duration * scenario.fps > 1e8) r.fail("$.duration", "at most 100,000,000 frames", document["duration"]);
+    if (scenario.duration * scenario.fps > 1e8)
+        r.fail("$.duration", "at most 100,000,000 frames", document["duration"]);
     if (document.contains("clock_start")) scenario.clockStart = r.number(document["clock_start"], "$.clock_start");
     if (document.contains("screen")) {
         const Json& screen = document["screen"];

@@ -24,8 +24,8 @@ namespace {
 void showProgress(std::size_t done, std::size_t total) {
     constexpr int width = 40;
     const int filled = static_cast<int>(width * done / total);
-    fmt::print(stderr, "\r[{:#<{}}{:<{}}] {:3}% frame {}/{}", "", filled, "", width - filled, 100 * done / total,
-               done, total);
+    fmt::print(stderr, "\r[{:#<{}}{:<{}}] {:3}% frame {}/{}", "", filled, "", width - filled, 100 * done / total, done,
+               total);
     if (done == total) fmt::print(stderr, "\n");
 }
 
@@ -111,8 +111,8 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     }
     if (options.progress && options.framesDir) showProgress(frames, frames);
 
-    fmt::print(out, "{}: {} frames at {:g} fps, {:.3f} s of game time\n", scenarioFile.string(), frames,
-               scenario.fps, scenario.duration);
+    fmt::print(out, "{}: {} frames at {:g} fps, {:.3f} s of game time\n", scenarioFile.string(), frames, scenario.fps,
+               scenario.duration);
     summary.print(out, host.world());
     host.unloadAll();
     fmt::print(out, "console: {} lines written, {} errors\n", host.console().lineCount(), host.console().errorCount());

@@ -66,11 +66,11 @@ CameraPose keyframedCameraAt(const std::vector<CameraKeyframe>& keyframes, doubl
     const auto [i, f] = segmentAt(keyframes, t);
     const CameraKeyframe& a = keyframes[i];
     const CameraKeyframe& b = keyframes[i + 1];
-    return CameraPose{lerp(a.location, b.location, f),
-                      Rotator{lerpUnits(a.rotation.Pitch, b.rotation.Pitch, f),
-                              lerpUnits(a.rotation.Yaw, b.rotation.Yaw, f),
-                              lerpUnits(a.rotation.Roll, b.rotation.Roll, f)},
-                      static_cast<float>(lerp(a.fov, b.fov, f))};
+    return CameraPose{
+        lerp(a.location, b.location, f),
+        Rotator{lerpUnits(a.rotation.Pitch, b.rotation.Pitch, f), lerpUnits(a.rotation.Yaw, b.rotation.Yaw, f),
+                lerpUnits(a.rotation.Roll, b.rotation.Roll, f)},
+        static_cast<float>(lerp(a.fov, b.fov, f))};
 }
 
 CameraPose followCameraAt(const FollowCamera& follow, const CarScript& car, double t) {

@@ -63,9 +63,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 host.world().match.time = t;
                 simhost::drawFrame(host, canvas);
                 break;
-            case 2: host.fireEvent(simhost::resetFunction); break;
-            case 3: host.fireEvent(simhost::replayFunction); break;
-            case 4: host.world().gameStatePresent = !host.world().gameStatePresent; break;
+            case 2:
+                host.fireEvent(simhost::resetFunction);
+                break;
+            case 3:
+                host.fireEvent(simhost::replayFunction);
+                break;
+            case 4:
+                host.world().gameStatePresent = !host.world().gameStatePresent;
+                break;
             case 5: {
                 const std::string command = std::string(variables[script.byte() % 3]) + " " +
                                             values[script.byte() % (sizeof values / sizeof *values)];
@@ -85,7 +91,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 host.world().camera.orientation =
                     Rotator{script.byte() * 256 - 32768, script.byte() * 256, script.byte() * 256};
                 break;
-            case 8: host.world().camera.fieldOfView = static_cast<float>(script.byte()); break;
+            case 8:
+                host.world().camera.fieldOfView = static_cast<float>(script.byte());
+                break;
         }
     }
     for (const float slot : static_cast<Padwatch&>(plugin.plugin()).pickupTimes) {

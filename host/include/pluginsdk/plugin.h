@@ -50,8 +50,8 @@ public:
 class PLUGINSDK_PLUGIN_API PluginSettingsWindow {
 public:
     virtual ~PluginSettingsWindow();
-    virtual void DrawSettingsPanel() = 0;            // draws controls only, no window of its own
-    virtual std::string GetPanelTitle() = 0;         // the page's title in the host's GUI
+    virtual void DrawSettingsPanel() = 0;                      // draws controls only, no window of its own
+    virtual std::string GetPanelTitle() = 0;                   // the page's title in the host's GUI
     virtual void AdoptGuiContext(std::uintptr_t context) = 0;  // address of the host's ImGuiContext
 };
 
@@ -62,9 +62,9 @@ using PluginInstance = std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin>;
 // The record a module exports under the plain name `exports`. Its layout is
 // binding: 64 bytes, little-endian, 8-byte pointers, NUL-terminated texts.
 struct PluginExportRecord {
-    std::int32_t apiVersion;   // must equal PLUGINSDK_API_VERSION
+    std::int32_t apiVersion;  // must equal PLUGINSDK_API_VERSION
     std::int32_t padding0;
-    const char* sourceFile;    // compile-time path of the file defining the record
+    const char* sourceFile;  // compile-time path of the file defining the record
     const char* className;
     const char* displayName;
     const char* versionText;

@@ -16,7 +16,7 @@ public:
 
     bool IsNull() const;
 
-    bool getBoolValue() const;          // false for "0", true for any other number
+    bool getBoolValue() const;  // false for "0", true for any other number
     float getFloatValue() const;
     LinearColor getColorValue() const;  // channels 0 to 255
 
@@ -40,8 +40,8 @@ public:
     // Creates the variable, or returns the existing one of that name. A saved
     // value of a persisted variable is applied here.
     CVarWrapper registerCvar(std::string name, std::string defaultValue, std::string description = "",
-                             bool searchable = true, bool hasMin = false, float min = 0.0F,
-                             bool hasMax = false, float max = 0.0F, bool saveToCfg = true);
+                             bool searchable = true, bool hasMin = false, float min = 0.0F, bool hasMax = false,
+                             float max = 0.0F, bool saveToCfg = true);
     CVarWrapper getCvar(std::string name);  // empty when no variable has that name
     void log(std::string text);             // writes one console line
 

@@ -27,11 +27,11 @@ public:
     template <typename Caller>
     void HookEventWithCaller(std::string functionName,
                              std::function<void(Caller caller, void* params, std::string eventName)> callback) {
-        HookEventWithActor(std::move(functionName),
-                           [callback = std::move(callback)](pluginsdk::runtime::Actor* caller, void* params,
-                                                            std::string eventName) {
-                               callback(Caller(caller), params, std::move(eventName));
-                           });
+        HookEventWithActor(
+            std::move(functionName),
+            [callback = std::move(callback)](pluginsdk::runtime::Actor* caller, void* params, std::string eventName) {
+                callback(Caller(caller), params, std::move(eventName));
+            });
     }
 
     ServerWrapper GetCurrentGameState();  // empty (tests false) while there is no match
