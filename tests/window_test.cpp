@@ -20,6 +20,10 @@ protected:
 
     void SetUp() override {
         if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+        // In the sanitizer build, SDL, D-Bus and Mesa keep allocations for the life of the window
+        // process; the host's own leaks are checked by the other suites, so only the child skips it.
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        ::setenv("ASAN_OPTIONS", (std::string(asan ? asan : "") + ":detect_leaks=0").c_str(), 1);
         work = std::filesystem::temp_directory_path() /
                ("simhost_window_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(work);
