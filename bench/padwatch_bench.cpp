@@ -15,7 +15,6 @@
 #include "canvas/recording_canvas.h"
 #include "frame.h"
 #include "host.h"
-#include "plugin/Padwatch.h"
 #include "scenario/scenario_run.h"
 #include "support/reference_math.h"
 
@@ -37,7 +36,7 @@ public:
                 std::fputc('\n', log);
             });
         }
-        plugin = &host.loadPlugin(PADWATCH_MODULE);
+        host.loadPlugin(PADWATCH_MODULE);
         host.executeCommand("enable 1");
         host.world().match.time = 1.0;
         simhost::Car& car = host.world().addCar("bench", Vector{});
@@ -56,12 +55,10 @@ public:
     }
     void frame() { simhost::drawFrame(host, canvas); }
     std::size_t drawn() const { return canvas.calls().size(); }
-    Padwatch& padwatch() const { return static_cast<Padwatch&>(plugin->plugin()); }
     simhost::Host host;
 
 private:
     simhost::RecordingCanvas canvas;
-    simhost::LoadedPlugin* plugin = nullptr;
     std::FILE* log = nullptr;
 };
 

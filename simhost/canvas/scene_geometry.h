@@ -4,6 +4,7 @@
 // these, so a frame looks the same in either.
 #pragma once
 
+#include <optional>
 #include <utility>
 #include <vector>
 

@@ -17,15 +17,14 @@ public:
     void record(std::size_t frame, double t, const RecordingCanvas& canvas, const World& world);
     void print(std::ostream& out, const World& world) const;
 
+private:
     struct PadDraws {
         std::optional<double> first;
         double last = 0.0;
         std::size_t frames = 0;
         std::size_t lastFrame = 0;
     };
-    const std::vector<PadDraws>& pads() const { return perPad; }
 
-private:
     std::vector<PadDraws> perPad;
     std::size_t elsewhere = 0;
     std::size_t drawCalls = 0;
