@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -36,8 +38,9 @@ public:
     DrawableRegistry& drawables() { return drawableRegistry; }
     World& world() { return gameWorld; }
 
-    // Reads the config file; call before loading plugins so saved values apply.
-    void useConfig(const std::filesystem::path& path) { configStore.open(path); }
+    // Reads the config file; call before loading plugins so saved values apply. Returns why the
+    // file cannot be the config (then none is used).
+    std::optional<std::string> useConfig(const std::filesystem::path& path) { return configStore.open(path); }
 
     // Logs the refusal as one error line and rethrows it as PluginLoadError.
     LoadedPlugin& loadPlugin(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "pluginsdk/call_scope.h"
 #include "pluginsdk/wrappers/actor.h"
 #include "pluginsdk/wrappers/camera.h"
 #include "pluginsdk/wrappers/canvas.h"
@@ -19,16 +20,43 @@ T* require(T* target, const char* handle) {
     return target;
 }
 
+template <typename T>
+T* requireLive(T* target, const char* handle, std::uint64_t epoch) {
+    require(target, handle);
+    if (epoch != pluginsdk::pluginCallEpoch()) throw std::logic_error(std::string(handle) + " used after its call");
+    return target;
+}
+
+int callDepth = 0;
+std::uint64_t callEpoch = 0;
+
 }  // namespace
 
-ActorWrapper::ActorWrapper(pluginsdk::runtime::Actor* actor) : actor(actor) {}
+namespace pluginsdk {
+
+void beginPluginCall() { ++callDepth; }
+void endPluginCall() {
+    if (callDepth > 0 && --callDepth == 0) ++callEpoch;
+}
+std::uint64_t pluginCallEpoch() { return callEpoch; }
+
+}  // namespace pluginsdk
+
+ActorWrapper::ActorWrapper(pluginsdk::runtime::Actor* actor) : ActorWrapper(actor, "ActorWrapper") {}
+ActorWrapper::ActorWrapper(pluginsdk::runtime::Actor* actor, const char* kind)
+    : actor(actor), kind(kind), epoch(callEpoch) {}
 ActorWrapper::operator bool() const { return actor != nullptr; }
-Vector ActorWrapper::GetLocation() const { return require(actor, "ActorWrapper")->location(); }
+pluginsdk::runtime::Actor* ActorWrapper::live() const { return requireLive(actor, kind, epoch); }
+Vector ActorWrapper::GetLocation() const { return live()->location(); }
 
-CarWrapper::CarWrapper(pluginsdk::runtime::Actor* car) : ActorWrapper(car) {}
+CarWrapper::CarWrapper(pluginsdk::runtime::Actor* car) : ActorWrapper(car, "CarWrapper") {}
 
-ServerWrapper::ServerWrapper(pluginsdk::runtime::Server* server) : ActorWrapper(server), server(server) {}
-float ServerWrapper::GetSecondsElapsed() const { return require(server, "ServerWrapper")->secondsElapsed(); }
+ServerWrapper::ServerWrapper(pluginsdk::runtime::Server* server)
+    : ActorWrapper(server, "ServerWrapper"), server(server) {}
+float ServerWrapper::GetSecondsElapsed() const {
+    live();
+    return server->secondsElapsed();
+}
 
 CameraWrapper::CameraWrapper(pluginsdk::runtime::Camera* camera) : camera(camera) {}
 CameraWrapper::operator bool() const { return camera != nullptr; }
@@ -36,15 +64,16 @@ Vector CameraWrapper::GetLocation() const { return require(camera, "CameraWrappe
 Rotator CameraWrapper::GetRotation() const { return require(camera, "CameraWrapper")->rotation(); }
 float CameraWrapper::GetFOV() const { return require(camera, "CameraWrapper")->fov(); }
 
-CanvasWrapper::CanvasWrapper(pluginsdk::runtime::Canvas* canvas) : canvas(canvas) {}
-Vector2F CanvasWrapper::ProjectF(Vector world) const { return require(canvas, "CanvasWrapper")->project(world); }
+CanvasWrapper::CanvasWrapper(pluginsdk::runtime::Canvas* canvas) : canvas(canvas), epoch(callEpoch) {}
+pluginsdk::runtime::Canvas* CanvasWrapper::live() const { return requireLive(canvas, "CanvasWrapper", epoch); }
+Vector2F CanvasWrapper::ProjectF(Vector world) const { return live()->project(world); }
 Vector2F CanvasWrapper::GetStringSize(std::string text, float scaleX, float scaleY) const {
-    return require(canvas, "CanvasWrapper")->stringSize(text, scaleX, scaleY);
+    return live()->stringSize(text, scaleX, scaleY);
 }
-void CanvasWrapper::SetColor(LinearColor color) { require(canvas, "CanvasWrapper")->setColor(color); }
-void CanvasWrapper::SetPosition(Vector2F position) { require(canvas, "CanvasWrapper")->setPosition(position); }
+void CanvasWrapper::SetColor(LinearColor color) { live()->setColor(color); }
+void CanvasWrapper::SetPosition(Vector2F position) { live()->setPosition(position); }
 void CanvasWrapper::DrawString(std::string text, float scaleX, float scaleY) {
-    require(canvas, "CanvasWrapper")->drawString(text, scaleX, scaleY);
+    live()->drawString(text, scaleX, scaleY);
 }
 
 CVarWrapper::CVarWrapper(pluginsdk::runtime::CVar* cvar) : cvar(cvar) {}

@@ -35,7 +35,10 @@ int runChecks(const std::filesystem::path& module, const CheckOptions& options, 
         }
     }
     if (options.json) {
-        out << nlohmann::ordered_json{{"module", module.string()}, {"results", results}}.dump(2) << '\n';
+        // Reasons carry what the module printed, which need not be UTF-8.
+        out << nlohmann::ordered_json{{"module", module.string()}, {"results", results}}.dump(
+                   2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
+            << '\n';
     }
     return allGood ? 0 : 1;
 }

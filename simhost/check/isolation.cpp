@@ -4,18 +4,27 @@
 #include <csignal>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #if !defined(_WIN32)
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
+
+#include "input/echo.h"
 
 namespace simhost {
 
 #if !defined(_WIN32)
 namespace {
+
+constexpr std::size_t capturedLimit = 64 * 1024;  // of the module's own output; the rest is read and dropped
+constexpr std::size_t reasonLines = 4;
 
 void writeAll(int fd, const std::string& text) {
     std::size_t done = 0;
@@ -30,6 +39,48 @@ std::string describeSignal(int signal) {
     const char* name = ::strsignal(signal);
     return fmt::format("killed by signal {} ({})", signal, name ? name : "unknown");
 }
+
+// Reads what is there without waiting; false once the pipe is closed or broken.
+bool drain(int fd, std::string& into, std::size_t limit) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            into.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), limit - std::min(limit, into.size())));
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+    }
+}
+
+// The last few lines the module printed, escaped, for a failing check's reason.
+std::string tailOf(const std::string& captured) {
+    std::vector<std::string_view> lines;
+    std::string_view rest(captured);
+    while (!rest.empty()) {
+        const auto newline = rest.find('\n');
+        const std::string_view line = rest.substr(0, newline);
+        if (!line.empty()) lines.push_back(line);
+        rest = newline == std::string_view::npos ? std::string_view{} : rest.substr(newline + 1);
+    }
+    if (lines.empty()) return {};
+    std::string tail;
+    for (std::size_t i = lines.size() > reasonLines ? lines.size() - reasonLines : 0; i < lines.size(); ++i) {
+        tail += (tail.empty() ? "" : " | ") + echoed(lines[i], 160);
+    }
+    return "; the module printed: " + tail;
+}
+
+// Stops the check's process group, with anything the module started in it, and reaps what it can.
+void endGroup(pid_t group) {
+    ::kill(-group, SIGKILL);
+    int status = 0;
+    while (::waitpid(-group, &status, 0) > 0 || errno == EINTR) {
+    }
+}
+
+void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 }  // namespace
 #endif
@@ -52,61 +103,88 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
 #else
 CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::path& module,
                         std::chrono::milliseconds timeout) {
-    int channel[2];
-    if (::pipe(channel) != 0) return runInProcess(check, module);
+    // Orphans of the module's children come to this process, so that the group can be reaped whole.
+    static const bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
+    (void)subreaper;
+    int result[2];
+    int output[2];
+    if (::pipe(result) != 0) return runInProcess(check, module);
+    if (::pipe(output) != 0) {
+        ::close(result[0]);
+        ::close(result[1]);
+        return runInProcess(check, module);
+    }
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0) {
-        ::close(channel[0]);
-        ::close(channel[1]);
+        for (const int fd : {result[0], result[1], output[0], output[1]}) ::close(fd);
         return runInProcess(check, module);
     }
     if (child == 0) {
-        ::close(channel[0]);
-        const CheckResult result = runInProcess(check, module);
-        writeAll(channel[1], fmt::format("{}\n{}", static_cast<int>(result.status), result.reason));
-        ::close(channel[1]);
-        std::fflush(nullptr);
+        ::setpgid(0, 0);
+        ::close(result[0]);
+        ::close(output[0]);
+        ::dup2(output[1], STDOUT_FILENO);
+        ::dup2(output[1], STDERR_FILENO);
+        ::close(output[1]);
+        const CheckResult outcome = runInProcess(check, module);
+        writeAll(result[1], fmt::format("{}\n{}", static_cast<int>(outcome.status), outcome.reason));
+        // Nothing of the checker's own state may run again in this copy: no flush of its
+        // buffers, no destructors, no return into its loop.
         ::_exit(0);
     }
-    ::close(channel[1]);
+    ::setpgid(child, child);  // also here, so the group exists whichever process runs first
+    ::close(result[1]);
+    ::close(output[1]);
+    setNonBlocking(result[0]);
+    setNonBlocking(output[0]);
 
     std::string report;
+    std::string captured;
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     bool timedOut = false;
+    bool resultOpen = true;
+    bool outputOpen = true;
+    int status = 0;
     for (;;) {
+        // The child's end, not the end of the pipes, ends the wait: a process the module
+        // started may hold them open long after.
+        const pid_t done = ::waitpid(child, &status, WNOHANG);
+        if (done == child) break;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timedOut = true;
             break;
         }
-        pollfd waiting{channel[0], POLLIN, 0};
-        const int ready = ::poll(&waiting, 1, static_cast<int>(left.count()));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) {
-            timedOut = ready == 0;
-            break;
-        }
-        char buffer[512];
-        const ssize_t n = ::read(channel[0], buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;  // the child closed its end: done or dead
-        report.append(buffer, static_cast<std::size_t>(n));
+        pollfd waiting[2] = {{resultOpen ? result[0] : -1, POLLIN, 0}, {outputOpen ? output[0] : -1, POLLIN, 0}};
+        const int ready = ::poll(waiting, 2, static_cast<int>(std::min<long long>(left.count(), 20)));
+        if (ready < 0 && errno != EINTR) break;
+        if (resultOpen) resultOpen = drain(result[0], report, capturedLimit);
+        if (outputOpen) outputOpen = drain(output[0], captured, capturedLimit);
     }
-    ::close(channel[0]);
-    if (timedOut) ::kill(child, SIGKILL);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    drain(result[0], report, capturedLimit);
+    drain(output[0], captured, capturedLimit);
+    ::close(result[0]);
+    ::close(output[0]);
+    endGroup(child);
+    if (timedOut) {
+        return CheckResult{CheckStatus::Timeout,
+                           fmt::format("no result within {} ms{}", timeout.count(), tailOf(captured))};
     }
-    if (timedOut) return CheckResult{CheckStatus::Timeout, fmt::format("no result within {} ms", timeout.count())};
-    if (WIFSIGNALED(status)) return CheckResult{CheckStatus::Crashed, describeSignal(WTERMSIG(status))};
+    if (WIFSIGNALED(status)) {
+        return CheckResult{CheckStatus::Crashed, describeSignal(WTERMSIG(status)) + tailOf(captured)};
+    }
     const auto newline = report.find('\n');
     if (newline == std::string::npos) {
-        return CheckResult{CheckStatus::Crashed,
-                           fmt::format("exited with status {} before reporting", WEXITSTATUS(status))};
+        return CheckResult{CheckStatus::Crashed, fmt::format("exited with status {} before reporting{}",
+                                                             WEXITSTATUS(status), tailOf(captured))};
     }
-    return CheckResult{static_cast<CheckStatus>(std::stoi(report.substr(0, newline))), report.substr(newline + 1)};
+    CheckResult outcome{static_cast<CheckStatus>(std::stoi(report.substr(0, newline))), report.substr(newline + 1)};
+    if (outcome.status != CheckStatus::Passed && outcome.status != CheckStatus::Skipped) {
+        outcome.reason += tailOf(captured);
+    }
+    return outcome;
 }
 
 #endif

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -39,7 +40,25 @@ with the file, the JSON path and what was expected.
                 hook ("name"), console ("command"), game_state ("present")
 Each frame: clock, cars and camera move; due events fire in file order; automatic
 pickups; the plugin's drawables run; outputs are written.
-Exit status: 0 success, 2 bad arguments or scenario, 1 the plugin did not load.)";
+Input limits: a scenario file of at most 64 MiB, JSON nested at most 256 levels deep.
+Outputs must be files of their own: one file given twice, or an output that is an input
+(scenario, config, plugin, a rendered frame's name in --frames), is refused.
+Exit status: 0 success, 1 the plugin did not load, 2 bad arguments or scenario,
+4 an output could not be written (the line names the file and the reason),
+5 the plugin ended the process (exit() from its code).)";
+
+// A number within [min, max]; NaN, infinities and text are refused as well.
+CLI::Validator within(double min, double max) {
+    return CLI::Validator(
+        [min, max](std::string& text) -> std::string {
+            double value = 0.0;
+            if (!CLI::detail::lexical_cast(text, value) || !(value >= min && value <= max)) {
+                return fmt::format("expected a number from {:g} to {:g}, found '{}'", min, max, text);
+            }
+            return {};
+        },
+        fmt::format("NUMBER in [{:g} - {:g}]", min, max));
+}
 
 }  // namespace
 
@@ -54,7 +73,7 @@ int main(int argc, char** argv) {
     std::string frames;
     std::string contactSheet;
     std::string config;
-    std::size_t every = 1;
+    long long every = 1;
     CLI::App* run = app.add_subcommand("run", "Play a scenario file against a plugin and write what it drew");
     run->add_option("SCENARIO", scenarioFile, "Scenario file (JSON)")->required();
     run->add_option("--plugin", plugin,
@@ -62,7 +81,9 @@ int main(int argc, char** argv) {
     run->add_option("--draw-log", drawLog, "Write one JSON line per DrawString call to FILE");
     run->add_option("--console-log", consoleLog, "Write every console line to FILE");
     run->add_option("--frames", frames, "Render PNG frames of the view into DIR");
-    run->add_option("--every", every, "With --frames: render every Nth frame")->capture_default_str();
+    run->add_option("--every", every, "With --frames: render every Nth frame (1 to 1000000)")
+        ->capture_default_str()
+        ->check(within(1, 1000000));
     run->add_option("--contact-sheet", contactSheet, "With --frames: a grid of 12 rendered frames in one PNG");
     run->add_option("--config", config, "Config file for saved console variables (default: none)");
     run->footer(scenarioFormat);
@@ -77,18 +98,20 @@ int main(int argc, char** argv) {
     check->add_option("--only", checkOnly, "Run only the named check");
     check->add_flag("--in-process", checkOptions.inProcess,
                     "Run checks in this process, for debugging (a crash ends the run)");
-    check->add_option("--timeout", checkTimeout, "Seconds each check may take in its child process")
+    check->add_option("--timeout", checkTimeout, "Seconds each check may take in its child process (0.1 to 3600)")
         ->capture_default_str()
-        ->check(CLI::PositiveNumber);
+        ->check(within(0.1, 3600));
     check->footer(R"(
 Checks: record-fields, single-instance, load-with-game, load-without-game, frames-without-game,
-settings-interface, unload-release, load-unload-cycles. Each runs in a child process and is
+settings-interface, unload-release, load-unload-cycles. Each runs in a child process of its own
+process group, with the module's output captured (a few lines of it appear in a failing check's
+reason); at its end the whole group, with anything the module started, is stopped. Each is
 reported as passed, failed, skipped, crashed or timeout with a reason.
 Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 for bad arguments.)");
 
 #if defined(SIMHOST_HAVE_PLAY)
     std::string playPlugin, playConfig, playScenario, playScript, playScreenshot, playDrawLog, playConsoleLog;
-    std::size_t playAfter = 0;
+    long long playAfter = 0;
     CLI::App* play = app.add_subcommand("play", "Drive a car in a window and watch the plugin draw");
     play->add_option("--plugin", playPlugin, "Plugin module to load (default: Padwatch beside simhost)");
     play->add_option("--config", playConfig, "Config file (default: $XDG_CONFIG_HOME/simhost/config.cfg)");
@@ -96,19 +119,27 @@ Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 for bad ar
     play->add_option("--script", playScript, "Scripted input (JSON steps); frames then advance by 1/60 s");
     CLI::Option* screenshot =
         play->add_option("--screenshot", playScreenshot, "Save frame N (see --after) as PNG, then exit");
-    play->add_option("--after", playAfter, "With --screenshot: the frame to save")->needs(screenshot);
+    play->add_option("--after", playAfter, "With --screenshot: the frame to save (0 to 100000000)")
+        ->needs(screenshot)
+        ->check(within(0, 100000000));
     play->add_option("--draw-log", playDrawLog, "Write one JSON line per DrawString call to FILE");
     play->add_option("--console-log", playConsoleLog, "Write every console line to FILE");
     play->footer(R"(
 Keys: W/S or up/down drive and brake, A/D or left/right steer, F2 the settings window
 (a tab per plugin), ` (backquote) the console, where "NAME VALUE" sets a variable.
 Script steps: {"frame": N, "key": "w", "down": true}, {"frame": N, "mouse": [x, y], "down": true},
-{"frame": N, "command": "enable 1"}.)");
+{"frame": N, "command": "enable 1"}; a script file of at most 64 MiB, nested at most 256 levels.
+Needs a display: without DISPLAY (or WAYLAND_DISPLAY, or SDL_VIDEODRIVER) it stops at once;
+run it under xvfb-run where there is none.
+Exit status: 0 success, 1 the plugin did not load or no window could be opened, 2 bad arguments,
+scenario, script or config, 4 an output could not be written, 5 the plugin ended the process.)");
 #endif
 
     std::string infoPlugin = simhost::defaultPluginPath().string();
     CLI::App* info = app.add_subcommand("info", "Load a module, print its record and console variables, unload it");
     info->add_option("--plugin", infoPlugin, "Plugin module to load")->capture_default_str();
+    info->footer(R"(
+Exit status: 0 success, 1 the plugin did not load, 2 bad arguments, 5 the plugin ended the process.)");
 
     try {
         app.parse(argc, argv);
@@ -122,7 +153,7 @@ Script steps: {"frame": N, "key": "w", "down": true}, {"frame": N, "mouse": [x, 
 #if defined(SIMHOST_HAVE_PLAY)
     if (*play) {
         simhost::PlayOptions playOptions{given(playPlugin),  given(playConfig),     given(playScenario),
-                                         given(playScript),  given(playScreenshot), playAfter,
+                                         given(playScript),  given(playScreenshot), static_cast<std::size_t>(playAfter),
                                          given(playDrawLog), given(playConsoleLog)};
         return simhost::runPlay(playOptions, std::cout, std::cerr);
     }
@@ -140,7 +171,7 @@ Script steps: {"frame": N, "key": "w", "down": true}, {"frame": N, "mouse": [x, 
     options.framesDir = given(frames);
     options.contactSheet = given(contactSheet);
     options.config = given(config);
-    options.every = every;
+    options.every = static_cast<std::size_t>(every);
 #if defined(_WIN32)
     options.progress = ::_isatty(::_fileno(stderr)) != 0;
 #else

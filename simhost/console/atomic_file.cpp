@@ -2,11 +2,15 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #if defined(_WIN32)
 #include <io.h>
+#include <process.h>
 #else
 #include <unistd.h>
 #endif
@@ -31,40 +35,118 @@ bool flushToDisk(std::FILE* file) {
 #endif
 }
 
+struct Temporary {
+    std::FILE* file = nullptr;
+    std::filesystem::path path;
+};
+
+// A new file beside `target` under a name no other writer has.
+Temporary createBeside(const std::filesystem::path& target) {
+    Temporary made;
+#if defined(_WIN32)
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100 && made.file == nullptr; ++attempt) {
+        made.path = target.string() + ".tmp." + std::to_string(::_getpid()) + "." + std::to_string(++counter) + "." +
+                    std::to_string(std::rand());
+        const int fd = ::_wopen(made.path.wstring().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
+                                _S_IREAD | _S_IWRITE);
+        if (fd >= 0) made.file = ::_fdopen(fd, "wb");
+        if (fd < 0 && errno != EEXIST) break;
+    }
+#else
+    std::string name = target.string() + ".tmp.XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    if (fd >= 0) {
+        made.path = name;
+        made.file = ::fdopen(fd, "wb");
+        if (made.file == nullptr) ::close(fd);
+    }
+#endif
+    return made;
+}
+
+#if !defined(_WIN32)
+// The mode a newly created file gets here: read and write for all, less the umask.
+mode_t newFileMode() {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+#endif
+
+// Why `target` must not be replaced, if it must not.
+std::optional<std::string> refusal(const std::filesystem::path& target) {
+    std::error_code error;
+    const auto status = std::filesystem::status(target, error);
+    if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
+    if (status.type() != std::filesystem::file_type::regular) {
+        return target.string() + " is not a regular file; not replaced";
+    }
+    const auto writeBits =
+        std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write;
+    bool writable = (status.permissions() & writeBits) != std::filesystem::perms::none;
+#if !defined(_WIN32)
+    writable = writable && ::access(target.c_str(), W_OK) == 0;
+#endif
+    if (!writable) return target.string() + " is read-only; not replaced";
+    return std::nullopt;
+}
+
 }  // namespace
+
+std::filesystem::path followLinks(const std::filesystem::path& path) {
+    std::filesystem::path current = path;
+    std::error_code error;
+    for (int hop = 0; hop < 40 && std::filesystem::is_symlink(current, error); ++hop) {
+        const std::filesystem::path target = std::filesystem::read_symlink(current, error);
+        if (error) break;
+        current = target.is_absolute() ? target : current.parent_path() / target;
+    }
+    return current;
+}
 
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, const std::string& contents,
                                                const AtomicWriteFault& fault) {
+    const std::filesystem::path target = followLinks(path);
+    if (const auto refused = refusal(target)) return refused;
     std::error_code ignored;
-    if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ignored);
-    const std::filesystem::path temporary = path.string() + ".tmp";
+    if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
 
-    if (failing(fault, AtomicWriteStep::Open)) return describe("cannot create", temporary, EACCES);
-    std::FILE* file = std::fopen(temporary.string().c_str(), "wb");
-    if (file == nullptr) return describe("cannot create", temporary, errno);
+    if (failing(fault, AtomicWriteStep::Open)) return describe("cannot create a temporary file beside", target, EACCES);
+    Temporary temporary = createBeside(target);
+    if (temporary.file == nullptr) return describe("cannot create a temporary file beside", target, errno);
 
     auto abandon = [&](const char* what, int error) {
-        std::fclose(file);
-        std::filesystem::remove(temporary, ignored);
-        return describe(what, temporary, error);
+        std::fclose(temporary.file);
+        std::filesystem::remove(temporary.path, ignored);
+        return describe(what, temporary.path, error);
     };
+#if !defined(_WIN32)
+    struct stat existing {};
+    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode();
+    if (::fchmod(::fileno(temporary.file), mode) != 0) return abandon("cannot set the permissions of", errno);
+#endif
     if (failing(fault, AtomicWriteStep::Write)) return abandon("cannot write", ENOSPC);
-    if (std::fwrite(contents.data(), 1, contents.size(), file) != contents.size()) {
+    if (std::fwrite(contents.data(), 1, contents.size(), temporary.file) != contents.size()) {
         return abandon("cannot write", errno);
     }
     if (failing(fault, AtomicWriteStep::Sync)) return abandon("cannot flush", EIO);
-    if (!flushToDisk(file)) return abandon("cannot flush", errno);
-    std::fclose(file);
+    if (!flushToDisk(temporary.file)) return abandon("cannot flush", errno);
+    if (std::fclose(temporary.file) != 0) {
+        const int error = errno;
+        std::filesystem::remove(temporary.path, ignored);
+        return describe("cannot close", temporary.path, error);
+    }
 
     std::error_code renamed;
     if (failing(fault, AtomicWriteStep::Rename)) {
         renamed = std::make_error_code(std::errc::io_error);
     } else {
-        std::filesystem::rename(temporary, path, renamed);  // replaces the old file in one step
+        std::filesystem::rename(temporary.path, target, renamed);  // replaces the old file in one step
     }
     if (renamed) {
-        std::filesystem::remove(temporary, ignored);
-        return "cannot replace " + path.string() + ": " + renamed.message();
+        std::filesystem::remove(temporary.path, ignored);
+        return "cannot replace " + target.string() + ": " + renamed.message();
     }
     return std::nullopt;
 }

@@ -1,6 +1,11 @@
 // Whole-file replacement that never leaves a half-written file behind: the
-// contents go to a temporary file beside the target, are flushed to disk, and
-// only then renamed over it.
+// contents go to a temporary file of its own beside the target (so that two
+// writers never share one), are flushed to disk, and only then renamed over
+// it; the last rename wins and a reader always sees one whole file.
+//
+// What is replaced is the file a path leads to: a symbolic link is followed
+// and kept, the file's permissions are kept, and a file the user made
+// read-only, or something that is not a regular file, is never replaced.
 #pragma once
 
 #include <filesystem>
@@ -17,5 +22,8 @@ using AtomicWriteFault = std::function<bool(AtomicWriteStep)>;  // true: fail th
 // Returns an error description, or nothing on success.
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, const std::string& contents,
                                                const AtomicWriteFault& fault = {});
+
+// The file a path leads to, through any symbolic links (which need not lead anywhere yet).
+std::filesystem::path followLinks(const std::filesystem::path& path);
 
 }  // namespace simhost

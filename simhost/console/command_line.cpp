@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "input/echo.h"
+
 namespace simhost {
 
 namespace {
@@ -24,7 +26,7 @@ bool executeCommand(std::string_view command, CVarRegistry& registry, Console& c
     const std::string name(line.substr(0, space));
     const auto variable = registry.find(name);
     if (!variable) {
-        console.error(fmt::format("unknown console variable '{}' in command '{}'", name, line));
+        console.error(fmt::format("unknown console variable '{}' in command '{}'", echoed(name, 64), echoed(line)));
         return false;
     }
     if (space == std::string_view::npos) {
@@ -34,7 +36,7 @@ bool executeCommand(std::string_view command, CVarRegistry& registry, Console& c
     const std::string_view value = trim(line.substr(space));
     if (const auto expected = variable->assign(value)) {
         console.error(
-            fmt::format("{}: expected {}, found '{}'; value kept at {}", name, *expected, value, variable->text()));
+            fmt::format("{}: expected {}, found '{}'; value kept at {}", name, *expected, echoed(value), echoed(variable->text())));
         return false;
     }
     return true;

@@ -30,7 +30,8 @@ ConsoleVariable::ConsoleVariable(pluginsdk::runtime::CVarDefinition definition) 
     } else {
         valueKind = ValueKind::Text;
     }
-    assign(def.defaultValue);
+    // A default is the plugin's own text and stays as given, even where a command could not set it.
+    if (assign(def.defaultValue)) valueText = def.defaultValue;
 }
 
 std::optional<std::string> ConsoleVariable::assign(std::string_view text) {
@@ -48,6 +49,10 @@ std::optional<std::string> ConsoleVariable::assign(std::string_view text) {
             return std::nullopt;
         }
         case ValueKind::Text:
+            // A saved value is one config line: a line break in it would become a line of its own.
+            if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+                return "text without line breaks or other control characters";
+            }
             valueText = std::string(text);
             number = parseNumberText(text).value_or(0.0F);
             color = parseColorText(text).value_or(LinearColor{});

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "loader/plugin_call.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #else
@@ -13,7 +15,8 @@ namespace simhost {
 
 #if defined(_WIN32)
 
-DynamicLibrary::DynamicLibrary(const std::filesystem::path& path) {
+DynamicLibrary::DynamicLibrary(const std::filesystem::path& path) : file(path.string()) {
+    const PluginCall running("module " + file, "static constructors");
     handle = ::LoadLibraryW(path.wstring().c_str());
     if (handle == nullptr) {
         throw std::runtime_error("cannot open module (Windows error " + std::to_string(::GetLastError()) + ")");
@@ -25,13 +28,17 @@ void* DynamicLibrary::symbol(const char* name) const {
 }
 
 void DynamicLibrary::close() {
-    if (handle) ::FreeLibrary(static_cast<HMODULE>(handle));
+    if (handle) {
+        const PluginCall running("module " + file, "static destructors");
+        ::FreeLibrary(static_cast<HMODULE>(handle));
+    }
     handle = nullptr;
 }
 
 #else
 
-DynamicLibrary::DynamicLibrary(const std::filesystem::path& path) {
+DynamicLibrary::DynamicLibrary(const std::filesystem::path& path) : file(path.string()) {
+    const PluginCall running("module " + file, "static constructors");
     // RTLD_LOCAL keeps each module's symbols to itself, as separate DLLs would be.
     handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
@@ -43,18 +50,23 @@ DynamicLibrary::DynamicLibrary(const std::filesystem::path& path) {
 void* DynamicLibrary::symbol(const char* name) const { return handle ? ::dlsym(handle, name) : nullptr; }
 
 void DynamicLibrary::close() {
-    if (handle) ::dlclose(handle);
+    if (handle) {
+        const PluginCall running("module " + file, "static destructors");
+        ::dlclose(handle);
+    }
     handle = nullptr;
 }
 
 #endif
 
-DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept : handle(std::exchange(other.handle, nullptr)) {}
+DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
+    : handle(std::exchange(other.handle, nullptr)), file(std::move(other.file)) {}
 
 DynamicLibrary& DynamicLibrary::operator=(DynamicLibrary&& other) noexcept {
     if (this != &other) {
         close();
         handle = std::exchange(other.handle, nullptr);
+        file = std::move(other.file);
     }
     return *this;
 }

@@ -11,6 +11,7 @@ class DynamicLibrary {
 public:
     DynamicLibrary() = default;
     // Throws std::runtime_error with the system's reason when the file cannot be opened.
+    // The path is used as given: make it absolute first, or the system's search path applies.
     explicit DynamicLibrary(const std::filesystem::path& path);
     DynamicLibrary(DynamicLibrary&& other) noexcept;
     DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;
@@ -23,6 +24,7 @@ public:
 
 private:
     void* handle = nullptr;
+    std::string file;
 };
 
 }  // namespace simhost

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "loader/plugin_call.h"
+
 namespace simhost {
 
 namespace {
@@ -27,7 +29,10 @@ void checkRecord(const std::filesystem::path& path, const PluginExportRecord& re
 
 }  // namespace
 
-std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::filesystem::path& path, HostServices services) {
+std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::filesystem::path& given, HostServices services) {
+    // A bare name would send the system loader searching its library path for a file of that name.
+    std::error_code ignored;
+    const std::filesystem::path path = std::filesystem::absolute(given, ignored).lexically_normal();
     DynamicLibrary library;
     try {
         library = DynamicLibrary(path);
@@ -55,7 +60,9 @@ void LoadedPlugin::start() {
     // Each failure below unloads what was done so far before the refusal travels on.
     PluginInstance* shared = nullptr;
     std::string failure;
+    const std::string who = std::string("plugin ") + exportsRecord->className;
     try {
+        const PluginCall running(who, "createInstance");
         shared = exportsRecord->createInstance();
     } catch (const std::exception& error) {
         failure = fmt::format("createInstance threw: {}", error.what());
@@ -75,6 +82,7 @@ void LoadedPlugin::start() {
     instance->game = std::make_shared<GameWrapper>(scope.get());
 
     try {
+        const PluginCall running(who, "onLoad");
         instance->onLoad();
     } catch (const std::exception& error) {
         failure = fmt::format("onLoad threw: {}", error.what());

@@ -34,7 +34,8 @@ private:
     const PluginScope* owner;
 };
 
-PluginScope::PluginScope(std::string pluginName, HostServices services) : name(std::move(pluginName)), host(services) {}
+PluginScope::PluginScope(std::string pluginName, HostServices services)
+    : name(std::move(pluginName)), who("plugin " + name), host(services) {}
 
 PluginScope::~PluginScope() { release(); }
 

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 
 #include "loader/host_services.h"
+#include "loader/plugin_call.h"
 #include "pluginsdk/runtime.h"
 
 namespace simhost {
@@ -27,6 +28,7 @@ public:
     template <typename Call>
     bool guard(std::string_view what, Call&& call) noexcept {
         try {
+            const PluginCall running(who, what);
             call();
             return true;
         } catch (const std::exception& error) {
@@ -60,6 +62,7 @@ private:
     pluginsdk::runtime::CVar* handleFor(const std::shared_ptr<ConsoleVariable>& variable);
 
     std::string name;
+    std::string who;  // "plugin NAME", as the call record names it
     HostServices host;
     // One handle per variable, so plugins can hold the pointers they are given.
     std::map<std::string, std::unique_ptr<ScopedCVar>, std::less<>> handles;

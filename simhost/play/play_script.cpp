@@ -1,12 +1,12 @@
 #include "play/play_script.h"
 
-#include <fstream>
-#include <sstream>
-
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "scenario/scenario_reader.h"
+#include "input/bounded_read.h"
+#include "input/echo.h"
+#include "input/input_error.h"
+#include "input/json_document.h"
 
 namespace simhost {
 
@@ -18,14 +18,9 @@ bool isScriptKey(const std::string& key) {
 }
 
 std::vector<ScriptStep> parsePlayScript(const std::string& text, const std::filesystem::path& file) {
-    nlohmann::json document;
-    try {
-        document = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& error) {
-        throw ScenarioError(fmt::format("{}: expected a JSON array of steps: {}", file.string(), error.what()));
-    }
+    const nlohmann::ordered_json document = parseJsonDocument(text, file);
     auto fail = [&](const std::string& path, const std::string& expected) {
-        throw ScenarioError(fmt::format("{}: {}: expected {}", file.string(), path, expected));
+        throw InputError(fmt::format("{}: {}: expected {}", file.string(), path, expected));
     };
     if (!document.is_array()) fail("$", "an array of steps");
     std::vector<ScriptStep> steps;
@@ -36,7 +31,7 @@ std::vector<ScriptStep> parsePlayScript(const std::string& text, const std::file
         if (!step.is_object()) fail(path, "an object");
         for (const auto& [key, value] : step.items()) {
             if (key != "frame" && key != "key" && key != "mouse" && key != "command" && key != "down") {
-                fail(path + "." + key, "no such key (allowed here: frame, key, mouse, down, command)");
+                fail(path + "." + echoed(key, 40), "no such key (allowed here: frame, key, mouse, down, command)");
             }
         }
         ScriptStep parsed;
@@ -73,11 +68,7 @@ std::vector<ScriptStep> parsePlayScript(const std::string& text, const std::file
 }
 
 std::vector<ScriptStep> readPlayScript(const std::filesystem::path& file) {
-    std::ifstream in(file);
-    if (!in) throw ScenarioError(fmt::format("{}: cannot be read", file.string()));
-    std::stringstream text;
-    text << in.rdbuf();
-    return parsePlayScript(text.str(), file);
+    return parsePlayScript(readBoundedFile(file), file);
 }
 
 }  // namespace simhost

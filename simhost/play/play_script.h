@@ -26,7 +26,8 @@ struct ScriptStep {
 // Keys a script may name, in the spelling it uses.
 bool isScriptKey(const std::string& key);
 
-// Throws ScenarioError (one line: file, JSON path, what was expected) on a bad script.
+// Throws InputError (one line: file, JSON path, what was expected) on a bad script; reads at
+// most inputSizeLimit bytes nested at most jsonDepthLimit levels.
 std::vector<ScriptStep> readPlayScript(const std::filesystem::path& file);
 std::vector<ScriptStep> parsePlayScript(const std::string& text, const std::filesystem::path& file);
 

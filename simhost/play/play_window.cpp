@@ -16,10 +16,12 @@
 
 #include "canvas/drawlist_renderer.h"
 #include "cli/default_plugin.h"
+#include "exit_status.h"
 #include "frame.h"
 #include "gui/console_window.h"
 #include "gui/gui_host.h"
 #include "host.h"
+#include "output/output_paths.h"
 #include "play/driving.h"
 #include "play/play_command.h"
 #include "play/play_script.h"
@@ -85,6 +87,26 @@ DriveControls controlsFrom(const HeldKeys& keys) {
                          keys.held("a") || keys.held("left"), keys.held("d") || keys.held("right")};
 }
 
+// SDL falls back to an off-screen driver when it finds no display; a window nobody can see is never wanted.
+bool displayAvailable() {
+    for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        if (const char* value = std::getenv(variable); value && *value) return true;
+    }
+    return false;
+}
+
+std::optional<std::string> collidingFiles(const PlayOptions& options, const std::filesystem::path& config,
+                                          const std::filesystem::path& plugin) {
+    std::vector<NamedFile> outputs = {{"--config", config}};
+    if (options.drawLog) outputs.push_back({"--draw-log", *options.drawLog});
+    if (options.consoleLog) outputs.push_back({"--console-log", *options.consoleLog});
+    if (options.screenshot) outputs.push_back({"--screenshot", *options.screenshot});
+    std::vector<NamedFile> inputs = {{"the plugin module", plugin}};
+    if (options.scenario) inputs.push_back({"the scenario", *options.scenario});
+    if (options.script) inputs.push_back({"the script", *options.script});
+    return findCollision(outputs, inputs, std::nullopt);
+}
+
 struct Window {
     SDL_Window* window = nullptr;
     SDL_GLContext gl = nullptr;
@@ -106,36 +128,48 @@ std::filesystem::path defaultConfigPath() {
 }
 
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+    if (!displayAvailable()) {
+        fmt::print(err, "no display: set DISPLAY or run under xvfb-run\n");
+        return exitPluginNotLoaded;
+    }
     std::optional<Scenario> scenario;
     std::vector<ScriptStep> script;
     try {
         if (options.scenario) scenario = readScenario(*options.scenario);
         if (options.script) script = readPlayScript(*options.script);
-    } catch (const ScenarioError& error) {
+    } catch (const InputError& error) {
         fmt::print(err, "{}\n", error.what());
-        return 2;
+        return exitBadInput;
     }
-    std::optional<RunLogs> logs = openRunLogs(options.drawLog, options.consoleLog, err);
-    if (!logs) return 2;
-    std::FILE* drawLog = logs->drawLog.get();
+    const std::filesystem::path config = options.config.value_or(defaultConfigPath());
+    const std::filesystem::path pluginPath =
+        options.plugin.value_or(scenario && scenario->plugin ? *scenario->plugin : defaultPluginPath());
+    if (const auto collision = collidingFiles(options, config, pluginPath)) {
+        fmt::print(err, "{}\n", *collision);
+        return exitBadInput;
+    }
 
+    RunLogs logs(options.drawLog, options.consoleLog);
     Host host;
-    connectConsole(host, logs->consoleLog.get(), err);
-    host.useConfig(options.config.value_or(defaultConfigPath()));
+    connectConsole(host, logs.consoleLog, err);
+    if (const auto refused = host.useConfig(config)) {
+        fmt::print(err, "--config: {}\n", *refused);
+        return exitBadInput;
+    }
     std::optional<ScenarioPlayer> player;
     if (scenario) player.emplace(host, *scenario);
     try {
-        host.loadPlugin(
-            options.plugin.value_or(scenario && scenario->plugin ? *scenario->plugin : defaultPluginPath()));
+        host.loadPlugin(pluginPath);
     } catch (const PluginLoadError&) {
-        return 1;
+        return exitPluginNotLoaded;
     }
+    if (!logs.open(err)) return exitOutputFailed;
     if (player) player->applyCvars();
 
     Window window;
     if (SDL_Init(SDL_INIT_VIDEO) != 0) {
         fmt::print(err, "cannot open a window: {}\n", SDL_GetError());
-        return 1;
+        return exitPluginNotLoaded;
     }
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
@@ -146,7 +180,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     if (window.window) window.gl = SDL_GL_CreateContext(window.window);
     if (!window.window || !window.gl) {
         fmt::print(err, "cannot open an OpenGL 3.2 window: {}\n", SDL_GetError());
-        return 1;
+        return exitPluginNotLoaded;
     }
     SDL_GL_MakeCurrent(window.window, window.gl);
     SDL_GL_SetSwapInterval(options.script ? 0 : 1);
@@ -232,10 +266,14 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         SDL_GL_GetDrawableSize(window.window, &width, &height);
         canvas = RecordingCanvas(ScreenSize{width, height});
         drawFrame(host, canvas);
-        if (drawLog) {
+        if (logs.drawLog.wanted()) {
             std::string lines;
             for (const DrawCall& call : canvas.calls()) appendDrawLogLine(lines, frame, t, call);
-            std::fwrite(lines.data(), 1, lines.size(), drawLog);
+            logs.drawLog.write(lines);
+        }
+        if (!logs.flush(err)) {
+            status = exitOutputFailed;
+            running = false;
         }
 
         ImGui_ImplOpenGL3_NewFrame();
@@ -269,7 +307,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         if (options.screenshot && frame == options.after) {
             if (const auto error = saveScreenshot(*options.screenshot, width, height)) {
                 fmt::print(err, "{}\n", *error);
-                status = 1;
+                status = exitOutputFailed;
             } else {
                 fmt::print(out, "screenshot of frame {}: {}\n", frame, options.screenshot->string());
             }
@@ -282,6 +320,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
     host.unloadAll();
+    if (!logs.close(err) || host.config().saveFailed()) status = exitOutputFailed;
     return status;
 }
 

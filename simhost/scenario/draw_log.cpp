@@ -3,46 +3,18 @@
 #include <iterator>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace simhost {
 
-namespace {
-
-void appendJsonString(std::string& out, const std::string& text) {
-    out += '"';
-    for (const char c : text) {
-        switch (c) {
-            case '"':
-                out += "\\\"";
-                break;
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            default:
-                if (static_cast<unsigned char>(c) < 0x20) {
-                    fmt::format_to(std::back_inserter(out), "\\u{:04x}", static_cast<unsigned char>(c));
-                } else {
-                    out += c;
-                }
-        }
-    }
-    out += '"';
-}
-
-}  // namespace
-
 void appendDrawLogLine(std::string& out, std::size_t frame, double t, const DrawCall& call) {
-    fmt::format_to(std::back_inserter(out), "{{\"frame\":{},\"t\":{},\"text\":", frame, t);
-    appendJsonString(out, call.text);
-    fmt::format_to(std::back_inserter(out), ",\"x\":{},\"y\":{},\"scale\":[{},{}],\"color\":[{},{},{},{}]}}\n",
-                   call.position.X, call.position.Y, call.scaleX, call.scaleY, call.color.R, call.color.G, call.color.B,
-                   call.color.A);
+    // Plugin text may hold any bytes: control characters are escaped and bytes that are not
+    // UTF-8 become U+FFFD, so every line stays JSON. Numbers keep fmt's shortest round-trip form.
+    const std::string text = nlohmann::json(call.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    fmt::format_to(std::back_inserter(out),
+                   "{{\"frame\":{},\"t\":{},\"text\":{},\"x\":{},\"y\":{},\"scale\":[{},{}],\"color\":[{},{},{},{}]}}\n",
+                   frame, t, text, call.position.X, call.position.Y, call.scaleX, call.scaleY, call.color.R,
+                   call.color.G, call.color.B, call.color.A);
 }
 
 }  // namespace simhost

@@ -3,36 +3,40 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
+#include "input/echo.h"
+
 namespace simhost {
 
 namespace {
 
-OutputFile openOutput(const std::optional<std::filesystem::path>& path, std::ostream& err, bool& failed) {
-    OutputFile file(path ? std::fopen(path->string().c_str(), "wb") : nullptr, &std::fclose);
-    if (path && !file) {
-        fmt::print(err, "{}: cannot be written\n", path->string());
-        failed = true;
-    }
-    return file;
+bool reported(bool good, const OutputLog& log, std::ostream& err) {
+    if (!good && log.failure()) fmt::print(err, "{}\n", *log.failure());
+    return good;
 }
 
 }  // namespace
 
-std::optional<RunLogs> openRunLogs(const std::optional<std::filesystem::path>& drawLog,
-                                   const std::optional<std::filesystem::path>& consoleLog, std::ostream& err) {
-    bool failed = false;
-    RunLogs logs{openOutput(drawLog, err, failed), openOutput(consoleLog, err, failed)};
-    if (failed) return std::nullopt;
-    return logs;
+bool RunLogs::open(std::ostream& err) {
+    return reported(drawLog.open(), drawLog, err) && reported(consoleLog.open(), consoleLog, err);
 }
 
-void connectConsole(Host& host, std::FILE* consoleLog, std::ostream& err) {
-    host.console().addSink([consoleLog, &err](LineKind kind, const std::string& line) {
-        if (consoleLog) {
-            std::fwrite(line.data(), 1, line.size(), consoleLog);
-            std::fputc('\n', consoleLog);
+bool RunLogs::flush(std::ostream& err) {
+    return reported(drawLog.flush(), drawLog, err) && reported(consoleLog.flush(), consoleLog, err);
+}
+
+bool RunLogs::close(std::ostream& err) {
+    const bool draws = reported(drawLog.close(), drawLog, err);
+    const bool console = reported(consoleLog.close(), consoleLog, err);
+    return draws && console;
+}
+
+void connectConsole(Host& host, OutputLog& consoleLog, std::ostream& err) {
+    host.console().addSink([&consoleLog, &err](LineKind kind, const std::string& line) {
+        if (consoleLog.wanted()) {
+            consoleLog.write(line);
+            consoleLog.write("\n");
         }
-        if (kind == LineKind::Error) fmt::print(err, "{}\n", line);
+        if (kind == LineKind::Error) fmt::print(err, "{}\n", terminalSafe(line));
     });
 }
 

@@ -1,29 +1,33 @@
 // The log files a run or a window session writes, and the console wiring that
-// feeds them: every console line to the console log, error lines to stderr.
+// feeds them: every console line to the console log, error lines to stderr
+// (escaped there, so that text from a plugin or a file cannot drive the terminal).
 #pragma once
 
-#include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <optional>
 #include <ostream>
 
 #include "host.h"
+#include "output/output_log.h"
 
 namespace simhost {
 
-using OutputFile = std::unique_ptr<std::FILE, decltype(&std::fclose)>;
-
 struct RunLogs {
-    OutputFile drawLog{nullptr, &std::fclose};
-    OutputFile consoleLog{nullptr, &std::fclose};
+    RunLogs(std::optional<std::filesystem::path> draws, std::optional<std::filesystem::path> console)
+        : drawLog(std::move(draws)), consoleLog(std::move(console)) {}
+
+    OutputLog drawLog;
+    OutputLog consoleLog;
+
+    // Opens both; false with the failure named on `err`.
+    bool open(std::ostream& err);
+    // Flushes both, as at the end of a frame; false with the failure named on `err`.
+    bool flush(std::ostream& err);
+    // Flushes and closes both; false with the failure named on `err`.
+    bool close(std::ostream& err);
 };
 
-// Opens the logs that were asked for; a file that cannot be written is named on `err` and nothing is returned.
-std::optional<RunLogs> openRunLogs(const std::optional<std::filesystem::path>& drawLog,
-                                   const std::optional<std::filesystem::path>& consoleLog, std::ostream& err);
-
-// Console lines go to `consoleLog` when there is one, error lines to `err` as well.
-void connectConsole(Host& host, std::FILE* consoleLog, std::ostream& err);
+// Console lines go to `consoleLog` (which keeps them until it is opened), error lines to `err` as well.
+void connectConsole(Host& host, OutputLog& consoleLog, std::ostream& err);
 
 }  // namespace simhost

@@ -1,12 +1,18 @@
 #include "scenario/scenario_player.h"
 
+#include <algorithm>
+#include <numeric>
+
 #include "frame.h"
 #include "scenario/scene_motion.h"
 
 namespace simhost {
 
 ScenarioPlayer::ScenarioPlayer(Host& host, const Scenario& scenario)
-    : host(host), scenario(scenario), frameCanvas(scenario.screen), fired(scenario.events.size(), false) {
+    : host(host), scenario(scenario), frameCanvas(scenario.screen), byTime(scenario.events.size()) {
+    std::iota(byTime.begin(), byTime.end(), std::size_t{0});
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [&](std::size_t a, std::size_t b) { return scenario.events[a].t < scenario.events[b].t; });
     World& world = host.world();
     if (scenario.pads) {
         world.pads.clear();
@@ -76,12 +82,13 @@ void ScenarioPlayer::playFrame(std::size_t k) {
 
 void ScenarioPlayer::advanceTo(double t, bool moveCamera) {
     moveWorld(t, moveCamera);
-    for (std::size_t i = 0; i < scenario.events.size(); ++i) {
-        if (!fired[i] && scenario.events[i].t <= t) {
-            fired[i] = true;
-            fire(scenario.events[i]);
-        }
+    due.clear();
+    for (; nextEvent < byTime.size() && scenario.events[byTime[nextEvent]].t <= t; ++nextEvent) {
+        due.push_back(byTime[nextEvent]);
     }
+    // Events due in the same frame fire in file order, whatever their times.
+    std::sort(due.begin(), due.end());
+    for (const std::size_t index : due) fire(scenario.events[index]);
     if (scenario.autoPickups) {
         for (const PickupEvent& taken : host.world().takePads()) host.fireEvent(pickupFunction, taken.car);
     }

@@ -37,7 +37,11 @@ private:
     const Scenario& scenario;
     RecordingCanvas frameCanvas;
     std::vector<Car*> cars;  // in scenario order
-    std::vector<bool> fired;
+    // Event indices by time (ties in file order) and the first not yet fired:
+    // a frame touches only the events due in it, however long the list.
+    std::vector<std::size_t> byTime;
+    std::size_t nextEvent = 0;
+    std::vector<std::size_t> due;
 };
 
 }  // namespace simhost

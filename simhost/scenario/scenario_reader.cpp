@@ -1,13 +1,15 @@
 #include "scenario/scenario_reader.h"
 
 #include <cmath>
-#include <fstream>
 #include <initializer_list>
 #include <limits>
-#include <sstream>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+#include "input/bounded_read.h"
+#include "input/echo.h"
+#include "input/json_document.h"
 
 namespace simhost {
 
@@ -16,7 +18,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 std::string describe(const Json& value) {
-    std::string text = value.dump(-1, ' ', false, Json::error_handler_t::replace);
+    // A string is cut before it is quoted: it may be the size of the whole file.
+    if (value.is_string()) return fmt::format("string \"{}\"", echoed(value.get_ref<const std::string&>(), 37));
+    std::string text = value.dump(-1, ' ', true, Json::error_handler_t::replace);
     if (text.size() > 40) text = text.substr(0, 37) + "...";
     return fmt::format("{} {}", value.type_name(), text);
 }
@@ -41,7 +45,7 @@ public:
             if (!known) {
                 std::string allowed;
                 for (const auto k : keys) allowed += (allowed.empty() ? "" : ", ") + std::string(k);
-                fail(path + "." + key, fmt::format("no such key (allowed here: {})", allowed));
+                fail(path + "." + echoed(key, 40), fmt::format("no such key (allowed here: {})", allowed));
             }
         }
     }
@@ -246,29 +250,6 @@ ScenarioEvent readEvent(const Reader& r, const Json& event, const std::string& p
     return result;
 }
 
-std::string syntaxError(const std::string& text, const std::filesystem::path& file, const Json::parse_error& error) {
-    std::size_t line = 1;
-    std::size_t column = 1;
-    const std::size_t end = std::min<std::size_t>(error.byte == 0 ? 0 : error.byte - 1, text.size());
-    for (std::size_t i = 0; i < end; ++i) {
-        if (text[i] == '\n') {
-            ++line;
-            column = 1;
-        } else {
-            ++column;
-        }
-    }
-    // The library's text is "[...] parse error at line L, column C: WHAT; last read: 'TEXT'; expected E";
-    // the quoted text may hold line breaks, so it is dropped to keep the message on one line.
-    std::string reason = error.what();
-    if (const auto colon = reason.find(": "); colon != std::string::npos) reason = reason.substr(colon + 2);
-    if (const auto lastRead = reason.find("; last read: '"); lastRead != std::string::npos) {
-        const auto close = reason.find("'", lastRead + 14);
-        reason.erase(lastRead, close == std::string::npos ? std::string::npos : close + 1 - lastRead);
-    }
-    return fmt::format("{}:{}:{}: expected valid JSON: {}", file.string(), line, column, reason);
-}
-
 }  // namespace
 
 std::size_t Scenario::frameCount() const { return static_cast<std::size_t>(std::floor(duration * fps)) + 1; }
@@ -285,14 +266,9 @@ Rotator aimAt(Vector from, Vector target) {
 Scenario parseScenario(const std::string& text, const std::filesystem::path& file) {
     Json document;
     try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        throw ScenarioError(syntaxError(text, file, error));
-    } catch (const Json::exception& error) {
-        // A number too large for a double is refused with out_of_range rather than a parse error.
-        std::string reason = error.what();
-        if (const auto bracket = reason.find("] "); bracket != std::string::npos) reason = reason.substr(bracket + 2);
-        throw ScenarioError(fmt::format("{}: expected valid JSON: {}", file.string(), reason));
+        document = parseJsonDocument(text, file);
+    } catch (const InputError& error) {
+        throw ScenarioError(error.what());
     }
     const Reader r(file);
     r.object(document, "$",
@@ -323,7 +299,7 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
         const Json& cvars = document["cvars"];
         if (!cvars.is_object()) r.fail("$.cvars", "an object of variable names to text values", cvars);
         for (const auto& [name, value] : cvars.items()) {
-            scenario.cvars.emplace_back(name, r.text(value, "$.cvars." + name));
+            scenario.cvars.emplace_back(name, r.text(value, "$.cvars." + echoed(name, 40)));
         }
     }
     if (document.contains("cars")) scenario.cars = readCars(r, document["cars"], "$.cars");
@@ -340,11 +316,13 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
 }
 
 Scenario readScenario(const std::filesystem::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) throw ScenarioError(fmt::format("{}: cannot be read", file.string()));
-    std::stringstream text;
-    text << in.rdbuf();
-    return parseScenario(text.str(), file);
+    std::string text;
+    try {
+        text = readBoundedFile(file);
+    } catch (const InputError& error) {
+        throw ScenarioError(error.what());
+    }
+    return parseScenario(text, file);
 }
 
 }  // namespace simhost

@@ -3,18 +3,19 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
+#include "input/input_error.h"
 #include "scenario/scenario.h"
 
 namespace simhost {
 
-class ScenarioError : public std::runtime_error {
+class ScenarioError : public InputError {
 public:
-    using std::runtime_error::runtime_error;
+    using InputError::InputError;
 };
 
+// Reads at most inputSizeLimit bytes, nested at most jsonDepthLimit levels; throws ScenarioError.
 Scenario readScenario(const std::filesystem::path& file);
 // `file` names the source in messages and anchors the relative plugin path.
 Scenario parseScenario(const std::string& text, const std::filesystem::path& file);

@@ -1,7 +1,7 @@
 #include "scenario/scenario_run.h"
 
 #include <cstdio>
-#include <memory>
+#include <fstream>
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
@@ -10,7 +10,9 @@
 #include "canvas/png_renderer.h"
 #endif
 #include "cli/default_plugin.h"
+#include "exit_status.h"
 #include "host.h"
+#include "output/output_paths.h"
 #include "scenario/draw_log.h"
 #include "scenario/run_logs.h"
 #include "scenario/run_summary.h"
@@ -29,6 +31,31 @@ void showProgress(std::size_t done, std::size_t total) {
     if (done == total) fmt::print(stderr, "\n");
 }
 
+// Every file the run writes, and every file it reads that an output must not land on.
+std::optional<std::string> collidingFiles(const std::filesystem::path& scenarioFile,
+                                          const std::filesystem::path& pluginPath, const RunOptions& options) {
+    std::vector<NamedFile> outputs;
+    if (options.drawLog) outputs.push_back({"--draw-log", *options.drawLog});
+    if (options.consoleLog) outputs.push_back({"--console-log", *options.consoleLog});
+    if (options.contactSheet) outputs.push_back({"--contact-sheet", *options.contactSheet});
+    if (options.config) outputs.push_back({"--config", *options.config});  // read, and written on exit
+    const std::vector<NamedFile> inputs = {{"the scenario", scenarioFile}, {"the plugin module", pluginPath}};
+    return findCollision(outputs, inputs, options.framesDir);
+}
+
+// Made, and shown to take a file, before any output is opened: a folder that cannot take
+// frames must not cost the user an existing log.
+std::optional<std::string> prepareFramesFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return fmt::format("{}: cannot create the frames folder: {}", folder.string(), error.message());
+    const auto probe = folder / ".simhost-write-test";
+    const bool writable = static_cast<bool>(std::ofstream(probe));
+    std::filesystem::remove(probe, error);
+    if (!writable) return fmt::format("{}: frames cannot be written into this folder", folder.string());
+    return std::nullopt;
+}
+
 }  // namespace
 
 int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& options, std::ostream& out,
@@ -38,45 +65,54 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         scenario = readScenario(scenarioFile);
     } catch (const ScenarioError& error) {
         fmt::print(err, "{}\n", error.what());
-        return 2;
+        return exitBadInput;
     }
     if (options.every == 0) {
         fmt::print(err, "--every: expected a whole number of at least 1\n");
-        return 2;
+        return exitBadInput;
     }
 #if !defined(SIMHOST_HAVE_PNG)
     if (options.framesDir || options.contactSheet) {
         fmt::print(err, "--frames: this build of simhost renders no PNG frames (it has no cairo)\n");
-        return 2;
+        return exitBadInput;
     }
 #endif
     if (options.contactSheet && !options.framesDir) {
         fmt::print(err, "--contact-sheet: needs --frames, whose renders it is made from\n");
-        return 2;
+        return exitBadInput;
     }
-    if (options.framesDir) {
-        std::error_code error;
-        std::filesystem::create_directories(*options.framesDir, error);
-        if (error) {
-            fmt::print(err, "{}: cannot create the frames folder: {}\n", options.framesDir->string(), error.message());
-            return 2;
+    const std::filesystem::path pluginPath = options.plugin.value_or(scenario.plugin.value_or(defaultPluginPath()));
+    if (const auto collision = collidingFiles(scenarioFile, pluginPath, options)) {
+        fmt::print(err, "{}\n", *collision);
+        return exitBadInput;
+    }
+
+    RunLogs logs(options.drawLog, options.consoleLog);
+    Host host;
+    connectConsole(host, logs.consoleLog, err);
+    if (options.config) {
+        if (const auto refused = host.useConfig(*options.config)) {
+            fmt::print(err, "--config: {}\n", *refused);
+            return exitBadInput;
         }
     }
-    std::optional<RunLogs> logs = openRunLogs(options.drawLog, options.consoleLog, err);
-    if (!logs) return 2;
-    std::FILE* drawLog = logs->drawLog.get();
-
-    Host host;
-    connectConsole(host, logs->consoleLog.get(), err);
-    if (options.config) host.useConfig(*options.config);
 
     ScenarioPlayer player(host, scenario);
-    const std::filesystem::path pluginPath = options.plugin.value_or(scenario.plugin.value_or(defaultPluginPath()));
+    const LoadedPlugin* plugin = nullptr;
     try {
-        host.loadPlugin(pluginPath);
+        plugin = &host.loadPlugin(pluginPath);
     } catch (const PluginLoadError&) {
-        return 1;
+        return exitPluginNotLoaded;
     }
+    if (options.framesDir) {
+        if (const auto error = prepareFramesFolder(*options.framesDir)) {
+            fmt::print(err, "{}\n", *error);
+            return exitOutputFailed;
+        }
+    }
+    if (!logs.open(err)) return exitOutputFailed;
+    fmt::print(out, "module {}: {} {}\n", plugin->path().string(), plugin->record().className,
+               plugin->record().versionText);
     player.applyCvars();
 
     RunSummary summary;
@@ -84,22 +120,26 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     std::vector<std::string> renderedLabels;
     std::string drawLines;
     const std::size_t frames = player.frameCount();
-    for (std::size_t k = 0; k < frames; ++k) {
+    std::optional<std::size_t> stoppedAt;
+    for (std::size_t k = 0; k < frames && !stoppedAt; ++k) {
         player.playFrame(k);
         const double t = scenario.frameTime(k);
         const RecordingCanvas& canvas = player.canvas();
         summary.record(k, t, canvas, host.world());
-        if (drawLog) {
+        if (logs.drawLog.wanted()) {
             drawLines.clear();
             for (const DrawCall& call : canvas.calls()) appendDrawLogLine(drawLines, k, t, call);
-            std::fwrite(drawLines.data(), 1, drawLines.size(), drawLog);
+            logs.drawLog.write(drawLines);
         }
+        // Flushed every frame: a plugin that crashes later leaves every frame before it on disk.
+        if (!logs.flush(err)) stoppedAt = k;
 #if defined(SIMHOST_HAVE_PNG)
-        if (options.framesDir && k % options.every == 0) {
+        if (!stoppedAt && options.framesDir && k % options.every == 0) {
             const auto file = *options.framesDir / fmt::format("frame_{:06}.png", k);
             if (const auto error = renderFramePng(host.world(), canvas, file)) {
                 fmt::print(err, "{}\n", *error);
-                return 2;
+                stoppedAt = k;
+                continue;
             }
             rendered.push_back(file);
             renderedLabels.push_back(fmt::format("t = {:.2f} s", t));
@@ -109,13 +149,22 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         }
 #endif
     }
-    if (options.progress && options.framesDir) showProgress(frames, frames);
+    if (options.progress && options.framesDir && !stoppedAt) showProgress(frames, frames);
 
     fmt::print(out, "{}: {} frames at {:g} fps, {:.3f} s of game time\n", scenarioFile.string(), frames, scenario.fps,
                scenario.duration);
     summary.print(out, host.world());
     host.unloadAll();
     fmt::print(out, "console: {} lines written, {} errors\n", host.console().lineCount(), host.console().errorCount());
+    const bool logsClosed = logs.close(err);
+    if (stoppedAt) {
+        const std::string kept =
+            *stoppedAt == 0 ? "no whole frame" : fmt::format("frames 0 to {}", *stoppedAt - 1);
+        fmt::print(err, "run stopped at frame {} of {}: an output could not be written; the outputs hold {}\n",
+                   *stoppedAt, frames, kept);
+        return exitOutputFailed;
+    }
+    if (!logsClosed || host.config().saveFailed()) return exitOutputFailed;
 
 #if defined(SIMHOST_HAVE_PNG)
     if (options.contactSheet) {
@@ -129,12 +178,12 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         }
         if (const auto error = writeContactSheet(picked, labels, 4, *options.contactSheet)) {
             fmt::print(err, "{}\n", *error);
-            return 2;
+            return exitOutputFailed;
         }
         fmt::print(out, "contact sheet: {}\n", options.contactSheet->string());
     }
 #endif
-    return 0;
+    return exitSuccess;
 }
 
 }  // namespace simhost

@@ -1,7 +1,11 @@
 // Handles to things in the world. A handle is a value: copying it copies the
 // reference, not the thing, and it is valid only during the host call that
-// produced it. Using an empty handle throws std::logic_error.
+// produced it (the hook that received the car, the drawable or hook during
+// which GetCurrentGameState was read). Using an empty handle, or one kept past
+// that call, throws std::logic_error.
 #pragma once
+
+#include <cstdint>
 
 #include "pluginsdk/export.h"
 #include "pluginsdk/runtime.h"
@@ -16,17 +20,25 @@ public:
     Vector GetLocation() const;  // world position
 
 protected:
+    ActorWrapper(pluginsdk::runtime::Actor* actor, const char* kind);
+    // The actor, or std::logic_error when the handle is empty or its call has ended.
+    pluginsdk::runtime::Actor* live() const;
+
     pluginsdk::runtime::Actor* actor;
+    const char* kind;     // the handle's class name, for its error messages
+    std::uint64_t epoch;  // the plugin call it was made in
 };
 
-// A car in the match. Every car, whoever drives it, is a CarWrapper.
+// A car in the match. Every car, whoever drives it, is a CarWrapper. Valid
+// during the call that passed it, never after.
 class PLUGINSDK_API CarWrapper : public ActorWrapper {
 public:
     explicit CarWrapper(pluginsdk::runtime::Actor* car = nullptr);
 };
 
 // The running match. Test it with operator bool before any other use: between
-// matches the host hands out an empty one.
+// matches the host hands out an empty one. Valid during the call in which
+// GetCurrentGameState returned it.
 class PLUGINSDK_API ServerWrapper : public ActorWrapper {
 public:
     explicit ServerWrapper(pluginsdk::runtime::Server* server = nullptr);

@@ -1,7 +1,9 @@
 // The frame's drawing surface, handed to each drawable once per frame. A copy
-// refers to the same canvas; none may be kept past the drawable call.
+// refers to the same canvas and is valid during that drawable call only: a
+// canvas kept and used later throws std::logic_error, as an empty one does.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "pluginsdk/export.h"
@@ -23,5 +25,8 @@ public:
     void DrawString(std::string text, float scaleX, float scaleY);
 
 private:
+    pluginsdk::runtime::Canvas* live() const;
+
     pluginsdk::runtime::Canvas* canvas;
+    std::uint64_t epoch;  // the drawable call it was made in
 };

@@ -1,0 +1,23 @@
+// Input quoted back in an error line: at most a couple of hundred characters
+// of it, marked where it was cut, with control characters, escape sequences
+// and bytes that are not UTF-8 shown escaped, so that a hostile file or
+// command can neither flood the terminal nor drive it.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace simhost {
+
+inline constexpr std::size_t echoLimit = 200;
+
+// `text` made safe to print: "\n", "\t", "\x1b" and the like for control
+// characters and invalid bytes; beyond `limit` bytes of input, the rest is
+// replaced by "... (N bytes cut)".
+std::string echoed(std::string_view text, std::size_t limit = echoLimit);
+
+// A whole line for a terminal: escaped like `echoed`, but never cut.
+std::string terminalSafe(std::string_view line);
+
+}  // namespace simhost

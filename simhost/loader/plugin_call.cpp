@@ -1,0 +1,85 @@
+#include "loader/plugin_call.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <io.h>
+#include <process.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "pluginsdk/call_scope.h"
+
+namespace simhost {
+
+namespace {
+
+PluginCallRecord running;
+
+long processId() {
+#if defined(_WIN32)
+    return static_cast<long>(::_getpid());
+#else
+    return static_cast<long>(::getpid());
+#endif
+}
+
+void copyText(char* target, std::size_t size, std::string_view text) {
+    const std::size_t n = std::min(size - 1, text.size());
+    std::memcpy(target, text.data(), n);
+    target[n] = '\0';
+}
+
+void writeError(const char* text) {
+#if defined(_WIN32)
+    ::_write(2, text, static_cast<unsigned>(std::strlen(text)));
+#else
+    [[maybe_unused]] const auto written = ::write(STDERR_FILENO, text, std::strlen(text));
+#endif
+}
+
+// exit() from inside a plugin call: say who, keep what was written, and do not let it pass for success.
+void onExit() {
+    if (!running.active || running.pid != processId()) return;  // not in a call, or a forked copy ending itself
+    char line[400];
+    std::snprintf(line, sizeof line, "simhost: %s ended the process: exit() called in its %s; exit status %d\n",
+                  running.who, running.what, pluginEndedProcessStatus);
+    std::fflush(nullptr);
+    writeError(line);
+    std::_Exit(pluginEndedProcessStatus);
+}
+
+void watchExits() {
+    static const bool installed = [] {
+        std::atexit(onExit);
+        std::at_quick_exit(onExit);
+        return true;
+    }();
+    (void)installed;
+}
+
+}  // namespace
+
+PluginCall::PluginCall(std::string_view who, std::string_view what) noexcept : outer(running) {
+    watchExits();
+    running.active = true;
+    running.pid = processId();
+    copyText(running.who, sizeof running.who, who);
+    copyText(running.what, sizeof running.what, what);
+    pluginsdk::beginPluginCall();
+}
+
+PluginCall::~PluginCall() {
+    // A plugin that forked and let its child return here would run a second host beside this one.
+    if (running.pid != processId()) std::_Exit(0);
+    pluginsdk::endPluginCall();
+    running = outer;
+}
+
+const PluginCallRecord& PluginCall::current() { return running; }
+
+}  // namespace simhost

@@ -1,0 +1,42 @@
+// The call into plugin code that is running now. Every entry into a plugin
+// (its static constructors, onLoad, a drawable, a hook, the settings page)
+// goes through a PluginCall, which
+//  - ends the call-scoped handles made during it (a kept car or canvas then
+//    throws instead of reading freed memory),
+//  - ends a forked copy of the host that the plugin's fork() sent back into
+//    host code, before it can run a second host beside the first,
+//  - names the plugin and the call if the process is ended from inside it:
+//    exit() gets one line and exit status 5, so a plugin that quits early is
+//    never taken for a successful run.
+#pragma once
+
+#include <string_view>
+
+namespace simhost {
+
+// The status of a process that a plugin ended by calling exit().
+inline constexpr int pluginEndedProcessStatus = 5;
+
+// What is running, in fixed buffers so that an exit or signal handler may read it.
+struct PluginCallRecord {
+    bool active = false;
+    long pid = 0;        // the process that made the call
+    char who[160] = {};  // "plugin Padwatch", or "module /path/libx.so" before its record is read
+    char what[96] = {};  // "onLoad", "drawable", "hook Function ...", "static constructors"
+};
+
+class PluginCall {
+public:
+    PluginCall(std::string_view who, std::string_view what) noexcept;
+    PluginCall(const PluginCall&) = delete;
+    PluginCall& operator=(const PluginCall&) = delete;
+    ~PluginCall();
+
+    // The innermost call running now; `active` is false between calls.
+    static const PluginCallRecord& current();
+
+private:
+    PluginCallRecord outer;
+};
+
+}  // namespace simhost

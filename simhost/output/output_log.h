@@ -1,0 +1,48 @@
+// A log file a run writes (the draw log, the console log). Nothing is created
+// or truncated until open(), which a run calls only once the scenario is read
+// and the plugin loaded: a run that fails before its first frame leaves the
+// file as it was. What is written before open() is kept and written then.
+// Every write, flush and close is checked; the first failure is kept with the
+// system's reason, and later writes are dropped.
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace simhost {
+
+class OutputLog {
+public:
+    OutputLog() = default;
+    explicit OutputLog(std::optional<std::filesystem::path> file) : file(std::move(file)) {}
+    OutputLog(const OutputLog&) = delete;
+    OutputLog& operator=(const OutputLog&) = delete;
+    ~OutputLog();
+
+    bool wanted() const { return file.has_value(); }
+    const std::optional<std::filesystem::path>& path() const { return file; }
+
+    void write(std::string_view text);
+    // Creates or empties the file and writes what came before. False on failure (see failure()).
+    bool open();
+    // Hands everything written so far to the system. False on failure.
+    bool flush();
+    // Flushes and closes. False on failure.
+    bool close();
+
+    // "FILE: cannot be written: REASON", once something failed.
+    const std::optional<std::string>& failure() const { return failed; }
+
+private:
+    void fail(const char* what, int error);
+
+    std::optional<std::filesystem::path> file;
+    std::FILE* stream = nullptr;
+    std::string pending;
+    std::optional<std::string> failed;
+};
+
+}  // namespace simhost
