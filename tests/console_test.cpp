@@ -1,6 +1,11 @@
 // Console variables, commands, colours and the config file, without a plugin.
+#include <atomic>
 #include <fstream>
+#include <set>
 #include <sstream>
+#include <thread>
+
+#include <fmt/format.h>
 
 #include <ostream>
 
@@ -11,6 +16,7 @@
 #include "console/config_store.h"
 #include "console/console.h"
 #include "console/cvar_registry.h"
+#include "support/padwatch_host.h"
 
 namespace {
 
@@ -141,9 +147,24 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ConfigFile : public testing::Test {
 protected:
-    std::filesystem::path path = std::filesystem::temp_directory_path() / "simhost_console_test.cfg";
+    std::filesystem::path folder = std::filesystem::temp_directory_path() /
+                                   ("simhost_console_" +
+                                    std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::path path = folder / "simhost.cfg";
     simhost::Console console;
-    void SetUp() override { std::filesystem::remove(path); }
+    void SetUp() override {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder); }
+    // Files in the folder besides the config: a save must leave no temporary behind.
+    std::vector<std::string> strays() const {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (entry.path() != path) names.push_back(entry.path().filename().string());
+        }
+        return names;
+    }
     void write(const std::string& text) { std::ofstream(path) << text; }
     std::string read() {
         std::ifstream in(path);
@@ -162,9 +183,9 @@ TEST_F(ConfigFile, BadLinesAreReportedByNumberAndGoodOnesStillApply) {
     ASSERT_EQ(console.recentLines().size(), 2U);
     EXPECT_EQ(console.recentLines()[0], "error: " + path.string() +
                                             ":3: expected a variable name of letters, digits and '_', found "
-                                            "'this-is-wrong 1'; line skipped");
+                                            "'this-is-wrong 1'; line ignored, kept in the file");
     EXPECT_EQ(console.recentLines()[1],
-              "error: " + path.string() + ":4: expected 'name value', found 'ui_color'; line skipped");
+              "error: " + path.string() + ":4: expected 'name value', found 'ui_color'; line ignored, kept in the file");
 }
 
 TEST_F(ConfigFile, KeepsEntriesNobodyRegisteredAcrossASave) {
@@ -187,7 +208,7 @@ TEST_P(InterruptedSave, LeavesThePreviousFileIntact) {
     const simhost::AtomicWriteStep failAt = GetParam();
     EXPECT_FALSE(config.save([failAt](simhost::AtomicWriteStep step) { return step == failAt; }));
     EXPECT_EQ(read(), "scale 3\n");
-    EXPECT_FALSE(std::filesystem::exists(path.string() + ".tmp"));
+    EXPECT_TRUE(strays().empty()) << strays().front();
     ASSERT_EQ(console.errorCount(), 1U);
     EXPECT_NE(console.recentLines().back().find("previous file left as it was"), std::string::npos);
 }
@@ -195,6 +216,119 @@ TEST_P(InterruptedSave, LeavesThePreviousFileIntact) {
 INSTANTIATE_TEST_SUITE_P(Console, InterruptedSave,
                          testing::Values(simhost::AtomicWriteStep::Open, simhost::AtomicWriteStep::Write,
                                          simhost::AtomicWriteStep::Sync, simhost::AtomicWriteStep::Rename));
+
+TEST_F(ConfigFile, ASaveKeepsEveryOtherLineInPlaceAndLeavesAnUnchangedFileAlone) {
+    const std::string handWritten = "// mine: keep this\nscale 3\n{\"duration\": 1}\nui_color #0000FFFF\r\nscale 4\n";
+    write(handWritten);
+    simhost::ConfigStore config(console);
+    ASSERT_FALSE(config.open(path));
+    const auto written = std::filesystem::last_write_time(path);
+    ASSERT_TRUE(config.save());
+    EXPECT_EQ(std::filesystem::last_write_time(path), written) << "nothing changed, nothing written";
+    config.remember("scale", "7");
+    config.remember("ui_color", "#FF0000FF");
+    config.remember("fresh", "1");
+    ASSERT_TRUE(config.save());
+    EXPECT_EQ(read(), "// mine: keep this\nscale 3\n{\"duration\": 1}\nui_color #FF0000FF\r\nscale 7\nfresh 1\n");
+    EXPECT_TRUE(strays().empty());
+}
+
+#if !defined(_WIN32)
+TEST_F(ConfigFile, ASaveWritesThroughALinkAndKeepsTheFilesMode) {
+    const auto target = folder / "real.cfg";
+    std::ofstream(target) << "scale 3\n";
+    std::filesystem::permissions(target, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink("real.cfg", path);
+    simhost::ConfigStore config(console);
+    ASSERT_FALSE(config.open(path));
+    config.remember("scale", "9");
+    ASSERT_TRUE(config.save());
+    EXPECT_TRUE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(testsupport::readText(target), "scale 9\n");
+    EXPECT_EQ(std::filesystem::status(target).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(ConfigFile, AReadOnlyFileIsNotReplaced) {
+    write("scale 3\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_read | std::filesystem::perms::group_read);
+    simhost::ConfigStore config(console);
+    ASSERT_FALSE(config.open(path));
+    config.remember("scale", "9");
+    EXPECT_FALSE(config.save());
+    EXPECT_EQ(read(), "scale 3\n");
+    EXPECT_EQ(console.recentLines().back(),
+              "error: config not saved: " + path.string() + " is read-only; not replaced; previous file left as it was");
+    EXPECT_TRUE(strays().empty());
+}
+
+TEST_F(ConfigFile, SomethingThatIsNotARegularFileIsRefusedAtOpen) {
+    simhost::ConfigStore config(console);
+    EXPECT_EQ(config.open("/dev/null"), "/dev/null: expected a regular file for the config");
+    EXPECT_EQ(config.open(folder), folder.string() + ": expected a regular file for the config");
+    EXPECT_FALSE(config.path());
+}
+
+TEST_F(ConfigFile, ConcurrentSavesEachReplaceTheWholeFile) {
+    std::ofstream(path.string() + ".tmp") << "left by a run that was killed";
+    write("scale 1\n");
+    constexpr int entries = 4000;  // large enough that a torn or shared temporary shows
+    std::atomic<bool> done{false};
+    std::atomic<int> failures{0};
+    auto writer = [&](char mark) {
+        simhost::Console own;
+        simhost::ConfigStore config(own);
+        config.open(path);
+        for (int round = 0; round < 40; ++round) {
+            for (int i = 0; i < entries; ++i) config.remember(fmt::format("value_{}", i), fmt::format("{}{}", mark, round));
+            if (!config.save()) ++failures;
+        }
+    };
+    std::vector<std::string> seen;
+    std::thread reader([&] {
+        while (!done) seen.push_back(testsupport::readText(path));
+    });
+    std::thread a(writer, 'a');
+    std::thread b(writer, 'b');
+    a.join();
+    b.join();
+    done = true;
+    reader.join();
+    EXPECT_EQ(failures, 0);
+    for (const std::string& text : seen) {
+        // One writer's whole file: every value from the same save, nothing after the last line.
+        std::istringstream lines(text);
+        std::set<std::string> values;
+        std::size_t count = 0;
+        for (std::string line; std::getline(lines, line);) {
+            if (!line.starts_with("value_")) continue;
+            ++count;
+            values.insert(line.substr(line.find(' ') + 1));
+        }
+        if (count == 0) continue;  // the first file, before either writer saved
+        EXPECT_EQ(count, std::size_t{entries});
+        EXPECT_EQ(values.size(), 1U) << *values.begin();
+        EXPECT_TRUE(text.ends_with("\n"));
+    }
+    EXPECT_EQ(strays(), std::vector<std::string>{"simhost.cfg.tmp"}) << "only the killed run's file is left";
+}
+
+TEST_F(ConfigFile, AValueWithALineBreakIsRefusedSoEachVariableKeepsOneLine) {
+    simhost::ConfigStore config(console);
+    config.open(path);
+    simhost::CVarRegistry registry(console, config);
+    int owner = 0;
+    registry.registerVariable({"motd", "hello", "", true, false, 0, false, 0, true}, &owner);
+    registry.registerVariable({"scale", "5", "", true, true, 1, true, 10, true}, &owner);
+    EXPECT_FALSE(simhost::executeCommand("motd hi\nscale 10", registry, console));
+    EXPECT_EQ(console.recentLines().back(),
+              "error: motd: expected text without line breaks or other control characters, found 'hi\\nscale 10'; "
+              "value kept at hello");
+    EXPECT_TRUE(simhost::executeCommand("motd hi there", registry, console));
+    ASSERT_TRUE(config.save());
+    EXPECT_EQ(read(), "// simhost config: one 'name value' line per saved console variable\nmotd hi there\n");
+}
+#endif
 
 TEST(ConsoleBuffer, StaysBoundedAndSinksSeeEveryLine) {
     simhost::Console console(100);

@@ -107,6 +107,26 @@ TEST(Loader, ExceptionsFromCallbacksAreContainedAndLogged) {
     EXPECT_TRUE(host.plugins().empty());
 }
 
+TEST(Loader, AHandleKeptPastItsCallThrowsInsteadOfReadingFreedMemory) {
+    simhost::Host host;
+    host.loadPlugin(fixtureModule("keeps_handles"));
+    simhost::RecordingCanvas canvas;
+    {
+        // Gone as soon as its hook has run, as a scenario's pickup at a place is.
+        simhost::Car passing("passing", Vector{3072, 4096, 17});
+        host.fireEvent(simhost::pickupFunction, &passing);
+    }
+    simhost::drawFrame(host, canvas);
+    simhost::drawFrame(host, canvas);
+    std::vector<std::string> lines(host.console().recentLines().begin(), host.console().recentLines().end());
+    EXPECT_EQ(lines, (std::vector<std::string>{
+                         "error: plugin Fixture: drawable threw: CarWrapper used after its call",
+                         "error: plugin Fixture: drawable threw: CarWrapper used after its call",
+                         "error: plugin Fixture: drawable threw: CanvasWrapper used after its call",
+                     }));
+    EXPECT_TRUE(canvas.calls().empty());
+}
+
 // The module's own entry points, without the host in between.
 class ModuleEntryPoints : public testing::Test {
 protected:

@@ -1,6 +1,7 @@
 // Scenario files: what they may say, how they are refused, and how the frame
 // loop plays them against the real module.
 #include <cmath>
+#include <fstream>
 #include <numbers>
 
 #include <ostream>
@@ -137,6 +138,74 @@ INSTANTIATE_TEST_SUITE_P(
                 "expected string literal"}),
     [](const auto& info) { return std::string(info.param.what); });
 
+// Input built to hurt the reader: nesting deep enough to overflow a recursive walk, keys that
+// would flood or drive a terminal if echoed raw.
+struct HostileFile {
+    const char* what;
+    std::string json;
+    const char* message;
+};
+
+void PrintTo(const HostileFile& c, std::ostream* os) { *os << c.what; }
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+class HostileScenario : public testing::TestWithParam<HostileFile> {};
+
+TEST_P(HostileScenario, IsRefusedInOneShortSafeLine) {
+    try {
+        parseScenario(GetParam().json, "bad.json");
+        FAIL() << "accepted";
+    } catch (const ScenarioError& error) {
+        EXPECT_EQ(std::string(error.what()), GetParam().message);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Scenario, HostileScenario,
+    testing::Values(
+        HostileFile{"deep_under_unknown_key", R"({"junk": )" + nested(100000) + R"(, "duration": 1})",
+                    "bad.json: expected JSON nested at most 256 levels deep, found deeper nesting"},
+        HostileFile{"deep_bad_value", R"({"duration": )" + nested(100000) + "}",
+                    "bad.json: expected JSON nested at most 256 levels deep, found deeper nesting"},
+        HostileFile{"deepest_allowed_bad_value", R"({"duration": )" + nested(255) + "}",
+                    "bad.json: $.duration: expected a number, found array [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[..."},
+        HostileFile{"escape_in_key", "{\"duration\": 1, \"\\u001b[2J\": 0}",
+                    "bad.json: $.\\x1b[2J: no such key (allowed here: duration, fps, clock_start, screen, plugin, "
+                    "cvars, cars, camera, pads, auto_pickups, events)"},
+        HostileFile{"huge_key", R"({"duration": 1, ")" + std::string(1000000, 'k') + R"(": 0})",
+                    "bad.json: $.kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk... (999960 bytes cut): no such key (allowed "
+                    "here: duration, fps, clock_start, screen, plugin, cvars, cars, camera, pads, auto_pickups, "
+                    "events)"},
+        HostileFile{"huge_string_value", R"({"duration": ")" + std::string(1000000, 'v') + R"("})",
+                    "bad.json: $.duration: expected a number, found string "
+                    "\"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv... (999963 bytes cut)\""}),
+    [](const auto& info) { return std::string(info.param.what); });
+
+TEST(ScenarioFile, InputBeyondTheSizeLimitIsRefusedUnread) {
+    const auto work = std::filesystem::temp_directory_path() / "simhost_scenario_limits";
+    std::filesystem::create_directories(work);
+    const auto huge = work / "huge.json";
+    std::filesystem::remove(huge);
+    std::ofstream(huge) << R"({"duration": 1})";
+    std::filesystem::resize_file(huge, (std::size_t{64} << 20) + 1);  // sparse: no disk, no time
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {huge, ": expected at most 64 MiB of input, found more; not read"},
+        {"/dev/zero", ": expected at most 64 MiB of input, found more; not read"},
+        {work, ": expected a file, found a directory"},
+        {work / "missing.json", ": cannot be read: No such file or directory"},
+    };
+    for (const auto& [file, message] : cases) {
+        try {
+            simhost::readScenario(file);
+            ADD_FAILURE() << file << " accepted";
+        } catch (const ScenarioError& error) {
+            EXPECT_EQ(std::string(error.what()), file.string() + message);
+        }
+    }
+    std::filesystem::remove_all(work);
+}
+
 // Plays a scenario file against Padwatch in-process.
 class Played : public testing::Test {
 protected:
@@ -168,6 +237,26 @@ TEST_F(Played, EventsDueAtAFrameFireBeforeItsDrawables) {
     EXPECT_EQ(padwatch->padwatch().pickupTimes.at(2), 0.5F);
     EXPECT_TRUE(frame(4).empty()) << "the game state returns, then the reset fires, in file order";
     EXPECT_EQ(padwatch->padwatch().pickupTimes.at(2), 0.0F);
+}
+
+TEST(PlayedEvents, FireByTimeAcrossFramesAndInFileOrderWithinOne) {
+    // Listed out of time order: the frame at t = 1 is the first to owe both early ones.
+    const simhost::Scenario scenario = parseScenario(R"({"duration": 2, "fps": 1, "events": [
+        {"t": 0.9, "type": "console", "command": "scale 3"},
+        {"t": 0.1, "type": "console", "command": "scale"},
+        {"t": 2.0, "type": "console", "command": "scale 4"},
+        {"t": 1.5, "type": "console", "command": "scale"}]})",
+                                                     "order.json");
+    testsupport::PadwatchHost padwatch;
+    simhost::ScenarioPlayer player(padwatch.host, scenario);
+    const std::size_t before = padwatch.consoleSize();
+    player.playFrame(0);
+    EXPECT_EQ(padwatch.consoleSize(), before);
+    player.playFrame(1);
+    EXPECT_EQ(padwatch.consoleSince(before), std::vector<std::string>{"scale = 3"}) << "file order within the frame";
+    player.playFrame(2);
+    EXPECT_EQ(padwatch.consoleSince(before), (std::vector<std::string>{"scale = 3", "scale = 4"}))
+        << "t = 2.0 and t = 1.5 are both due at t = 2 and fire as listed";
 }
 
 TEST_F(Played, AutomaticPickupsRespawnAndHookEvents) {

@@ -66,10 +66,18 @@ Temporary createBeside(const std::filesystem::path& target) {
 }
 
 #if !defined(_WIN32)
-// The mode a newly created file gets here: read and write for all, less the umask.
+// The mode a newly created file gets here: read and write for all, less the umask. Read from
+// /proc rather than by setting the umask and back, which another thread could see half done.
 mode_t newFileMode() {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
+    mode_t mask = 022;
+    if (std::FILE* status = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, status)) {
+            unsigned value = 0;
+            if (std::sscanf(line, "Umask: %o", &value) == 1) mask = static_cast<mode_t>(value);
+        }
+        std::fclose(status);
+    }
     return 0666 & ~mask;
 }
 #endif

@@ -73,7 +73,7 @@ void ConfigStore::read(std::istream& in, const std::string& source) {
                 values[entry->name] = entry->value;
                 kept.name = entry->name;
             } else {
-                console.error(fmt::format("{}:{}: expected {}, found '{}'; line kept as it is", source, number,
+                console.error(fmt::format("{}:{}: expected {}, found '{}'; line ignored, kept in the file", source, number,
                                           expected, echoed(line)));
             }
         }

@@ -56,7 +56,9 @@ void onExit() {
 void watchExits() {
     static const bool installed = [] {
         std::atexit(onExit);
+#if !defined(_WIN32)  // MinGW's runtime has no quick_exit
         std::at_quick_exit(onExit);
+#endif
         return true;
     }();
     (void)installed;

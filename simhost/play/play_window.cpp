@@ -128,10 +128,6 @@ std::filesystem::path defaultConfigPath() {
 }
 
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
-    if (!displayAvailable()) {
-        fmt::print(err, "no display: set DISPLAY or run under xvfb-run\n");
-        return exitPluginNotLoaded;
-    }
     std::optional<Scenario> scenario;
     std::vector<ScriptStep> script;
     try {
@@ -140,6 +136,10 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     } catch (const InputError& error) {
         fmt::print(err, "{}\n", error.what());
         return exitBadInput;
+    }
+    if (!displayAvailable()) {
+        fmt::print(err, "no display: set DISPLAY or run under xvfb-run\n");
+        return exitPluginNotLoaded;
     }
     const std::filesystem::path config = options.config.value_or(defaultConfigPath());
     const std::filesystem::path pluginPath =

@@ -1,0 +1,262 @@
+// simhost against careless and hostile input, as a user meets it: what each
+// command does with files that would crash, hang or fool it, with outputs
+// that cannot be written or would land on each other, and with modules that
+// fork, end the process or draw bytes no reader accepts.
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <nlohmann/json.hpp>
+
+#include "support/padwatch_host.h"
+
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out;
+    std::string err;
+};
+
+std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+
+class Hostile : public testing::Test {
+protected:
+    std::filesystem::path work;
+
+    void SetUp() override {
+        work = std::filesystem::temp_directory_path() /
+               ("simhost_hostile_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(work);
+        std::filesystem::create_directories(work);
+    }
+    void TearDown() override { std::filesystem::remove_all(work); }
+
+    // Runs simhost in `work`, under a deadline, with `environment` before it (e.g. "env -u DISPLAY").
+    Outcome run(const std::string& arguments, const std::string& environment = "") const {
+        const std::string command = "cd " + quoted(work) + " && " + environment + " timeout 60 " +
+                                    quoted(SIMHOST_EXECUTABLE) + " " + arguments + " >" + quoted(work / "out.txt") +
+                                    " 2>" + quoted(work / "err.txt");
+        const int raw = std::system(command.c_str());
+        return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testsupport::readText(work / "out.txt"),
+                       testsupport::readText(work / "err.txt")};
+    }
+    std::filesystem::path file(const std::string& name, const std::string& text) const {
+        std::ofstream(work / name, std::ios::binary) << text;
+        return work / name;
+    }
+    static std::string scenario(const char* name) { return quoted(std::filesystem::path(SCENARIO_DIR) / name); }
+    static std::string fixture(const char* name) { return quoted(testsupport::fixtureModule(name)); }
+};
+
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
+TEST_F(Hostile, DeepOrEndlessInputIsRefusedWithOneLine) {
+    const auto deep = file("deep.json", R"({"junk": )" + nested(100000) + R"(, "duration": 1})");
+    const auto deepScript = file("script.json", nested(100000));
+    const std::pair<std::string, std::string> cases[] = {
+        {"run " + quoted(deep), "deep.json: expected JSON nested at most 256 levels deep, found deeper nesting\n"},
+        {"run /dev/zero", "/dev/zero: expected at most 64 MiB of input, found more; not read\n"},
+        {"play --script " + quoted(deepScript),
+         "script.json: expected JSON nested at most 256 levels deep, found deeper nesting\n"},
+    };
+    for (const auto& [arguments, message] : cases) {
+        const Outcome outcome = run(arguments, "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+        EXPECT_EQ(outcome.status, 2) << arguments;
+        EXPECT_EQ(lineCount(outcome.err), 1U) << outcome.err.substr(0, 300);
+        EXPECT_TRUE(outcome.err.ends_with(message)) << outcome.err.substr(0, 300);
+    }
+}
+
+TEST_F(Hostile, EchoedInputIsCutAndItsEscapesShownEscaped) {
+    const std::string command = "\x1b]0;pwned\x07\x1b[2J" + std::string(10'000'000, 'x');
+    const auto bad = file("bad.json", nlohmann::json{{"duration", 0.1},
+                                                      {"events", {{{"t", 0}, {"type", "console"}, {"command", command}}}}}
+                                          .dump());
+    const Outcome outcome = run("run " + quoted(bad));
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos) << "no raw escape reaches the terminal";
+    EXPECT_EQ(lineCount(outcome.err), 1U);
+    EXPECT_LT(outcome.err.size(), 600U);
+    EXPECT_NE(outcome.err.find("unknown console variable '\\x1b]0;pwned\\x07\\x1b[2Jxxx"), std::string::npos)
+        << outcome.err;
+    EXPECT_NE(outcome.err.find("bytes cut)'"), std::string::npos) << outcome.err;
+}
+
+TEST_F(Hostile, AnOutputThatCannotBeWrittenFailsTheRunWithItsReason) {
+    for (const char* option : {"--draw-log", "--console-log"}) {
+        const Outcome outcome = run("run " + scenario("pickup_countdown.json") + " " + option + " /dev/full");
+        EXPECT_EQ(outcome.status, 4) << option;
+        EXPECT_NE(outcome.err.find("/dev/full: cannot be written: No space left on device"), std::string::npos)
+            << outcome.err;
+        EXPECT_NE(outcome.err.find("run stopped at frame"), std::string::npos) << outcome.err;
+    }
+}
+
+TEST_F(Hostile, OutputsThatAreOneFileOrAnInputAreRefusedBeforeAnythingIsWritten) {
+    const auto draws = file("draws.jsonl", "kept\n");
+    const auto config = file("my.cfg", "scale 3\n");
+    const auto own = file("own.json", R"({"duration": 1})");
+    std::filesystem::create_directories(work / "frames");
+    std::filesystem::copy_file(testsupport::padwatchModule(), work / "libmine.so");
+    const std::string cases[] = {
+        "--draw-log draws.jsonl --console-log ./draws.jsonl",
+        "--draw-log own.json",
+        "--console-log my.cfg --config my.cfg",
+        "--config own.json",
+        "--plugin libmine.so --draw-log libmine.so",
+        "--frames frames --console-log frames/frame_000000.png",
+        "--frames frames --contact-sheet draws.jsonl --draw-log draws.jsonl",
+    };
+    for (const std::string& outputs : cases) {
+        const Outcome outcome = run("run own.json " + outputs);
+        EXPECT_EQ(outcome.status, 2) << outputs;
+        EXPECT_EQ(lineCount(outcome.err), 1U) << outcome.err;
+        EXPECT_EQ(testsupport::readText(draws), "kept\n") << outputs;
+        EXPECT_EQ(testsupport::readText(config), "scale 3\n") << outputs;
+        EXPECT_EQ(testsupport::readText(own), R"({"duration": 1})") << outputs;
+    }
+}
+
+TEST_F(Hostile, ARunThatFailsBeforeItsFirstFrameLeavesEveryOutputAsItWas) {
+    const auto draws = file("draws.jsonl", "earlier run\n");
+    const auto console = file("console.log", "earlier run\n");
+    file("blocked", "a file where the frames folder would go");
+    const std::pair<std::string, int> cases[] = {
+        {"--plugin " + fixture("wrong_api"), 1},
+        {"--frames blocked/frames", 4},
+    };
+    for (const auto& [arguments, status] : cases) {
+        const Outcome outcome = run("run " + scenario("pickup_countdown.json") +
+                                    " --draw-log draws.jsonl --console-log console.log " + arguments);
+        EXPECT_EQ(outcome.status, status) << arguments << "\n" << outcome.err;
+        EXPECT_EQ(testsupport::readText(draws), "earlier run\n") << arguments;
+        EXPECT_EQ(testsupport::readText(console), "earlier run\n") << arguments;
+    }
+}
+
+TEST_F(Hostile, NumericOptionsOutsideTheirRangeAreBadArguments) {
+    const auto own = file("own.json", R"({"duration": 1})");
+    const std::string cases[] = {
+        "check --timeout 1e300 " + quoted(testsupport::padwatchModule()),
+        "check --timeout nan " + quoted(testsupport::padwatchModule()),
+        "check --timeout 1e-9 " + quoted(testsupport::padwatchModule()),
+        "run own.json --frames f --every -1",
+        "run own.json --frames f --every 0",
+        "run own.json --frames f --every 2.5",
+        "play --screenshot s.png --after -5",
+    };
+    for (const std::string& arguments : cases) {
+        const Outcome outcome = run(arguments);
+        EXPECT_EQ(outcome.status, 2) << arguments << "\n" << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists(work / "f")) << arguments;
+    }
+}
+
+TEST_F(Hostile, PlayWithoutADisplayStopsAtOnce) {
+    const Outcome outcome = run("play", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "no display: set DISPLAY or run under xvfb-run\n");
+}
+
+TEST_F(Hostile, ABareModuleNameIsAFileHereNotASystemLibrary) {
+    // libz is on every machine that builds this; a search of the library path would find it.
+    const Outcome missing = run("run " + scenario("event_order.json") + " --plugin libz.so.1");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_NE(missing.err.find((work / "libz.so.1").string() + ": module refused: cannot open module"),
+              std::string::npos)
+        << missing.err;
+
+    std::filesystem::copy_file(testsupport::padwatchModule(), work / "libmine.so");
+    const Outcome mine = run("run " + scenario("event_order.json") + " --plugin libmine.so");
+    EXPECT_EQ(mine.status, 0) << mine.err;
+    EXPECT_NE(mine.out.find("module " + (work / "libmine.so").string() + ": Padwatch"), std::string::npos) << mine.out;
+}
+
+TEST_F(Hostile, APluginThatEndsTheProcessNeverPassesForASuccess) {
+    const auto draws = work / "draws.jsonl";
+    const Outcome load = run("run " + scenario("event_order.json") + " --plugin " + fixture("exit_onload"));
+    EXPECT_EQ(load.status, 5);
+    EXPECT_EQ(load.err, "simhost: plugin Fixture ended the process: exit() called in its onLoad; exit status 5\n");
+
+    const Outcome opened = run("info --plugin " + fixture("exit_static"));
+    EXPECT_EQ(opened.status, 5);
+    EXPECT_EQ(opened.err, "simhost: module " + testsupport::fixtureModule("exit_static").string() +
+                              " ended the process: exit() called in its static constructors; exit status 5\n");
+}
+
+TEST_F(Hostile, TextThatIsNotJsonSafeStillMakesJsonLinesAndSafeErrors) {
+    const auto own = file("own.json", R"({"duration": 0.05})");
+    const Outcome outcome = run("run own.json --plugin " + fixture("odd_text") + " --draw-log draws.jsonl");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    std::istringstream lines(testsupport::readText(work / "draws.jsonl"));
+    std::size_t count = 0;
+    for (std::string line; std::getline(lines, line); ++count) {
+        const auto entry = nlohmann::json::parse(line);
+        EXPECT_EQ(entry["text"], "\x1b[31mred\nline\xef\xbf\xbd\xef\xbf\xbd");
+    }
+    EXPECT_EQ(count, 4U);
+    EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos);
+    EXPECT_NE(outcome.err.find("drawable threw: odd \\x1b[2J\\xff bytes"), std::string::npos) << outcome.err;
+
+    const Outcome check = run("check --json --only frames-without-game " + fixture("odd_text"));
+    EXPECT_EQ(check.status, 1);
+    const auto report = nlohmann::json::parse(check.out);
+    EXPECT_EQ(report["results"][0]["status"], "failed");
+}
+
+// Waits a little for a process to be gone: the checker reaps what it ends, but not at once.
+bool gone(long pid) {
+    for (int i = 0; i < 200; ++i) {
+        if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+std::vector<long> pidsIn(const std::filesystem::path& file) {
+    std::vector<long> pids;
+    std::istringstream lines(testsupport::readText(file));
+    for (long pid = 0; lines >> pid;) pids.push_back(pid);
+    return pids;
+}
+
+TEST_F(Hostile, CheckEndsWhatAModuleStartsAndKeepsItsOutputOffTheReport) {
+    const auto children = work / "children.txt";
+    const std::string environment = "FIXTURE_CHILD_PIDS=" + quoted(children);
+    const Outcome outcome = run("check --json --only load-with-game " + fixture("forking_onload"), environment);
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    const auto report = nlohmann::json::parse(outcome.out);  // one document, and nothing else on stdout
+    EXPECT_EQ(report["results"][0]["status"], "passed") << report.dump();
+    const std::vector<long> pids = pidsIn(children);
+    ASSERT_EQ(pids.size(), 1U);
+    EXPECT_TRUE(gone(pids[0])) << "the helper the module started outlived its check";
+}
+
+TEST_F(Hostile, AForkedCopyNeverRunsTheHostAgain) {
+    const auto children = work / "children.txt";
+    const std::string environment = "FIXTURE_CHILD_PIDS=" + quoted(children);
+    const Outcome cycles = run("check --only load-unload-cycles --timeout 20 " + fixture("fork_returns"), environment);
+    EXPECT_EQ(cycles.status, 0) << cycles.out << cycles.err;
+    std::vector<long> pids = pidsIn(children);
+    EXPECT_EQ(pids.size(), 100U) << "one child a cycle: no copy went on cycling";
+    for (const long pid : pids) EXPECT_TRUE(gone(pid)) << pid;
+
+    std::filesystem::remove(children);
+    const Outcome played = run("run " + scenario("event_order.json") + " --plugin " + fixture("fork_returns"), environment);
+    EXPECT_EQ(played.status, 0) << played.err;
+    EXPECT_EQ(pidsIn(children).size(), 1U);
+    std::size_t summaries = 0;
+    for (std::size_t at = played.out.find("frames at"); at != std::string::npos; at = played.out.find("frames at", at + 1)) {
+        ++summaries;
+    }
+    EXPECT_EQ(summaries, 1U) << played.out;
+}
+
+}  // namespace
