@@ -11,10 +11,13 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "allocation_counter.h"
 #include "canvas/recording_canvas.h"
 #include "frame.h"
 #include "host.h"
+#include "scenario/scenario_player.h"
 #include "scenario/scenario_run.h"
 #include "support/reference_math.h"
 
@@ -143,11 +146,21 @@ void BM_Baseline(benchmark::State& state) {
 }
 BENCHMARK(BM_Baseline)->ArgName("file_sink")->Arg(0)->Arg(1);
 
+// Outputs of this bench process, in a folder of its own.
+std::filesystem::path benchFolder() {
+    static const std::filesystem::path folder = [] {
+        auto made = std::filesystem::temp_directory_path() / ("padwatch_bench_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(made);
+        return made;
+    }();
+    return folder;
+}
+
 void BM_FiveMinuteMatch(benchmark::State& state) {
     simhost::RunOptions options;
     options.plugin = PADWATCH_MODULE;
-    options.drawLog = "/tmp/padwatch_bench_draws.jsonl";
-    options.consoleLog = "/tmp/padwatch_bench_match_console.log";
+    options.drawLog = benchFolder() / "draws.jsonl";
+    options.consoleLog = benchFolder() / "match_console.log";
     const std::filesystem::path scenario = std::filesystem::path(SCENARIO_DIR) / "five_minute_match.json";
     std::size_t frames = 0;
     for (auto _ : state) {
@@ -159,6 +172,31 @@ void BM_FiveMinuteMatch(benchmark::State& state) {
     state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FiveMinuteMatch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// A minute at 60 fps with `events` hook events spread evenly over it, on a name nobody hooks:
+// what the frame loop pays to find and fire due events, with the plugin loaded and drawing.
+void BM_EventDispatch(benchmark::State& state) {
+    const auto events = static_cast<std::size_t>(state.range(0));
+    simhost::Scenario scenario;
+    scenario.duration = 60.0;
+    for (std::size_t i = 0; i < events; ++i) {
+        simhost::ScenarioEvent event;
+        event.t = scenario.duration * static_cast<double>(i) / static_cast<double>(events);
+        event.type = simhost::EventType::Hook;
+        event.functionName = "Function Bench.NobodyHooksThis";
+        scenario.events.push_back(std::move(event));
+    }
+    std::size_t fired = 0;
+    for (auto _ : state) {
+        simhost::Host host;
+        host.loadPlugin(PADWATCH_MODULE);
+        simhost::ScenarioPlayer player(host, scenario);
+        for (std::size_t k = 0; k < scenario.frameCount(); ++k) player.playFrame(k);
+        fired += events;
+    }
+    state.counters["events_per_s"] = benchmark::Counter(static_cast<double>(fired), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_EventDispatch)->ArgName("events")->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Adds the plugin / baseline ratios to the console report, from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -199,5 +237,7 @@ int main(int argc, char** argv) {
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    std::error_code ignored;
+    std::filesystem::remove_all(benchFolder(), ignored);
     return 0;
 }

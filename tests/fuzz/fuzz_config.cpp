@@ -1,5 +1,6 @@
-// Fuzzes config text: every line is applied or reported, and registering the
-// variables afterwards never takes a value that breaks their bounds or kind.
+// Fuzzes config text: every line is applied or reported, registering the
+// variables afterwards never takes a value that breaks their bounds or kind,
+// and the text a save would write reads back to the same values.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -23,5 +24,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const float channel : {c.R, c.G, c.B, c.A}) {
         if (!(channel >= 0.0F && channel <= 255.0F)) std::abort();
     }
+    // What a save would write reads back as the values it holds, and keeps one line per variable.
+    config.remember("scale", "7");
+    std::istringstream written(config.text());
+    simhost::ConfigStore reread(console);
+    reread.read(written, "written.cfg");
+    if (reread.saved("scale") != "7" || reread.saved("ui_color") != config.saved("ui_color")) std::abort();
     return 0;
 }

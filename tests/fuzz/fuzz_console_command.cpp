@@ -1,8 +1,10 @@
 // Fuzzes console command lines against the three Padwatch-like variables: a
-// command sets, prints or is refused, and bounds always hold afterwards.
+// command sets, prints or is refused, bounds always hold afterwards, and a
+// refusal quotes the command cut and escaped.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "console/command_line.h"
@@ -11,6 +13,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     simhost::Console console(16);
+    // An error line quotes at most a bounded part of the command, with no raw control character.
+    console.addSink([](simhost::LineKind kind, const std::string& line) {
+        if (kind != simhost::LineKind::Error) return;
+        if (line.size() > 1000) std::abort();
+        for (const char c : line) {
+            if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) std::abort();
+        }
+    });
     simhost::ConfigStore config(console);
     simhost::CVarRegistry registry(console, config);
     int owner = 0;
