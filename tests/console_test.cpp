@@ -165,9 +165,10 @@ protected:
         }
         return names;
     }
-    void write(const std::string& text) { std::ofstream(path) << text; }
+    // Bytes as they are, line breaks included, on every system.
+    void write(const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
     std::string read() {
-        std::ifstream in(path);
+        std::ifstream in(path, std::ios::binary);
         std::stringstream text;
         text << in.rdbuf();
         return text.str();

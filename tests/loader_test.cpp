@@ -28,7 +28,9 @@ TEST_P(ModuleRefusal, SaysWhichCheckFailedAndLeavesNothingBehind) {
         host.loadPlugin(path);
         FAIL() << "the module was accepted";
     } catch (const simhost::PluginLoadError& error) {
-        EXPECT_NE(std::string(error.what()).find(path.string()), std::string::npos) << error.what();
+        // Named as the file that was opened: the absolute path.
+        EXPECT_NE(std::string(error.what()).find(std::filesystem::absolute(path).string()), std::string::npos)
+            << error.what();
         EXPECT_NE(std::string(error.what()).find(GetParam().reason), std::string::npos) << error.what();
     }
     EXPECT_TRUE(host.plugins().empty());

@@ -31,9 +31,10 @@ protected:
         std::ofstream(work / "config.cfg") << "ui_color #FF00FFFF\n";
     }
     // Plays the script and returns what simhost printed.
-    std::string play(const std::string& script, std::size_t after) const {
+    // `wrapper` runs simhost inside the virtual display, e.g. to measure it.
+    std::string play(const std::string& script, std::size_t after, const std::string& wrapper = "") const {
         std::ofstream(work / "script.json") << script;
-        const std::string command = "xvfb-run -a -s '-screen 0 1280x720x24' " + std::string(SIMHOST_EXECUTABLE) +
+        const std::string command = "xvfb-run -a -s '-screen 0 1280x720x24' " + wrapper + std::string(SIMHOST_EXECUTABLE) +
                                     " play --config " + (work / "config.cfg").string() + " --script " +
                                     (work / "script.json").string() + " --screenshot " + (work / "shot.png").string() +
                                     " --after " + std::to_string(after) + " --draw-log " +
@@ -53,6 +54,22 @@ constexpr const char* driveOntoPad = R"([
   {"frame": 75, "key": "s", "down": true},
   {"frame": 108, "key": "s", "down": false}
 ])";
+
+#if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's quarantine makes resident size meaningless
+TEST_F(Window, MemoryStaysBoundedOverALongScriptedSession) {
+    // Circling the arena with the overlay on: pads taken, countdowns drawn, the logs written.
+    const std::string circling = R"([{"frame": 0, "command": "enable 1"}, {"frame": 1, "key": "w", "down": true},
+                                      {"frame": 1, "key": "a", "down": true}])";
+    auto peakKilobytes = [&](std::size_t frames) {
+        play(circling, frames, "/usr/bin/time -f %M -o " + (work / "peak.txt").string() + " ");
+        return std::stol(testsupport::readText(work / "peak.txt"));
+    };
+    const long shortSession = peakKilobytes(120);
+    const long longSession = peakKilobytes(1800);
+    EXPECT_LT(longSession - shortSession, 32 * 1024) << shortSession << " KB after 120 frames, " << longSession
+                                                      << " KB after 1800";
+}
+#endif
 
 TEST_F(Window, DrivingOntoAPadShowsItsCountdownInTheChosenColour) {
     play(driveOntoPad, 120);

@@ -6,6 +6,7 @@
 
 #include "check/conformance.h"
 #include "check/isolation.h"
+#include "input/echo.h"
 
 namespace simhost {
 
@@ -17,7 +18,7 @@ int runChecks(const std::filesystem::path& module, const CheckOptions& options, 
         if (!known) {
             std::string names;
             for (const auto& check : checks) names += (names.empty() ? "" : ", ") + std::string(check.name);
-            fmt::print(err, "--only: expected one of {}, found '{}'\n", names, *options.only);
+            fmt::print(err, "--only: expected one of {}, found '{}'\n", names, echoed(*options.only));
             return 2;
         }
     }

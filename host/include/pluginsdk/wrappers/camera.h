@@ -1,4 +1,6 @@
-// The active camera. Valid during the host call that produced it.
+// The active camera. Meant for the host call that produced it; the host's one
+// camera outlives every call, so a handle kept longer reads the camera as it is
+// when it is used. An empty handle throws std::logic_error.
 #pragma once
 
 #include "pluginsdk/export.h"
