@@ -93,10 +93,15 @@ TEST_F(Hostile, AnOutputThatCannotBeWrittenFailsTheRunWithItsReason) {
     for (const char* option : {"--draw-log", "--console-log"}) {
         const Outcome outcome = run("run " + scenario("pickup_countdown.json") + " " + option + " /dev/full");
         EXPECT_EQ(outcome.status, 4) << option;
-        EXPECT_NE(outcome.err.find("/dev/full: cannot be written: No space left on device"), std::string::npos)
+        EXPECT_TRUE(outcome.err.starts_with("/dev/full: cannot be written: No space left on device\nrun stopped at frame"))
             << outcome.err;
-        EXPECT_NE(outcome.err.find("run stopped at frame"), std::string::npos) << outcome.err;
+        EXPECT_EQ(lineCount(outcome.err), 2U) << "the failure, once, and where the run stopped\n" << outcome.err;
     }
+    const std::string summaryToFullDisk = "cd " + quoted(work) + " && " + quoted(SIMHOST_EXECUTABLE) + " info >/dev/full 2>" +
+                                          quoted(work / "err.txt");
+    const int raw = std::system(summaryToFullDisk.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 4);
+    EXPECT_EQ(testsupport::readText(work / "err.txt"), "standard output: cannot be written: No space left on device\n");
 }
 
 TEST_F(Hostile, OutputsThatAreOneFileOrAnInputAreRefusedBeforeAnythingIsWritten) {
@@ -113,6 +118,7 @@ TEST_F(Hostile, OutputsThatAreOneFileOrAnInputAreRefusedBeforeAnythingIsWritten)
         "--plugin libmine.so --draw-log libmine.so",
         "--frames frames --console-log frames/frame_000000.png",
         "--frames frames --contact-sheet draws.jsonl --draw-log draws.jsonl",
+        "--draw-log out.txt",  // where this test sends the summary
     };
     for (const std::string& outputs : cases) {
         const Outcome outcome = run("run own.json " + outputs);
@@ -129,15 +135,18 @@ TEST_F(Hostile, ARunThatFailsBeforeItsFirstFrameLeavesEveryOutputAsItWas) {
     const auto console = file("console.log", "earlier run\n");
     file("blocked", "a file where the frames folder would go");
     const std::pair<std::string, int> cases[] = {
-        {"--plugin " + fixture("wrong_api"), 1},
-        {"--frames blocked/frames", 4},
+        {"--draw-log draws.jsonl --console-log console.log --plugin " + fixture("wrong_api"), 1},
+        {"--draw-log draws.jsonl --console-log console.log --frames blocked/frames", 4},
+        {"--draw-log draws.jsonl --console-log console.log --frames f --contact-sheet blocked/sheet.png", 4},
+        {"--draw-log draws.jsonl --console-log missing/console.log", 4},
+        {"--draw-log missing/draws.jsonl --console-log console.log", 4},
     };
     for (const auto& [arguments, status] : cases) {
-        const Outcome outcome = run("run " + scenario("pickup_countdown.json") +
-                                    " --draw-log draws.jsonl --console-log console.log " + arguments);
+        const Outcome outcome = run("run " + scenario("pickup_countdown.json") + " " + arguments);
         EXPECT_EQ(outcome.status, status) << arguments << "\n" << outcome.err;
         EXPECT_EQ(testsupport::readText(draws), "earlier run\n") << arguments;
         EXPECT_EQ(testsupport::readText(console), "earlier run\n") << arguments;
+        EXPECT_FALSE(std::filesystem::exists(work / "f" / "frame_000000.png")) << arguments;
     }
 }
 
@@ -151,12 +160,22 @@ TEST_F(Hostile, NumericOptionsOutsideTheirRangeAreBadArguments) {
         "run own.json --frames f --every 0",
         "run own.json --frames f --every 2.5",
         "play --screenshot s.png --after -5",
+        "run own.json --draw-log ''",
+        "run own.json --plugin ''",
     };
     for (const std::string& arguments : cases) {
         const Outcome outcome = run(arguments);
         EXPECT_EQ(outcome.status, 2) << arguments << "\n" << outcome.err;
         EXPECT_FALSE(std::filesystem::exists(work / "f")) << arguments;
     }
+}
+
+TEST_F(Hostile, ArgumentErrorsAreOneLineWithTheInputCutAndEscaped) {
+    const Outcome outcome = run("run own.json --every \"$(printf '\\033[31mX\\n')$(head -c 100000 /dev/zero | tr '\\0' 9)\"");
+    EXPECT_EQ(outcome.status, 2);
+    EXPECT_EQ(lineCount(outcome.err), 1U) << outcome.err.substr(0, 300);
+    EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos);
+    EXPECT_LT(outcome.err.size(), 400U);
 }
 
 TEST_F(Hostile, PlayWithoutADisplayStopsAtOnce) {
@@ -172,6 +191,11 @@ TEST_F(Hostile, ABareModuleNameIsAFileHereNotASystemLibrary) {
     EXPECT_NE(missing.err.find((work / "libz.so.1").string() + ": module refused: cannot open module"),
               std::string::npos)
         << missing.err;
+
+    const Outcome checked = run("check --only record-fields libz.so.1");
+    EXPECT_EQ(checked.status, 1);
+    EXPECT_NE(checked.out.find((work / "libz.so.1").string() + ": cannot open shared object file"), std::string::npos)
+        << checked.out;
 
     std::filesystem::copy_file(testsupport::padwatchModule(), work / "libmine.so");
     const Outcome mine = run("run " + scenario("event_order.json") + " --plugin libmine.so");
@@ -209,6 +233,9 @@ TEST_F(Hostile, TextThatIsNotJsonSafeStillMakesJsonLinesAndSafeErrors) {
     EXPECT_EQ(check.status, 1);
     const auto report = nlohmann::json::parse(check.out);
     EXPECT_EQ(report["results"][0]["status"], "failed");
+    const Outcome text = run("check --only frames-without-game " + fixture("odd_text"));
+    EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << "the reason is escaped on a terminal too";
+    EXPECT_NE(text.out.find("odd \\x1b[2J"), std::string::npos) << text.out;
 }
 
 // Waits a little for a process to be gone: the checker reaps what it ends, but not at once.
@@ -237,6 +264,12 @@ TEST_F(Hostile, CheckEndsWhatAModuleStartsAndKeepsItsOutputOffTheReport) {
     const std::vector<long> pids = pidsIn(children);
     ASSERT_EQ(pids.size(), 1U);
     EXPECT_TRUE(gone(pids[0])) << "the helper the module started outlived its check";
+
+    // In-process (no fork without FIXTURE_CHILD_PIDS), the module prints straight to this process's stdout.
+    const Outcome inProcess = run("check --json --in-process --only load-with-game " + fixture("forking_onload"));
+    EXPECT_EQ(inProcess.status, 0) << inProcess.err;
+    EXPECT_NO_THROW(nlohmann::json::parse(inProcess.out)) << inProcess.out;
+    EXPECT_NE(inProcess.err.find("fixture onLoad: started a helper"), std::string::npos);
 }
 
 TEST_F(Hostile, AForkedCopyNeverRunsTheHostAgain) {

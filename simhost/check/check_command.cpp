@@ -1,6 +1,13 @@
 #include "check/check_command.h"
 
+#include <cstdio>
+
 #include <fmt/format.h>
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
 #include <fmt/ostream.h>
 #include <nlohmann/json.hpp>
 
@@ -9,6 +16,35 @@
 #include "input/echo.h"
 
 namespace simhost {
+
+namespace {
+
+// While active, standard output goes to standard error.
+class StandardOutputToError {
+public:
+    explicit StandardOutputToError(bool active) {
+        if (!active) return;
+        std::fflush(stdout);
+        saved = ::dup(1);
+        if (saved >= 0) ::dup2(2, 1);
+    }
+    StandardOutputToError(const StandardOutputToError&) = delete;
+    StandardOutputToError& operator=(const StandardOutputToError&) = delete;
+    ~StandardOutputToError() { restore(); }
+
+    void restore() {
+        if (saved < 0) return;
+        std::fflush(stdout);
+        ::dup2(saved, 1);
+        ::close(saved);
+        saved = -1;
+    }
+
+private:
+    int saved = -1;
+};
+
+}  // namespace
 
 int runChecks(const std::filesystem::path& module, const CheckOptions& options, std::ostream& out, std::ostream& err) {
     const auto& checks = conformanceChecks();
@@ -24,6 +60,8 @@ int runChecks(const std::filesystem::path& module, const CheckOptions& options, 
     }
     nlohmann::ordered_json results = nlohmann::ordered_json::array();
     bool allGood = true;
+    // In this process the module prints where the report goes; keep its output off a JSON report.
+    StandardOutputToError moduleOutputAside(options.json && options.inProcess);
     for (const auto& check : checks) {
         if (options.only && options.only != check.name) continue;
         const CheckResult result =
@@ -32,9 +70,10 @@ int runChecks(const std::filesystem::path& module, const CheckOptions& options, 
         if (options.json) {
             results.push_back({{"name", check.name}, {"status", statusName(result.status)}, {"reason", result.reason}});
         } else {
-            fmt::print(out, "{:<8} {:<20} {}\n", statusName(result.status), check.name, result.reason);
+            fmt::print(out, "{:<8} {:<20} {}\n", statusName(result.status), check.name, terminalLine(result.reason));
         }
     }
+    moduleOutputAside.restore();
     if (options.json) {
         // Reasons carry what the module printed, which need not be UTF-8.
         out << nlohmann::ordered_json{{"module", module.string()}, {"results", results}}.dump(

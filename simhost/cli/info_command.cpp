@@ -4,13 +4,14 @@
 #include <fmt/ostream.h>
 
 #include "host.h"
+#include "input/echo.h"
 
 namespace simhost {
 
 int runInfo(const std::filesystem::path& pluginPath, std::ostream& out) {
     Host host;
     host.console().addSink([](LineKind kind, const std::string& line) {
-        if (kind == LineKind::Error) fmt::print(stderr, "{}\n", line);
+        if (kind == LineKind::Error) fmt::print(stderr, "{}\n", terminalLine(line));
     });
     try {
         LoadedPlugin& plugin = host.loadPlugin(pluginPath);

@@ -1,7 +1,9 @@
 // simhost: the replacement host's command line.
 #include <iostream>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -14,6 +16,8 @@
 #include "check/check_command.h"
 #include "cli/default_plugin.h"
 #include "cli/info_command.h"
+#include "exit_status.h"
+#include "input/echo.h"
 #if defined(SIMHOST_HAVE_PLAY)
 #include "play/play_command.h"
 #endif
@@ -60,9 +64,27 @@ CLI::Validator within(double min, double max) {
         fmt::format("NUMBER in [{:g} - {:g}]", min, max));
 }
 
-}  // namespace
+// A file or folder name: an empty one would silently mean "none".
+const CLI::Validator aPath(
+    [](std::string& text) -> std::string { return text.empty() ? "expected a file name, found an empty one" : ""; },
+    "PATH");
 
-int main(int argc, char** argv) {
+// What a failed parse says, on one line, with the user's text cut and escaped.
+int refuseArguments(const CLI::App& app, const CLI::ParseError& error) {
+    if (error.get_exit_code() == 0) return app.exit(error);  // --help
+    fmt::print(stderr, "{}\n", simhost::echoed(error.what()));
+    return simhost::exitBadInput;
+}
+
+// Everything written to stdout must have reached it: a full disk is a failed run, not a quiet one.
+int checkStandardOutput(int status) {
+    std::cout.flush();
+    if (std::cout && std::fflush(stdout) == 0 && !std::ferror(stdout)) return status;
+    fmt::print(stderr, "standard output: cannot be written: {}\n", std::strerror(errno));
+    return status == simhost::exitSuccess ? simhost::exitOutputFailed : status;
+}
+
+int runCommand(int argc, char** argv) {
     CLI::App app{"simhost: runs a plugin module outside the game"};
     app.require_subcommand(1);
 
@@ -75,17 +97,17 @@ int main(int argc, char** argv) {
     std::string config;
     long long every = 1;
     CLI::App* run = app.add_subcommand("run", "Play a scenario file against a plugin and write what it drew");
-    run->add_option("SCENARIO", scenarioFile, "Scenario file (JSON)")->required();
+    run->add_option("SCENARIO", scenarioFile, "Scenario file (JSON)")->required()->check(aPath);
     run->add_option("--plugin", plugin,
-                    "Plugin module to load (default: the scenario's, else Padwatch beside simhost)");
-    run->add_option("--draw-log", drawLog, "Write one JSON line per DrawString call to FILE");
-    run->add_option("--console-log", consoleLog, "Write every console line to FILE");
-    run->add_option("--frames", frames, "Render PNG frames of the view into DIR");
+                    "Plugin module to load (default: the scenario's, else Padwatch beside simhost)")->check(aPath);
+    run->add_option("--draw-log", drawLog, "Write one JSON line per DrawString call to FILE")->check(aPath);
+    run->add_option("--console-log", consoleLog, "Write every console line to FILE")->check(aPath);
+    run->add_option("--frames", frames, "Render PNG frames of the view into DIR")->check(aPath);
     run->add_option("--every", every, "With --frames: render every Nth frame (1 to 1000000)")
         ->capture_default_str()
         ->check(within(1, 1000000));
-    run->add_option("--contact-sheet", contactSheet, "With --frames: a grid of 12 rendered frames in one PNG");
-    run->add_option("--config", config, "Config file for saved console variables (default: none)");
+    run->add_option("--contact-sheet", contactSheet, "With --frames: a grid of 12 rendered frames in one PNG")->check(aPath);
+    run->add_option("--config", config, "Config file for saved console variables (default: none)")->check(aPath);
     run->footer(scenarioFormat);
 
     std::string checkModule;
@@ -93,7 +115,7 @@ int main(int argc, char** argv) {
     std::string checkOnly;
     double checkTimeout = 10.0;
     CLI::App* check = app.add_subcommand("check", "Run the plugin conformance checks on a module");
-    check->add_option("MODULE", checkModule, "Plugin module to check")->required();
+    check->add_option("MODULE", checkModule, "Plugin module to check")->required()->check(aPath);
     check->add_flag("--json", checkOptions.json, "Report as JSON");
     check->add_option("--only", checkOnly, "Run only the named check");
     check->add_flag("--in-process", checkOptions.inProcess,
@@ -113,17 +135,17 @@ Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 for bad ar
     std::string playPlugin, playConfig, playScenario, playScript, playScreenshot, playDrawLog, playConsoleLog;
     long long playAfter = 0;
     CLI::App* play = app.add_subcommand("play", "Drive a car in a window and watch the plugin draw");
-    play->add_option("--plugin", playPlugin, "Plugin module to load (default: Padwatch beside simhost)");
-    play->add_option("--config", playConfig, "Config file (default: $XDG_CONFIG_HOME/simhost/config.cfg)");
-    play->add_option("--scenario", playScenario, "Scenario whose pads, other cars, cvars and events to use");
-    play->add_option("--script", playScript, "Scripted input (JSON steps); frames then advance by 1/60 s");
+    play->add_option("--plugin", playPlugin, "Plugin module to load (default: Padwatch beside simhost)")->check(aPath);
+    play->add_option("--config", playConfig, "Config file (default: $XDG_CONFIG_HOME/simhost/config.cfg)")->check(aPath);
+    play->add_option("--scenario", playScenario, "Scenario whose pads, other cars, cvars and events to use")->check(aPath);
+    play->add_option("--script", playScript, "Scripted input (JSON steps); frames then advance by 1/60 s")->check(aPath);
     CLI::Option* screenshot =
-        play->add_option("--screenshot", playScreenshot, "Save frame N (see --after) as PNG, then exit");
+        play->add_option("--screenshot", playScreenshot, "Save frame N (see --after) as PNG, then exit")->check(aPath);
     play->add_option("--after", playAfter, "With --screenshot: the frame to save (0 to 100000000)")
         ->needs(screenshot)
         ->check(within(0, 100000000));
-    play->add_option("--draw-log", playDrawLog, "Write one JSON line per DrawString call to FILE");
-    play->add_option("--console-log", playConsoleLog, "Write every console line to FILE");
+    play->add_option("--draw-log", playDrawLog, "Write one JSON line per DrawString call to FILE")->check(aPath);
+    play->add_option("--console-log", playConsoleLog, "Write every console line to FILE")->check(aPath);
     play->footer(R"(
 Keys: W/S or up/down drive and brake, A/D or left/right steer, F2 the settings window
 (a tab per plugin), ` (backquote) the console, where "NAME VALUE" sets a variable.
@@ -137,14 +159,14 @@ scenario, script or config, 4 an output could not be written, 5 the plugin ended
 
     std::string infoPlugin = simhost::defaultPluginPath().string();
     CLI::App* info = app.add_subcommand("info", "Load a module, print its record and console variables, unload it");
-    info->add_option("--plugin", infoPlugin, "Plugin module to load")->capture_default_str();
+    info->add_option("--plugin", infoPlugin, "Plugin module to load")->capture_default_str()->check(aPath);
     info->footer(R"(
 Exit status: 0 success, 1 the plugin did not load, 2 bad arguments, 5 the plugin ended the process.)");
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return app.exit(error) == 0 ? 0 : 2;
+        return refuseArguments(app, error);
     }
     if (*info) return simhost::runInfo(infoPlugin, std::cout);
     auto given = [](const std::string& text) {
@@ -179,3 +201,7 @@ Exit status: 0 success, 1 the plugin did not load, 2 bad arguments, 5 the plugin
 #endif
     return simhost::runScenario(scenarioFile, options, std::cout, std::cerr);
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return checkStandardOutput(runCommand(argc, argv)); }

@@ -78,10 +78,6 @@ std::string echoed(std::string_view text, std::size_t limit) {
     return out;
 }
 
-std::string terminalSafe(std::string_view line) {
-    std::string out;
-    appendEscaped(out, line);
-    return out;
-}
+std::string terminalLine(std::string_view line) { return echoed(line, 1000); }
 
 }  // namespace simhost

@@ -17,7 +17,8 @@ inline constexpr std::size_t echoLimit = 200;
 // replaced by "... (N bytes cut)".
 std::string echoed(std::string_view text, std::size_t limit = echoLimit);
 
-// A whole line for a terminal: escaped like `echoed`, but never cut.
-std::string terminalSafe(std::string_view line);
+// A whole message line for a terminal: escaped like `echoed`, and cut only where
+// it is far longer than any message (a path or argument of megabytes).
+std::string terminalLine(std::string_view line);
 
 }  // namespace simhost

@@ -13,11 +13,31 @@
 
 namespace simhost {
 
+std::filesystem::path modulePathFor(const std::filesystem::path& given) {
+    std::error_code ignored;
+    return given.empty() ? given : std::filesystem::absolute(given, ignored).lexically_normal();
+}
+
+namespace {
+
+// Refuses what the system loader must not be handed; a missing file is left to its own reason.
+void requireModuleFile(const std::filesystem::path& path) {
+    if (path.empty()) throw std::runtime_error("cannot open module: expected a module file, found an empty path");
+    std::error_code error;
+    const auto status = std::filesystem::status(path, error);
+    if (status.type() != std::filesystem::file_type::not_found && status.type() != std::filesystem::file_type::regular) {
+        throw std::runtime_error("cannot open module: expected a regular file");
+    }
+}
+
+}  // namespace
+
 #if defined(_WIN32)
 
-DynamicLibrary::DynamicLibrary(const std::filesystem::path& path) : file(path.string()) {
+DynamicLibrary::DynamicLibrary(const std::filesystem::path& given) : file(modulePathFor(given).string()) {
+    requireModuleFile(file);
     const PluginCall running("module " + file, "static constructors");
-    handle = ::LoadLibraryW(path.wstring().c_str());
+    handle = ::LoadLibraryW(std::filesystem::path(file).wstring().c_str());
     if (handle == nullptr) {
         throw std::runtime_error("cannot open module (Windows error " + std::to_string(::GetLastError()) + ")");
     }
@@ -37,10 +57,11 @@ void DynamicLibrary::close() {
 
 #else
 
-DynamicLibrary::DynamicLibrary(const std::filesystem::path& path) : file(path.string()) {
+DynamicLibrary::DynamicLibrary(const std::filesystem::path& given) : file(modulePathFor(given).string()) {
+    requireModuleFile(file);
     const PluginCall running("module " + file, "static constructors");
     // RTLD_LOCAL keeps each module's symbols to itself, as separate DLLs would be.
-    handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = ::dlerror();
         throw std::runtime_error(std::string("cannot open module: ") + (reason ? reason : "unknown reason"));

@@ -7,11 +7,15 @@
 
 namespace simhost {
 
+// The file a module path names: absolute, against the current folder.
+std::filesystem::path modulePathFor(const std::filesystem::path& given);
+
 class DynamicLibrary {
 public:
     DynamicLibrary() = default;
-    // Throws std::runtime_error with the system's reason when the file cannot be opened.
-    // The path is used as given: make it absolute first, or the system's search path applies.
+    // Opens the file at `path`, taken against the current folder: never a library of that name
+    // on the system's search path, never the program itself for an empty path, never a pipe or
+    // device (whose open would block). Throws std::runtime_error saying why it cannot be opened.
     explicit DynamicLibrary(const std::filesystem::path& path);
     DynamicLibrary(DynamicLibrary&& other) noexcept;
     DynamicLibrary& operator=(DynamicLibrary&& other) noexcept;

@@ -30,9 +30,7 @@ void checkRecord(const std::filesystem::path& path, const PluginExportRecord& re
 }  // namespace
 
 std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::filesystem::path& given, HostServices services) {
-    // A bare name would send the system loader searching its library path for a file of that name.
-    std::error_code ignored;
-    const std::filesystem::path path = std::filesystem::absolute(given, ignored).lexically_normal();
+    const std::filesystem::path path = modulePathFor(given);
     DynamicLibrary library;
     try {
         library = DynamicLibrary(path);

@@ -22,17 +22,43 @@ void OutputLog::write(std::string_view text) {
     }
 }
 
-bool OutputLog::open() {
+bool OutputLog::prepare() {
     if (!file || failed) return !failed;
-    stream = std::fopen(file->string().c_str(), "wb");
+    std::error_code error;
+    created = !std::filesystem::exists(*file, error);
+    // Appending opens without emptying; begin() empties once every output is known to open.
+    stream = std::fopen(file->string().c_str(), "ab");
     if (stream == nullptr) {
         fail("cannot be written", errno);
         return false;
     }
+    return true;
+}
+
+bool OutputLog::begin() {
+    if (stream == nullptr) return !failed;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(*file, error)) std::filesystem::resize_file(*file, 0, error);
+    if (error) fail("cannot be emptied", error.value());
     std::string before;
     before.swap(pending);
     write(before);
     return !failed;
+}
+
+void OutputLog::abandon() {
+    if (stream != nullptr) std::fclose(stream);
+    stream = nullptr;
+    std::error_code ignored;
+    if (created) std::filesystem::remove(*file, ignored);
+    created = false;
+    pending.clear();
+}
+
+std::optional<std::string> OutputLog::unreportedFailure() {
+    if (!failed || reported) return std::nullopt;
+    reported = true;
+    return failed;
 }
 
 bool OutputLog::flush() {

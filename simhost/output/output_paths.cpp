@@ -42,12 +42,23 @@ bool insideFrames(const std::filesystem::path& file, const std::filesystem::path
 
 std::optional<std::string> findCollision(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs,
                                          const std::optional<std::filesystem::path>& framesDir) {
+    // Where the summary and the messages go; the two may well be one file with each other.
+    std::vector<NamedFile> streams;
+#if defined(__linux__)
+    streams = {{"standard output", "/proc/self/fd/1"}, {"standard error", "/proc/self/fd/2"}};
+#endif
     for (std::size_t i = 0; i < outputs.size(); ++i) {
         const NamedFile& output = outputs[i];
         for (std::size_t j = i + 1; j < outputs.size(); ++j) {
             if (sameFile(output.path, outputs[j].path)) {
                 return fmt::format("{} and {} are one file, {}: expected a file of its own for each output",
                                    output.role, outputs[j].role, output.path.string());
+            }
+        }
+        for (const NamedFile& stream : streams) {
+            if (sameFile(output.path, stream.path)) {
+                return fmt::format("{} is {}, {}: expected a file of its own for each output", output.role,
+                                   stream.role, output.path.string());
             }
         }
         for (const NamedFile& input : inputs) {

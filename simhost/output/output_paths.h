@@ -17,7 +17,8 @@ struct NamedFile {
 };
 
 // One line naming the two roles and the file, for the first pair that is one file.
-// `framesDir` is where files named frame_NNNNNN.png will be written.
+// `framesDir` is where files named frame_NNNNNN.png will be written. Standard output and
+// error count as outputs where they are files, so a log is never the file the summary goes to.
 std::optional<std::string> findCollision(const std::vector<NamedFile>& outputs, const std::vector<NamedFile>& inputs,
                                          const std::optional<std::filesystem::path>& framesDir);
 

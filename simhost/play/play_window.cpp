@@ -21,6 +21,7 @@
 #include "gui/console_window.h"
 #include "gui/gui_host.h"
 #include "host.h"
+#include "input/echo.h"
 #include "output/output_paths.h"
 #include "play/driving.h"
 #include "play/play_command.h"
@@ -134,7 +135,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         if (options.scenario) scenario = readScenario(*options.scenario);
         if (options.script) script = readPlayScript(*options.script);
     } catch (const InputError& error) {
-        fmt::print(err, "{}\n", error.what());
+        fmt::print(err, "{}\n", terminalLine(error.what()));
         return exitBadInput;
     }
     if (!displayAvailable()) {
@@ -145,7 +146,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     const std::filesystem::path pluginPath =
         options.plugin.value_or(scenario && scenario->plugin ? *scenario->plugin : defaultPluginPath());
     if (const auto collision = collidingFiles(options, config, pluginPath)) {
-        fmt::print(err, "{}\n", *collision);
+        fmt::print(err, "{}\n", terminalLine(*collision));
         return exitBadInput;
     }
 
@@ -153,7 +154,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     Host host;
     connectConsole(host, logs.consoleLog, err);
     if (const auto refused = host.useConfig(config)) {
-        fmt::print(err, "--config: {}\n", *refused);
+        fmt::print(err, "--config: {}\n", terminalLine(*refused));
         return exitBadInput;
     }
     std::optional<ScenarioPlayer> player;
@@ -306,7 +307,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
         if (options.screenshot && frame == options.after) {
             if (const auto error = saveScreenshot(*options.screenshot, width, height)) {
-                fmt::print(err, "{}\n", *error);
+                fmt::print(err, "{}\n", terminalLine(*error));
                 status = exitOutputFailed;
             } else {
                 fmt::print(out, "screenshot of frame {}: {}\n", frame, options.screenshot->string());

@@ -9,15 +9,20 @@ namespace simhost {
 
 namespace {
 
-bool reported(bool good, const OutputLog& log, std::ostream& err) {
-    if (!good && log.failure()) fmt::print(err, "{}\n", *log.failure());
+bool reported(bool good, OutputLog& log, std::ostream& err) {
+    if (const auto failure = log.unreportedFailure()) fmt::print(err, "{}\n", terminalLine(*failure));
     return good;
 }
 
 }  // namespace
 
 bool RunLogs::open(std::ostream& err) {
-    return reported(drawLog.open(), drawLog, err) && reported(consoleLog.open(), consoleLog, err);
+    if (!reported(drawLog.prepare(), drawLog, err) || !reported(consoleLog.prepare(), consoleLog, err)) {
+        drawLog.abandon();
+        consoleLog.abandon();
+        return false;
+    }
+    return reported(drawLog.begin(), drawLog, err) && reported(consoleLog.begin(), consoleLog, err);
 }
 
 bool RunLogs::flush(std::ostream& err) {
@@ -36,7 +41,7 @@ void connectConsole(Host& host, OutputLog& consoleLog, std::ostream& err) {
             consoleLog.write(line);
             consoleLog.write("\n");
         }
-        if (kind == LineKind::Error) fmt::print(err, "{}\n", terminalSafe(line));
+        if (kind == LineKind::Error) fmt::print(err, "{}\n", terminalLine(line));
     });
 }
 

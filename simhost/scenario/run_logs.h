@@ -19,7 +19,8 @@ struct RunLogs {
     OutputLog drawLog;
     OutputLog consoleLog;
 
-    // Opens both; false with the failure named on `err`.
+    // Opens both, or neither: a log that cannot be opened leaves the other file as it was.
+    // False with the failure named on `err`.
     bool open(std::ostream& err);
     // Flushes both, as at the end of a frame; false with the failure named on `err`.
     bool flush(std::ostream& err);

@@ -12,6 +12,7 @@
 #include "cli/default_plugin.h"
 #include "exit_status.h"
 #include "host.h"
+#include "input/echo.h"
 #include "output/output_paths.h"
 #include "scenario/draw_log.h"
 #include "scenario/run_logs.h"
@@ -64,7 +65,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     try {
         scenario = readScenario(scenarioFile);
     } catch (const ScenarioError& error) {
-        fmt::print(err, "{}\n", error.what());
+        fmt::print(err, "{}\n", terminalLine(error.what()));
         return exitBadInput;
     }
     if (options.every == 0) {
@@ -83,7 +84,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     }
     const std::filesystem::path pluginPath = options.plugin.value_or(scenario.plugin.value_or(defaultPluginPath()));
     if (const auto collision = collidingFiles(scenarioFile, pluginPath, options)) {
-        fmt::print(err, "{}\n", *collision);
+        fmt::print(err, "{}\n", terminalLine(*collision));
         return exitBadInput;
     }
 
@@ -92,7 +93,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     connectConsole(host, logs.consoleLog, err);
     if (options.config) {
         if (const auto refused = host.useConfig(*options.config)) {
-            fmt::print(err, "--config: {}\n", *refused);
+            fmt::print(err, "--config: {}\n", terminalLine(*refused));
             return exitBadInput;
         }
     }
@@ -106,7 +107,17 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     }
     if (options.framesDir) {
         if (const auto error = prepareFramesFolder(*options.framesDir)) {
-            fmt::print(err, "{}\n", *error);
+            fmt::print(err, "{}\n", terminalLine(*error));
+            return exitOutputFailed;
+        }
+    }
+    if (options.contactSheet) {
+        // Written last, from the frames: found unwritable now rather than after the whole run.
+        OutputLog sheet(options.contactSheet);
+        const bool writable = sheet.prepare();
+        sheet.abandon();
+        if (!writable) {
+            fmt::print(err, "{}\n", terminalLine(*sheet.failure()));
             return exitOutputFailed;
         }
     }
@@ -137,7 +148,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         if (!stoppedAt && options.framesDir && k % options.every == 0) {
             const auto file = *options.framesDir / fmt::format("frame_{:06}.png", k);
             if (const auto error = renderFramePng(host.world(), canvas, file)) {
-                fmt::print(err, "{}\n", *error);
+                fmt::print(err, "{}\n", terminalLine(*error));
                 stoppedAt = k;
                 continue;
             }
@@ -177,7 +188,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
             labels.push_back(renderedLabels[index]);
         }
         if (const auto error = writeContactSheet(picked, labels, 4, *options.contactSheet)) {
-            fmt::print(err, "{}\n", *error);
+            fmt::print(err, "{}\n", terminalLine(*error));
             return exitOutputFailed;
         }
         fmt::print(out, "contact sheet: {}\n", options.contactSheet->string());
