@@ -48,9 +48,9 @@ public:
             host.fireEvent(simhost::pickupFunction, &car);
         }
         host.world().match.time = 3.0;  // every timer is two seconds in and stays running
-        host.world().camera.position = inRange ? Vector{0, 0, 3000} : Vector{0, 0, 12000};
-        host.world().camera.orientation = Rotator{-16384, 0, 0};  // straight down
-        host.world().camera.fieldOfView = 170.0F;
+        host.world().camera.pose.location = inRange ? Vector{0, 0, 3000} : Vector{0, 0, 12000};
+        host.world().camera.pose.rotation = Rotator{-16384, 0, 0};  // straight down
+        host.world().camera.pose.fov = 170.0F;
     }
     ~Scene() {
         host.unloadAll();

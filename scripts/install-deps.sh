@@ -9,7 +9,7 @@ packages=(
   g++ cmake ninja-build pkg-config make valgrind
   libimgui-dev libstb-dev libfmt-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev fonts-dejavu-core
-  libsdl2-dev libgl-dev xvfb xauth libgl1-mesa-dri time
+  libsdl2-dev libgl-dev libfontconfig-dev xvfb xauth libgl1-mesa-dri time
 )
 for group in "$@"; do
   case "$group" in

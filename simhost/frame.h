@@ -7,7 +7,6 @@
 
 namespace simhost {
 
-CameraPose poseOf(const SceneCamera& camera);
 void drawFrame(Host& host, RecordingCanvas& canvas);
 
 }  // namespace simhost

@@ -13,6 +13,7 @@
 #include "console/config_store.h"
 #include "console/console.h"
 #include "console/cvar_registry.h"
+#include "game/drawable_registry.h"
 #include "game/hook_registry.h"
 #include "game/world.h"
 #include "loader/loaded_plugin.h"
@@ -50,7 +51,8 @@ public:
 
     bool executeCommand(std::string_view command);
     void fireEvent(const std::string& functionName, pluginsdk::runtime::Actor* caller = nullptr);
-    void drawFrame(pluginsdk::runtime::Canvas& canvas) { drawableRegistry.drawAll(canvas); }
+    // Every plugin's drawables, in load and registration order, on this canvas (see frame.h for a whole frame).
+    void runDrawables(pluginsdk::runtime::Canvas& canvas) { drawableRegistry.drawAll(canvas); }
 
 private:
     HostServices services();

@@ -121,7 +121,7 @@ TEST_F(Overlay, RunningTimersAreDrawnAfterTheyAreDisabled) {
 }
 
 TEST_F(Overlay, APadBehindTheCameraIsNotDrawnButStillRunsOut) {
-    padwatch.host.world().camera.orientation = Rotator{0, 32768, 0};
+    padwatch.host.world().camera.pose.rotation = Rotator{0, 32768, 0};
     EXPECT_TRUE(frameAt(105.0).empty());
     EXPECT_EQ(padwatch.padwatch().pickupTimes.at(2), 100.0F);
     EXPECT_TRUE(frameAt(110.0).empty());

@@ -283,17 +283,17 @@ TEST_F(Played, TheFollowCameraSitsBehindTheCarAlongItsTravel) {
     play("follow_camera.json");
     frame(20);  // t = 1: at (1000, 0, 17) heading +x
     const auto& camera = padwatch->host.world().camera;
-    EXPECT_FLOAT_EQ(camera.position.X, 700.0F);
-    EXPECT_FLOAT_EQ(camera.position.Y, 0.0F);
-    EXPECT_FLOAT_EQ(camera.position.Z, 117.0F);
-    EXPECT_EQ(camera.orientation.Yaw, 0);
-    EXPECT_EQ(camera.orientation.Pitch,
+    EXPECT_FLOAT_EQ(camera.pose.location.X, 700.0F);
+    EXPECT_FLOAT_EQ(camera.pose.location.Y, 0.0F);
+    EXPECT_FLOAT_EQ(camera.pose.location.Z, 117.0F);
+    EXPECT_EQ(camera.pose.rotation.Yaw, 0);
+    EXPECT_EQ(camera.pose.rotation.Pitch,
               static_cast<int>(std::lround(std::atan2(-100.0, 300.0) * 32768.0 / std::numbers::pi)));
-    EXPECT_EQ(camera.fieldOfView, 100.0F);
+    EXPECT_EQ(camera.pose.fov, 100.0F);
     frame(60);  // t = 3: at (2000, 1000, 17) heading +y
-    EXPECT_FLOAT_EQ(camera.position.X, 2000.0F);
-    EXPECT_FLOAT_EQ(camera.position.Y, 700.0F);
-    EXPECT_EQ(camera.orientation.Yaw, 16384);
+    EXPECT_FLOAT_EQ(camera.pose.location.X, 2000.0F);
+    EXPECT_FLOAT_EQ(camera.pose.location.Y, 700.0F);
+    EXPECT_EQ(camera.pose.rotation.Yaw, 16384);
 }
 
 // The demo against what its own script implies: the timers the cars start, the colour

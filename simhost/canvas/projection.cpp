@@ -66,4 +66,13 @@ Vector2F textExtent(std::size_t characters, float scaleX, float scaleY) {
     return Vector2F{8.0F * static_cast<float>(characters) * scaleX, 14.0F * scaleY};
 }
 
+Rotator aimAt(Vector from, Vector target) {
+    const double dx = static_cast<double>(target.X) - from.X;
+    const double dy = static_cast<double>(target.Y) - from.Y;
+    const double dz = static_cast<double>(target.Z) - from.Z;
+    const double unitsPerRadian = 32768.0 / std::numbers::pi;
+    return Rotator{static_cast<std::int32_t>(std::lround(std::atan2(dz, std::hypot(dx, dy)) * unitsPerRadian)),
+                   static_cast<std::int32_t>(std::lround(std::atan2(dy, dx) * unitsPerRadian)), 0};
+}
+
 }  // namespace simhost

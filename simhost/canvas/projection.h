@@ -48,6 +48,9 @@ inline Vector2F projectPoint(const CameraPose& camera, ScreenSize screen, Vector
     return Projector(camera, screen)(world);
 }
 
+// Aims a camera at `target` from `from`: yaw and pitch from atan2, in rotation units rounded to the nearest, roll 0.
+Rotator aimAt(Vector from, Vector target);
+
 // The 8x14 pixel cell per character at scale 1 that every renderer fills.
 Vector2F textExtent(std::size_t characters, float scaleX, float scaleY);
 

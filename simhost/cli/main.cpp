@@ -14,7 +14,7 @@
 #endif
 
 #include "check/check_command.h"
-#include "cli/default_plugin.h"
+#include "loader/default_plugin.h"
 #include "cli/info_command.h"
 #include "exit_status.h"
 #include "input/echo.h"

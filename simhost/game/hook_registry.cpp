@@ -2,7 +2,6 @@
 
 #include <utility>
 
-#include "pluginsdk/wrappers/canvas.h"
 
 namespace simhost {
 
@@ -30,21 +29,6 @@ void HookRegistry::fire(const std::string& functionName, pluginsdk::runtime::Act
 
 void HookRegistry::releaseOwner(const void* owner) {
     std::erase_if(hooks, [owner](const Hook& hook) { return hook.owner == owner; });
-}
-
-void DrawableRegistry::add(pluginsdk::runtime::DrawableCallback callback, const void* owner) {
-    drawables.push_back(Drawable{std::move(callback), owner});
-}
-
-void DrawableRegistry::drawAll(pluginsdk::runtime::Canvas& canvas) {
-    const std::size_t count = drawables.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        drawables[i].callback(CanvasWrapper(&canvas));
-    }
-}
-
-void DrawableRegistry::releaseOwner(const void* owner) {
-    std::erase_if(drawables, [owner](const Drawable& drawable) { return drawable.owner == owner; });
 }
 
 }  // namespace simhost

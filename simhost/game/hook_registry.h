@@ -1,6 +1,5 @@
-// Hooks on game functions, keyed by the full function name, and the frame
-// drawables. Both remember which plugin registered each callback so that an
-// unload drops exactly that plugin's callbacks.
+// Hooks on game functions, keyed by the full function name. Each remembers
+// which plugin registered it so that an unload drops exactly that plugin's hooks.
 #pragma once
 
 #include <deque>
@@ -30,21 +29,6 @@ private:
         const void* owner;
     };
     std::deque<Hook> hooks;  // a deque: callbacks may add more while one of them runs
-};
-
-class DrawableRegistry {
-public:
-    void add(pluginsdk::runtime::DrawableCallback callback, const void* owner);
-    void drawAll(pluginsdk::runtime::Canvas& canvas);
-    void releaseOwner(const void* owner);
-    std::size_t size() const { return drawables.size(); }
-
-private:
-    struct Drawable {
-        pluginsdk::runtime::DrawableCallback callback;
-        const void* owner;
-    };
-    std::deque<Drawable> drawables;
 };
 
 }  // namespace simhost

@@ -20,9 +20,12 @@ float distanceBetween(Vector a, Vector b) {
     return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
-World::World() : pads(largePads()) {
-    camera.orientation = Rotator{-833, 16384, 0};  // from (0, -5000, 400) towards the origin
+CameraPose defaultView() {
+    const Vector from{0.0F, -5000.0F, 400.0F};
+    return CameraPose{from, aimAt(from, Vector{0.0F, 0.0F, 0.0F}), 90.0F};
 }
+
+World::World() : pads(largePads()) {}
 
 Car& World::addCar(std::string name, Vector position) {
     carList.push_back(std::make_unique<Car>(std::move(name), position));

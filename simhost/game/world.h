@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/projection.h"
 #include "pluginsdk/runtime.h"
 
 namespace simhost {
@@ -34,15 +35,17 @@ public:
     double time = 0.0;
 };
 
+// Where a scenario without a camera looks from: fixed at (0, -5000, 400), looking at the origin.
+CameraPose defaultView();
+
+// The camera plugins read; whoever moves the view (a scenario, the window's chase camera) sets its pose.
 class SceneCamera final : public pluginsdk::runtime::Camera {
 public:
-    Vector location() const override { return position; }
-    Rotator rotation() const override { return orientation; }
-    float fov() const override { return fieldOfView; }
+    Vector location() const override { return pose.location; }
+    Rotator rotation() const override { return pose.rotation; }
+    float fov() const override { return pose.fov; }
 
-    Vector position{0.0F, -5000.0F, 400.0F};
-    Rotator orientation{};
-    float fieldOfView = 90.0F;
+    CameraPose pose = defaultView();
 };
 
 struct Pad {

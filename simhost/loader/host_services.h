@@ -4,6 +4,7 @@
 #include "console/config_store.h"
 #include "console/console.h"
 #include "console/cvar_registry.h"
+#include "game/drawable_registry.h"
 #include "game/hook_registry.h"
 #include "game/world.h"
 

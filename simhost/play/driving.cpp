@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "scenario/scenario.h"
 
 namespace simhost {
 

@@ -76,7 +76,4 @@ struct Scenario {
     double frameTime(std::size_t frame) const { return static_cast<double>(frame) / fps; }
 };
 
-// Aims a camera at `target` from `from`: yaw and pitch from atan2, in rotation units rounded to the nearest, roll 0.
-Rotator aimAt(Vector from, Vector target);
-
 }  // namespace simhost

@@ -9,7 +9,7 @@
 namespace simhost {
 
 ScenarioPlayer::ScenarioPlayer(Host& host, const Scenario& scenario)
-    : host(host), scenario(scenario), frameCanvas(scenario.screen), byTime(scenario.events.size()) {
+    : boundHost(host), scenario(scenario), frameCanvas(scenario.screen), byTime(scenario.events.size()) {
     std::iota(byTime.begin(), byTime.end(), std::size_t{0});
     std::stable_sort(byTime.begin(), byTime.end(),
                      [&](std::size_t a, std::size_t b) { return scenario.events[a].t < scenario.events[b].t; });
@@ -23,16 +23,16 @@ ScenarioPlayer::ScenarioPlayer(Host& host, const Scenario& scenario)
 }
 
 void ScenarioPlayer::applyCvars() {
-    for (const auto& [name, value] : scenario.cvars) host.executeCommand(name + " " + value);
+    for (const auto& [name, value] : scenario.cvars) boundHost.executeCommand(name + " " + value);
 }
 
 void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
-    World& world = host.world();
+    World& world = boundHost.world();
     world.match.time = t;
     for (std::size_t i = 0; i < cars.size(); ++i) cars[i]->moveTo(carLocationAt(scenario.cars[i], t));
     if (!moveCamera) return;
 
-    CameraPose pose;
+    CameraPose pose = defaultView();
     if (const auto* follow = std::get_if<FollowCamera>(&scenario.camera)) {
         for (const CarScript& car : scenario.cars) {
             if (car.name == follow->car) pose = followCameraAt(*follow, car, t);
@@ -40,34 +40,32 @@ void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
     } else {
         pose = keyframedCameraAt(std::get<std::vector<CameraKeyframe>>(scenario.camera), t);
     }
-    world.camera.position = pose.location;
-    world.camera.orientation = pose.rotation;
-    world.camera.fieldOfView = pose.fov;
+    world.camera.pose = pose;
 }
 
 void ScenarioPlayer::fire(const ScenarioEvent& event) {
-    World& world = host.world();
+    World& world = boundHost.world();
     switch (event.type) {
         case EventType::Pickup:
             if (event.location) {
                 // Only for this call: it must not stay in the world and take pads of its own.
                 Car stranger("pickup", *event.location);
-                host.fireEvent(pickupFunction, &stranger);
+                boundHost.fireEvent(pickupFunction, &stranger);
             } else {
-                host.fireEvent(pickupFunction, world.findCar(event.car));
+                boundHost.fireEvent(pickupFunction, world.findCar(event.car));
             }
             break;
         case EventType::Replay:
-            host.fireEvent(replayFunction);
+            boundHost.fireEvent(replayFunction);
             break;
         case EventType::Reset:
-            host.fireEvent(resetFunction);
+            boundHost.fireEvent(resetFunction);
             break;
         case EventType::Hook:
-            host.fireEvent(event.functionName);
+            boundHost.fireEvent(event.functionName);
             break;
         case EventType::Console:
-            host.executeCommand(event.command);
+            boundHost.executeCommand(event.command);
             break;
         case EventType::GameState:
             world.gameStatePresent = event.present;
@@ -77,7 +75,7 @@ void ScenarioPlayer::fire(const ScenarioEvent& event) {
 
 void ScenarioPlayer::playFrame(std::size_t k) {
     advanceTo(scenario.frameTime(k));
-    drawFrame(host, frameCanvas);
+    drawFrame(boundHost, frameCanvas);
 }
 
 void ScenarioPlayer::advanceTo(double t, bool moveCamera) {
@@ -90,7 +88,7 @@ void ScenarioPlayer::advanceTo(double t, bool moveCamera) {
     std::sort(due.begin(), due.end());
     for (const std::size_t index : due) fire(scenario.events[index]);
     if (scenario.autoPickups) {
-        for (const PickupEvent& taken : host.world().takePads()) host.fireEvent(pickupFunction, taken.car);
+        for (const PickupEvent& taken : boundHost.world().takePads()) boundHost.fireEvent(pickupFunction, taken.car);
     }
 }
 

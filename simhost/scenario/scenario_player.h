@@ -1,6 +1,6 @@
-// Plays a scenario against the host, one frame at a time, in the order the
-// scenario contract fixes: clock, cars and camera; due events in file order;
-// automatic pickups; drawables. Outputs are the caller's (see scenario_run).
+// Moves the host's world along a scenario: cars and camera, the events as
+// they fall due, automatic pickups. A whole frame, drawing and logs included,
+// is frame_step.h; playFrame is that frame without its logs, for tests and tools.
 #pragma once
 
 #include <vector>
@@ -28,12 +28,13 @@ public:
 
     const RecordingCanvas& canvas() const { return frameCanvas; }
     const Scenario& script() const { return scenario; }
+    Host& host() const { return boundHost; }
 
 private:
     void moveWorld(double t, bool moveCamera);
     void fire(const ScenarioEvent& event);
 
-    Host& host;
+    Host& boundHost;
     const Scenario& scenario;
     RecordingCanvas frameCanvas;
     std::vector<Car*> cars;  // in scenario order

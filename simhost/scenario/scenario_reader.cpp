@@ -254,15 +254,6 @@ ScenarioEvent readEvent(const Reader& r, const Json& event, const std::string& p
 
 std::size_t Scenario::frameCount() const { return static_cast<std::size_t>(std::floor(duration * fps)) + 1; }
 
-Rotator aimAt(Vector from, Vector target) {
-    const double dx = static_cast<double>(target.X) - from.X;
-    const double dy = static_cast<double>(target.Y) - from.Y;
-    const double dz = static_cast<double>(target.Z) - from.Z;
-    const double unitsPerRadian = 32768.0 / 3.14159265358979323846;
-    return Rotator{static_cast<std::int32_t>(std::lround(std::atan2(dz, std::hypot(dx, dy)) * unitsPerRadian)),
-                   static_cast<std::int32_t>(std::lround(std::atan2(dy, dx) * unitsPerRadian)), 0};
-}
-
 Scenario parseScenario(const std::string& text, const std::filesystem::path& file) {
     Json document;
     try {

@@ -5,23 +5,12 @@
 // written, 5 when the plugin ends the process (see exit_status.h).
 #pragma once
 
-#include <cstddef>
 #include <filesystem>
-#include <optional>
 #include <ostream>
 
-namespace simhost {
+#include "scenario/run_options.h"
 
-struct RunOptions {
-    std::optional<std::filesystem::path> plugin;
-    std::optional<std::filesystem::path> drawLog;
-    std::optional<std::filesystem::path> consoleLog;
-    std::optional<std::filesystem::path> framesDir;
-    std::size_t every = 1;
-    std::optional<std::filesystem::path> contactSheet;
-    std::optional<std::filesystem::path> config;
-    bool progress = false;  // a progress bar on stderr while frames render
-};
+namespace simhost {
 
 int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& options, std::ostream& out,
                 std::ostream& err);

@@ -4,6 +4,8 @@
 #include <optional>
 #include <utility>
 
+#include "game/world.h"
+
 namespace simhost {
 
 namespace {
@@ -58,10 +60,7 @@ Direction travelDirectionAt(const CarScript& car, double t) {
 }
 
 CameraPose keyframedCameraAt(const std::vector<CameraKeyframe>& keyframes, double t) {
-    if (keyframes.empty()) {
-        const Vector from{0.0F, -5000.0F, 400.0F};
-        return CameraPose{from, aimAt(from, Vector{}), 90.0F};
-    }
+    if (keyframes.empty()) return defaultView();
     if (keyframes.size() == 1) return CameraPose{keyframes[0].location, keyframes[0].rotation, keyframes[0].fov};
     const auto [i, f] = segmentAt(keyframes, t);
     const CameraKeyframe& a = keyframes[i];

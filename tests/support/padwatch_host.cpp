@@ -40,9 +40,9 @@ const std::vector<simhost::DrawCall>& PadwatchHost::frame() {
 }
 
 void PadwatchHost::lookAlongX(Vector from, float fov) {
-    host.world().camera.position = from;
-    host.world().camera.orientation = Rotator{0, 0, 0};
-    host.world().camera.fieldOfView = fov;
+    host.world().camera.pose.location = from;
+    host.world().camera.pose.rotation = Rotator{0, 0, 0};
+    host.world().camera.pose.fov = fov;
 }
 
 std::vector<std::string> PadwatchHost::consoleSince(std::size_t first) const {

@@ -1,4 +1,4 @@
-#include "canvas/scene_geometry.h"
+#include "render/scene_geometry.h"
 
 #include <algorithm>
 #include <cmath>

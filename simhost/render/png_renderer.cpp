@@ -1,6 +1,6 @@
-#include "canvas/png_renderer.h"
+#include "render/png_renderer.h"
 
-#include "canvas/scene_geometry.h"
+#include "render/scene_geometry.h"
 
 #include <cmath>
 #include <memory>

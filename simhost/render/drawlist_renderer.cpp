@@ -1,4 +1,4 @@
-#include "canvas/drawlist_renderer.h"
+#include "render/drawlist_renderer.h"
 
 #include <algorithm>
 

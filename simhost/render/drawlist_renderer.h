@@ -8,7 +8,7 @@
 #include <imgui.h>
 
 #include "canvas/recording_canvas.h"
-#include "canvas/scene_geometry.h"
+#include "render/scene_geometry.h"
 
 namespace simhost {
 

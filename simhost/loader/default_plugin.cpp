@@ -1,4 +1,4 @@
-#include "cli/default_plugin.h"
+#include "loader/default_plugin.h"
 
 #include <system_error>
 

@@ -1,0 +1,243 @@
+#include "play/play_session.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+#include <fontconfig/fontconfig.h>
+#include <stb/stb_image_write.h>
+
+#include <algorithm>
+#include <numbers>
+
+#include "exit_status.h"
+#include "input/echo.h"
+#include "render/drawlist_renderer.h"
+#include "render/scene_geometry.h"
+#include "scenario/frame_step.h"
+
+namespace simhost {
+
+namespace {
+
+constexpr int windowWidth = 1280;
+constexpr int windowHeight = 720;
+constexpr double scriptStep = 1.0 / 60.0;
+
+// The system's bold monospace face, as fontconfig resolves it; empty when there is none.
+std::string monospaceFontFile() {
+    std::string file;
+    FcConfig* config = FcInitLoadConfigAndFonts();
+    if (config == nullptr) return file;
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("monospace:bold"));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
+        FcChar8* path = nullptr;
+        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr) {
+            file = reinterpret_cast<const char*>(path);
+        }
+        FcPatternDestroy(match);
+    }
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+    return file;
+}
+
+DriveControls controlsFrom(const std::set<std::string>& keys) {
+    auto held = [&](const char* name) { return keys.count(name) != 0; };
+    return DriveControls{held("w") || held("up"), held("s") || held("down"), held("a") || held("left"),
+                         held("d") || held("right")};
+}
+
+std::set<std::string> keyboardKeys() {
+    std::set<std::string> keys;
+    const Uint8* state = SDL_GetKeyboardState(nullptr);
+    const std::pair<SDL_Scancode, const char*> map[] = {{SDL_SCANCODE_W, "w"},       {SDL_SCANCODE_A, "a"},
+                                                        {SDL_SCANCODE_S, "s"},       {SDL_SCANCODE_D, "d"},
+                                                        {SDL_SCANCODE_UP, "up"},     {SDL_SCANCODE_DOWN, "down"},
+                                                        {SDL_SCANCODE_LEFT, "left"}, {SDL_SCANCODE_RIGHT, "right"}};
+    for (const auto& [code, name] : map) {
+        if (state[code]) keys.insert(name);
+    }
+    return keys;
+}
+
+}  // namespace
+
+std::unique_ptr<PlayWindow> PlayWindow::open(bool vsync, std::string& error) {
+    std::unique_ptr<PlayWindow> made(new PlayWindow);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        error = fmt::format("cannot open a window: {}", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    made->window = SDL_CreateWindow("simhost play", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
+                                    windowHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (made->window) made->gl = SDL_GL_CreateContext(made->window);
+    if (!made->window || !made->gl) {
+        error = fmt::format("cannot open an OpenGL 3.2 window: {}", SDL_GetError());
+        return nullptr;
+    }
+    SDL_GL_MakeCurrent(made->window, made->gl);
+    SDL_GL_SetSwapInterval(vsync ? 1 : 0);
+    return made;
+}
+
+PlayWindow::~PlayWindow() {
+    if (gl) SDL_GL_DeleteContext(gl);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+}
+
+PlaySession::PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, const PlayOptions& options,
+                         std::vector<ScriptStep> script, PlayWindow& window)
+    : host(host),
+      player(player),
+      logs(logs),
+      options(options),
+      script(std::move(script)),
+      window(window),
+      gui(ImVec2(windowWidth, windowHeight)),
+      driven(Vector{3584.0F, -1800.0F, 17.0F}, std::numbers::pi / 2),
+      playerCar(host.world().addCar("player", driven.location())),
+      lastTick(SDL_GetPerformanceCounter()) {
+    // The plugin's text is drawn from a large monospace face when the system has one, so that big countdowns
+    // stay sharp; the GUI keeps ImGui's own font, which was added first and so stays the default.
+    if (const std::string font = monospaceFontFile(); !font.empty()) {
+        canvasFont = ImGui::GetIO().Fonts->AddFontFromFileTTF(font.c_str(), 48.0F);
+    }
+    ImGui_ImplSDL2_InitForOpenGL(window.handle(), window.glContext());
+    ImGui_ImplOpenGL3_Init("#version 150");
+    for (const auto& plugin : host.plugins()) gui.attach(*plugin);
+}
+
+PlaySession::~PlaySession() {
+    for (const auto& plugin : host.plugins()) gui.detach(*plugin);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+}
+
+bool PlaySession::pollWindow() {
+    bool open = true;
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        ImGui_ImplSDL2_ProcessEvent(&event);
+        if (event.type == SDL_QUIT) open = false;
+        if (event.type == SDL_KEYDOWN && !event.key.repeat) {
+            if (event.key.keysym.scancode == SDL_SCANCODE_F2) settingsOpen = !settingsOpen;
+            if (event.key.keysym.scancode == SDL_SCANCODE_GRAVE && !ImGui::GetIO().WantTextInput) {
+                consoleOpen = !consoleOpen;
+            }
+        }
+    }
+    return open;
+}
+
+void PlaySession::replayScript(std::size_t frame) {
+    for (; nextStep < script.size() && script[nextStep].frame <= frame; ++nextStep) {
+        const ScriptStep& step = script[nextStep];
+        if (step.command) host.executeCommand(*step.command);
+        if (step.mouse) {
+            scripted.mouse = *step.mouse;
+            scripted.button = step.down;
+        }
+        if (step.key) {
+            if (*step.key == "f2" && step.down) settingsOpen = !settingsOpen;
+            if (*step.key == "`" && step.down) consoleOpen = !consoleOpen;
+            if (step.down) {
+                scripted.keys.insert(*step.key);
+            } else {
+                scripted.keys.erase(*step.key);
+            }
+        }
+    }
+}
+
+// A script advances by exactly 1/60 s a frame, so that a session repeats; a person gets the time that passed.
+double PlaySession::frameSeconds() {
+    const Uint64 now = SDL_GetPerformanceCounter();
+    const double passed = double(now - lastTick) / double(SDL_GetPerformanceFrequency());
+    lastTick = now;
+    return options.script ? scriptStep : std::min(0.05, passed);
+}
+
+bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
+    t += dt;
+    const bool typing = ImGui::GetIO().WantCaptureKeyboard;
+    driven.update(controlsFrom(options.script ? scripted.keys : (typing ? std::set<std::string>{} : keyboardKeys())),
+                  dt);
+    playerCar.moveTo(driven.location());
+    host.world().camera.pose = driven.chaseCamera();
+    SDL_GL_GetDrawableSize(window.handle(), &width, &height);
+    canvas = RecordingCanvas(ScreenSize{width, height});
+    return stepFrame(player, frame, t, ViewFrom::Caller, canvas, logs, err);
+}
+
+void PlaySession::render(std::ostream& out) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    if (options.script) {
+        ImGui::GetIO().MousePos = scripted.mouse;
+        ImGui::GetIO().MouseDown[0] = scripted.button;
+    }
+    gui.beginFrame();
+    ImDrawList& background = *ImGui::GetBackgroundDrawList();
+    drawScene(background, sceneGeometry(host.world(), canvas.pose(), canvas.screen()));
+    drawCanvasText(background, canvas.calls(), canvasFont);
+    background.AddText(ImVec2(10, 8), IM_COL32(220, 220, 220, 255), "W/S drive  A/D steer  F2 settings  ` console");
+    if (settingsOpen) {
+        gui.drawSettingsWindow(&settingsOpen);
+        if (!reportedLayout && !gui.pages().empty()) {
+            const SettingsPage& page = gui.pages().front();
+            fmt::print(out, "settings page \"{}\": controls from ({:g}, {:g}), {:g} wide, {:g} high each\n", page.title,
+                       page.contentOrigin.x, page.contentOrigin.y, page.itemWidth, ImGui::GetFrameHeight());
+            reportedLayout = true;
+        }
+    }
+    if (consoleOpen) console.draw(host, &consoleOpen);
+    gui.endFrame();
+
+    glViewport(0, 0, width, height);
+    glClearColor(sceneBackground.r, sceneBackground.g, sceneBackground.b, 1.0F);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+}
+
+// The window's pixels as they are before the swap; OpenGL reads them bottom row first.
+std::optional<std::string> PlaySession::saveScreenshot(const std::filesystem::path& file) const {
+    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
+    stbi_flip_vertically_on_write(1);
+    if (stbi_write_png(file.string().c_str(), width, height, 3, rgb.data(), width * 3) == 0) {
+        return fmt::format("{}: cannot write the screenshot", file.string());
+    }
+    return std::nullopt;
+}
+
+int PlaySession::run(std::ostream& out, std::ostream& err) {
+    for (std::size_t frame = 0;; ++frame) {
+        if (!pollWindow()) return exitSuccess;
+        replayScript(frame);
+        if (!step(frame, frameSeconds(), err)) return exitOutputFailed;
+        render(out);
+        if (options.screenshot && frame == options.after) {
+            if (const auto error = saveScreenshot(*options.screenshot)) {
+                fmt::print(err, "{}\n", terminalLine(*error));
+                return exitOutputFailed;
+            }
+            fmt::print(out, "screenshot of frame {}: {}\n", frame, options.screenshot->string());
+            return exitSuccess;
+        }
+        SDL_GL_SwapWindow(window.handle());
+    }
+}
+
+}  // namespace simhost

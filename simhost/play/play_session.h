@@ -1,0 +1,97 @@
+// One `simhost play` session in its window: each frame replays the script's
+// steps that fall due, steps the world (the driven car and chase camera, then
+// the shared frame step of frame_step.h), renders the scene, the plugin's text
+// and the host's windows, and saves the screenshot that was asked for.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "canvas/recording_canvas.h"
+#include "gui/console_window.h"
+#include "gui/gui_host.h"
+#include "play/driving.h"
+#include "play/play_command.h"
+#include "play/play_script.h"
+#include "scenario/run_logs.h"
+#include "scenario/scenario_player.h"
+
+struct SDL_Window;
+
+namespace simhost {
+
+// The SDL window with its OpenGL 3.2 context and ImGui's back ends for them.
+class PlayWindow {
+public:
+    // Nothing, with the reason in `error`, when no window can be opened.
+    static std::unique_ptr<PlayWindow> open(bool vsync, std::string& error);
+    PlayWindow(const PlayWindow&) = delete;
+    PlayWindow& operator=(const PlayWindow&) = delete;
+    ~PlayWindow();
+
+    SDL_Window* handle() const { return window; }
+    void* glContext() const { return gl; }
+
+private:
+    PlayWindow() = default;
+    SDL_Window* window = nullptr;
+    void* gl = nullptr;
+};
+
+// Input that the script holds, frame by frame: keys down, the mouse, its button.
+struct ScriptedInput {
+    std::set<std::string> keys;
+    ImVec2 mouse{-1.0F, -1.0F};
+    bool button = false;
+};
+
+class PlaySession {
+public:
+    PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, const PlayOptions& options,
+                std::vector<ScriptStep> script, PlayWindow& window);
+    PlaySession(const PlaySession&) = delete;
+    PlaySession& operator=(const PlaySession&) = delete;
+    ~PlaySession();
+
+    // Runs until the window closes or the screenshot is saved; returns the exit status.
+    int run(std::ostream& out, std::ostream& err);
+
+private:
+    bool pollWindow();  // false once the window is closed
+    void replayScript(std::size_t frame);
+    double frameSeconds();
+    bool step(std::size_t frame, double dt, std::ostream& err);
+    void render(std::ostream& out);
+    std::optional<std::string> saveScreenshot(const std::filesystem::path& file) const;
+
+    Host& host;
+    ScenarioPlayer& player;
+    RunLogs& logs;
+    const PlayOptions& options;
+    std::vector<ScriptStep> script;
+    std::size_t nextStep = 0;
+    PlayWindow& window;
+    GuiHost gui;
+    ImFont* canvasFont = nullptr;
+    ConsoleWindow console;
+    bool settingsOpen = false;
+    bool consoleOpen = false;
+    bool reportedLayout = false;
+    ScriptedInput scripted;
+    DrivenCar driven;
+    Car& playerCar;
+    RecordingCanvas canvas;
+    double t = 0.0;
+    unsigned long long lastTick = 0;
+    int width = 0;
+    int height = 0;
+};
+
+}  // namespace simhost

@@ -1,0 +1,27 @@
+// One frame as `simhost run` and `simhost play` both take it, in the order
+// scenario files rely on:
+//   1. the clock, the scenario's cars and (unless the caller drives the view,
+//      as the window's chase camera does) its camera move to the frame's time;
+//   2. the events due by then fire, those due together in file order;
+//   3. cars on available pads take them, and the pickup hook fires;
+//   4. every plugin's drawables draw on the canvas, through the world's camera;
+//   5. the frame's draws go to the draw log, and both logs are flushed, so that
+//      a run that stops later keeps every frame before it.
+#pragma once
+
+#include <cstddef>
+#include <ostream>
+
+#include "canvas/recording_canvas.h"
+#include "scenario/run_logs.h"
+#include "scenario/scenario_player.h"
+
+namespace simhost {
+
+enum class ViewFrom { Scenario, Caller };
+
+// False when a log could not be written; the failure is reported on `err`.
+bool stepFrame(ScenarioPlayer& player, std::size_t frame, double t, ViewFrom view, RecordingCanvas& canvas,
+               RunLogs& logs, std::ostream& err);
+
+}  // namespace simhost

@@ -1,0 +1,117 @@
+#include "scenario/run_outputs.h"
+
+#include <algorithm>
+#include <fstream>
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+#include "input/echo.h"
+#if defined(SIMHOST_HAVE_PNG)
+#include "render/png_renderer.h"
+#endif
+
+namespace simhost {
+
+namespace {
+
+// Made, and shown to take a file, before any output is opened: a folder that cannot take
+// frames must not cost the user an existing log.
+std::optional<std::string> prepareFramesFolder(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) return fmt::format("{}: cannot create the frames folder: {}", folder.string(), error.message());
+    const auto probe = folder / ".simhost-write-test";
+    const bool writable = static_cast<bool>(std::ofstream(probe));
+    std::filesystem::remove(probe, error);
+    if (!writable) return fmt::format("{}: frames cannot be written into this folder", folder.string());
+    return std::nullopt;
+}
+
+void showProgress(std::size_t done, std::size_t total) {
+    constexpr int width = 40;
+    const int filled = static_cast<int>(width * done / total);
+    fmt::print(stderr, "\r[{:#<{}}{:<{}}] {:3}% frame {}/{}", "", filled, "", width - filled, 100 * done / total, done,
+               total);
+    if (done == total) fmt::print(stderr, "\n");
+}
+
+}  // namespace
+
+std::vector<std::size_t> contactSheetPicks(std::size_t rendered, std::size_t wanted) {
+    const std::size_t count = std::min(wanted, rendered);
+    std::vector<std::size_t> picks;
+    for (std::size_t i = 0; i < count; ++i) picks.push_back(count == 1 ? 0 : i * (rendered - 1) / (count - 1));
+    return picks;
+}
+
+RunOutputs::RunOutputs(const RunOptions& options, std::size_t frameCount)
+    : options(options), frameCount(frameCount), runLogs(options.drawLog, options.consoleLog) {}
+
+bool RunOutputs::prepare(std::ostream& err) {
+    if (options.framesDir) {
+        if (const auto error = prepareFramesFolder(*options.framesDir)) {
+            fmt::print(err, "{}\n", terminalLine(*error));
+            return false;
+        }
+    }
+    if (options.contactSheet) {
+        // Written last, from the frames: found unwritable now rather than after the whole run.
+        OutputLog sheet(options.contactSheet);
+        const bool writable = sheet.prepare();
+        sheet.abandon();
+        if (!writable) {
+            fmt::print(err, "{}\n", terminalLine(*sheet.failure()));
+            return false;
+        }
+    }
+    return runLogs.open(err);
+}
+
+bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const RecordingCanvas& canvas,
+                             std::ostream& err) {
+#if defined(SIMHOST_HAVE_PNG)
+    if (!options.framesDir || k % options.every != 0) return true;
+    const auto file = *options.framesDir / fmt::format("frame_{:06}.png", k);
+    if (const auto error = renderFramePng(world, canvas, file)) {
+        fmt::print(err, "{}\n", terminalLine(*error));
+        return false;
+    }
+    rendered.push_back(file);
+    renderedLabels.push_back(fmt::format("t = {:.2f} s", t));
+    if (options.progress && (k % std::max<std::size_t>(1, frameCount / 100) == 0 || k + 1 == frameCount)) {
+        showProgress(k + 1, frameCount);
+    }
+#else
+    (void)k, (void)t, (void)world, (void)canvas, (void)err;
+#endif
+    return true;
+}
+
+bool RunOutputs::finish(std::ostream& out, std::ostream& err) {
+    if (!runLogs.close(err)) return false;
+#if defined(SIMHOST_HAVE_PNG)
+    // The bar ends its line at the last frame, rendered or not.
+    if (options.progress && options.framesDir && (frameCount - 1) % options.every != 0) {
+        showProgress(frameCount, frameCount);
+    }
+    if (options.contactSheet) {
+        std::vector<std::filesystem::path> picked;
+        std::vector<std::string> labels;
+        for (const std::size_t index : contactSheetPicks(rendered.size())) {
+            picked.push_back(rendered[index]);
+            labels.push_back(renderedLabels[index]);
+        }
+        if (const auto error = writeContactSheet(picked, labels, 4, *options.contactSheet)) {
+            fmt::print(err, "{}\n", terminalLine(*error));
+            return false;
+        }
+        fmt::print(out, "contact sheet: {}\n", options.contactSheet->string());
+    }
+#else
+    (void)out;
+#endif
+    return true;
+}
+
+}  // namespace simhost

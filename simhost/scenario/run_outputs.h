@@ -1,0 +1,47 @@
+// Everything a `simhost run` writes besides its summary: the draw and console
+// logs, the PNG frames and the contact sheet made from them. Nothing is
+// written until prepare(), which the run calls once the scenario is read and
+// the plugin loaded, and which finds an output that cannot be written before
+// any file is touched.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "canvas/recording_canvas.h"
+#include "game/world.h"
+#include "scenario/run_logs.h"
+#include "scenario/run_options.h"
+
+namespace simhost {
+
+// Which of `rendered` frames a contact sheet of at most `wanted` shows: evenly spread, first and last included.
+std::vector<std::size_t> contactSheetPicks(std::size_t rendered, std::size_t wanted = 12);
+
+class RunOutputs {
+public:
+    RunOutputs(const RunOptions& options, std::size_t frameCount);
+
+    RunLogs& logs() { return runLogs; }
+
+    // The frames folder made and shown to take files, the contact sheet shown to be writable,
+    // the logs opened. False with the reason on `err`.
+    bool prepare(std::ostream& err);
+    // Frame k's PNG, when it is one of those asked for. False with the reason on `err`.
+    bool renderFrame(std::size_t k, double t, const World& world, const RecordingCanvas& canvas, std::ostream& err);
+    // Closes the logs and writes the contact sheet. False with the reason on `err`.
+    bool finish(std::ostream& out, std::ostream& err);
+
+private:
+    const RunOptions& options;
+    std::size_t frameCount;
+    RunLogs runLogs;
+    std::vector<std::filesystem::path> rendered;
+    std::vector<std::string> renderedLabels;
+};
+
+}  // namespace simhost
