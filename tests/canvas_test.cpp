@@ -46,7 +46,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ProjectionCase{"pitched_down", {-8192, 0, 0}, {1000, 0, -1000}, 960, 540},
                     ProjectionCase{"rolled_right_is_down", {0, 0, 16384}, {1000, 1000, 0}, 960, 1500},
                     ProjectionCase{"rolled_up_is_right", {0, 0, 16384}, {1000, 0, 500}, 1440, 540}),
-    [](const auto& info) { return std::string(info.param.what); });
+    testing::PrintToStringParamName());
 
 TEST(Projection, PointsBehindTheCameraAreFiniteAndOffScreen) {
     const CameraPose camera{Vector{0, 0, 0}, Rotator{}, 90.0F};

@@ -65,7 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         FixtureCase{"no_record", "record-fields", "failed", "no 'exports' record"},
         FixtureCase{"wrong_api", "record-fields", "failed", "apiVersion is 94, expected 95"},
-        FixtureCase{"null_create", "record-fields", "failed", "function pointer of exports is null"},
+        FixtureCase{"null_create", "record-fields", "failed", "exports.createInstance is null, expected a function"},
         FixtureCase{"empty_instance", "single-instance", "failed", "empty instance"},
         FixtureCase{"throwing_onload", "load-with-game", "failed", "onLoad threw: fixture onLoad failed"},
         FixtureCase{"throwing_callbacks", "frames-without-game", "failed", "drawable threw: drawable fault"},

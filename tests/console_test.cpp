@@ -128,7 +128,7 @@ TEST_P(Commands, SetPrintOrRefuse) {
         EXPECT_TRUE(console.recentLines().empty());
     } else {
         ASSERT_EQ(console.recentLines().size(), 1U);
-        EXPECT_EQ(console.recentLines().front(), c.line);
+        EXPECT_EQ(console.recentLines().front().text(), c.line);
     }
 }
 
@@ -182,10 +182,10 @@ TEST_F(ConfigFile, BadLinesAreReportedByNumberAndGoodOnesStillApply) {
     EXPECT_EQ(config.saved("scale"), "3");
     EXPECT_EQ(config.saved("ui_color"), "#0000FFFF");
     ASSERT_EQ(console.recentLines().size(), 2U);
-    EXPECT_EQ(console.recentLines()[0], "error: " + path.string() +
+    EXPECT_EQ(console.recentLines()[0].text(), "error: " + path.string() +
                                             ":3: expected a variable name of letters, digits and '_', found "
                                             "'this-is-wrong 1'; line ignored, kept in the file");
-    EXPECT_EQ(console.recentLines()[1],
+    EXPECT_EQ(console.recentLines()[1].text(),
               "error: " + path.string() + ":4: expected 'name value', found 'ui_color'; line ignored, kept in the file");
 }
 
@@ -211,7 +211,7 @@ TEST_P(InterruptedSave, LeavesThePreviousFileIntact) {
     EXPECT_EQ(read(), "scale 3\n");
     EXPECT_TRUE(strays().empty()) << strays().front();
     ASSERT_EQ(console.errorCount(), 1U);
-    EXPECT_NE(console.recentLines().back().find("previous file left as it was"), std::string::npos);
+    EXPECT_NE(console.recentLines().back().text().find("previous file left as it was"), std::string::npos);
 }
 
 INSTANTIATE_TEST_SUITE_P(Console, InterruptedSave,
@@ -258,7 +258,7 @@ TEST_F(ConfigFile, AReadOnlyFileIsNotReplaced) {
     config.remember("scale", "9");
     EXPECT_FALSE(config.save());
     EXPECT_EQ(read(), "scale 3\n");
-    EXPECT_EQ(console.recentLines().back(),
+    EXPECT_EQ(console.recentLines().back().text(),
               "error: config not saved: " + path.string() + " is read-only; not replaced; previous file left as it was");
     EXPECT_TRUE(strays().empty());
 }
@@ -322,7 +322,7 @@ TEST_F(ConfigFile, AValueWithALineBreakIsRefusedSoEachVariableKeepsOneLine) {
     registry.registerVariable({"motd", "hello", "", true, false, 0, false, 0, true}, &owner);
     registry.registerVariable({"scale", "5", "", true, true, 1, true, 10, true}, &owner);
     EXPECT_FALSE(simhost::executeCommand("motd hi\nscale 10", registry, console));
-    EXPECT_EQ(console.recentLines().back(),
+    EXPECT_EQ(console.recentLines().back().text(),
               "error: motd: expected text without line breaks or other control characters, found 'hi\\nscale 10'; "
               "value kept at hello");
     EXPECT_TRUE(simhost::executeCommand("motd hi there", registry, console));
@@ -338,8 +338,8 @@ TEST(ConsoleBuffer, StaysBoundedAndSinksSeeEveryLine) {
     for (int i = 0; i < 1000; ++i) console.log(std::to_string(i));
     EXPECT_EQ(seen, 1000U);
     ASSERT_EQ(console.recentLines().size(), 100U);
-    EXPECT_EQ(console.recentLines().front(), "900");
-    EXPECT_EQ(console.recentLines().back(), "999");
+    EXPECT_EQ(console.recentLines().front().text(), "900");
+    EXPECT_EQ(console.recentLines().back().text(), "999");
 }
 
 }  // namespace

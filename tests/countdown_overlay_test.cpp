@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(Overlay, SizeByDistance,
                                          SizeCase{"one_unit_inside", 5999, "1", (6000.0F - 5999.0F) / 6000.0F},
                                          SizeCase{"exactly_6000", 6000, "10", 0.0F},
                                          SizeCase{"beyond", 7000, "10", 0.0F}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         testing::PrintToStringParamName());
 
 TEST_F(Overlay, CentresTheTextOnThePadInTheColourReadOnEachDraw) {
     padwatch.command("ui_color #FF000080");
@@ -179,6 +179,6 @@ TEST_P(ViewConeWidth, IsTheFieldOfViewInWholeRadiansSetEveryFrame) {
 INSTANTIATE_TEST_SUITE_P(Overlay, ViewConeWidth,
                          testing::Values(ConeCase{"narrow", 57.0F, 0}, ConeCase{"usual", 90.0F, 1},
                                          ConeCase{"wide", 120.0F, 2}, ConeCase{"widest", 175.0F, 3}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         testing::PrintToStringParamName());
 
 }  // namespace

@@ -38,7 +38,7 @@ TEST_P(ModuleRefusal, SaysWhichCheckFailedAndLeavesNothingBehind) {
     EXPECT_EQ(host.hooks().size(), 0U);
     EXPECT_TRUE(host.cvars().names().empty());
     ASSERT_EQ(host.console().recentLines().size(), 1U);
-    EXPECT_EQ(host.console().recentLines().front().rfind("error: ", 0), 0U);
+    EXPECT_EQ(host.console().recentLines().front().text().rfind("error: ", 0), 0U);
 
     // The host goes on: a good module still loads afterwards.
     EXPECT_NO_THROW(host.loadPlugin(padwatchModule()));
@@ -50,13 +50,13 @@ INSTANTIATE_TEST_SUITE_P(BrokenModules, ModuleRefusal,
                                          RefusalCase{"null_create", "createInstance is null"},
                                          RefusalCase{"empty_instance", "createInstance returned an empty instance"},
                                          RefusalCase{"throwing_onload", "onLoad threw: fixture onLoad failed"}),
-                         [](const auto& info) { return std::string(info.param.fixture); });
+                         testing::PrintToStringParamName());
 
 TEST(Loader, MissingFileIsRefusedWithTheSystemReason) {
     simhost::Host host;
     EXPECT_THROW(host.loadPlugin("/nonexistent/libnothing.so"), simhost::PluginLoadError);
     ASSERT_EQ(host.console().recentLines().size(), 1U);
-    EXPECT_NE(host.console().recentLines().front().find("cannot open module"), std::string::npos);
+    EXPECT_NE(host.console().recentLines().front().text().find("cannot open module"), std::string::npos);
 }
 
 TEST(Loader, SameModuleTwiceIsRefused) {
@@ -97,7 +97,7 @@ TEST(Loader, ExceptionsFromCallbacksAreContainedAndLogged) {
     host.fireEvent(simhost::pickupFunction, &car);
     host.unloadPlugin(plugin);
 
-    std::vector<std::string> errors(host.console().recentLines().begin(), host.console().recentLines().end());
+    const std::vector<std::string> errors = testsupport::consoleText(host.console());
     ASSERT_EQ(errors.size(), 6U);
     EXPECT_EQ(errors[0], "error: plugin Fixture: drawable threw: drawable fault");
     EXPECT_EQ(errors[3],
@@ -120,7 +120,7 @@ TEST(Loader, AHandleKeptPastItsCallThrowsInsteadOfReadingFreedMemory) {
     }
     simhost::drawFrame(host, canvas);
     simhost::drawFrame(host, canvas);
-    std::vector<std::string> lines(host.console().recentLines().begin(), host.console().recentLines().end());
+    const std::vector<std::string> lines = testsupport::consoleText(host.console());
     EXPECT_EQ(lines, (std::vector<std::string>{
                          "error: plugin Fixture: drawable threw: CarWrapper used after its call",
                          "error: plugin Fixture: drawable threw: CarWrapper used after its call",

@@ -38,7 +38,7 @@ INSTANTIATE_TEST_SUITE_P(Padwatch, PickupMatching,
                                          PickupCase{"500_straight_above_pad_0", {3072, 4096, 573}, 0},
                                          PickupCase{"501_straight_above_pad_0", {3072, 4096, 574}, none},
                                          PickupCase{"midfield", {0, 0, 17}, none}),
-                         [](const auto& info) { return std::string(info.param.what); });
+                         testing::PrintToStringParamName());
 
 TEST(Pickups, FirstPadInIndexOrderWins) {
     testsupport::PadwatchHost padwatch;

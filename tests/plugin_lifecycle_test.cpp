@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P(Padwatch, RegisteredVariable,
                                          VariableCase{"ui_color", "#FFFF00FF", "color of background", false, 0, false,
                                                       0, true},
                                          VariableCase{"scale", "5", "scale of ui", true, 1, true, 10, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testing::PrintToStringParamName());
 
 TEST(PadwatchLoad, BindsTheCellsAndStartsDisabled) {
     testsupport::PadwatchHost padwatch;
@@ -109,7 +109,7 @@ TEST(PadwatchLoad, BadSavedValueKeepsTheDefaultAndTheLine) {
         EXPECT_EQ(*padwatch.padwatch().textScale, 5.0F);
         EXPECT_EQ(padwatch.host.cvars().find("ui_color")->text(), "#00FF00FF");
         ASSERT_EQ(padwatch.host.console().errorCount(), 1U);
-        EXPECT_NE(padwatch.host.console().recentLines().front().find("saved value 'lots' of scale is not a number"),
+        EXPECT_NE(padwatch.host.console().recentLines().front().text().find("saved value 'lots' of scale is not a number"),
                   std::string::npos);
     }
     // Nothing changed it, so the saved text is written back as it was.

@@ -136,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"not_json", "{\"duration\": 1,\n  oops}",
                 "bad.json:2:3: expected valid JSON: syntax error while parsing object key - invalid literal; "
                 "expected string literal"}),
-    [](const auto& info) { return std::string(info.param.what); });
+    testing::PrintToStringParamName());
 
 // Input built to hurt the reader: nesting deep enough to overflow a recursive walk, keys that
 // would flood or drive a terminal if echoed raw.
@@ -180,7 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
         HostileFile{"huge_string_value", R"({"duration": ")" + std::string(1000000, 'v') + R"("})",
                     "bad.json: $.duration: expected a number, found string "
                     "\"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv... (999963 bytes cut)\""}),
-    [](const auto& info) { return std::string(info.param.what); });
+    testing::PrintToStringParamName());
 
 TEST(ScenarioFile, InputBeyondTheSizeLimitIsRefusedUnread) {
     const auto work = std::filesystem::temp_directory_path() / "simhost_scenario_limits";

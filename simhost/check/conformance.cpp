@@ -11,6 +11,7 @@
 #include "gui/gui_host.h"
 #include "host.h"
 #include "loader/dynamic_library.h"
+#include "loader/record_check.h"
 
 namespace simhost {
 
@@ -22,8 +23,8 @@ CheckResult skipped(std::string reason) { return {CheckStatus::Skipped, std::mov
 
 // Errors the host logged while the check ran: plugin exceptions caught at the boundary.
 std::optional<std::string> firstError(const Host& host) {
-    for (const std::string& line : host.console().recentLines()) {
-        if (line.starts_with("error: ")) return line.substr(7);
+    for (const ConsoleLine& line : host.console().recentLines()) {
+        if (line.kind == LineKind::Error) return line.message;
     }
     return std::nullopt;
 }
@@ -44,17 +45,7 @@ RecordAccess openRecord(const std::filesystem::path& module) {
         return access;
     }
     access.record = static_cast<const PluginExportRecord*>(access.library.symbol(PLUGINSDK_EXPORTS_SYMBOL));
-    if (access.record == nullptr) {
-        access.problem = "no 'exports' record exported";
-    } else if (access.record->apiVersion != PLUGINSDK_API_VERSION) {
-        access.problem =
-            fmt::format("exports.apiVersion is {}, expected {}", access.record->apiVersion, PLUGINSDK_API_VERSION);
-    } else if (!access.record->sourceFile || !access.record->className || !access.record->displayName ||
-               !access.record->versionText) {
-        access.problem = "a text field of exports is null";
-    } else if (!access.record->createInstance || !access.record->releaseInstance) {
-        access.problem = "a function pointer of exports is null";
-    }
+    if (const auto problem = recordProblem(access.record)) access.problem = *problem;
     return access;
 }
 

@@ -6,19 +6,20 @@ namespace simhost {
 
 Console::Console(std::size_t capacity) : limit(capacity == 0 ? 1 : capacity) {}
 
-void Console::log(std::string line) { write(LineKind::Log, std::move(line)); }
+void Console::log(std::string line) { write(ConsoleLine{LineKind::Log, std::move(line)}); }
 
 void Console::error(std::string line) {
     ++errors;
-    write(LineKind::Error, "error: " + line);
+    write(ConsoleLine{LineKind::Error, std::move(line)});
 }
 
 void Console::addSink(Sink sink) { sinks.push_back(std::move(sink)); }
 
-void Console::write(LineKind kind, std::string line) {
+void Console::write(ConsoleLine line) {
     ++written;
-    for (const Sink& sink : sinks) {
-        sink(kind, line);
+    if (!sinks.empty()) {
+        const std::string text = line.text();
+        for (const Sink& sink : sinks) sink(line.kind, text);
     }
     if (lines.size() == limit) {
         lines.pop_front();

@@ -13,6 +13,14 @@ namespace simhost {
 
 enum class LineKind { Log, Error };
 
+// A console line and its kind. Errors are written with an "error: " prefix; `message` is the line without it.
+struct ConsoleLine {
+    LineKind kind = LineKind::Log;
+    std::string message;
+
+    std::string text() const { return kind == LineKind::Error ? "error: " + message : message; }  // as written
+};
+
 class Console {
 public:
     using Sink = std::function<void(LineKind kind, const std::string& line)>;
@@ -23,18 +31,18 @@ public:
     void error(std::string line);  // a host error line, written as "error: ..."
 
     void addSink(Sink sink);
-    const std::deque<std::string>& recentLines() const { return lines; }
+    const std::deque<ConsoleLine>& recentLines() const { return lines; }
     std::size_t capacity() const { return limit; }
     std::size_t errorCount() const { return errors; }
     std::size_t lineCount() const { return written; }
 
 private:
-    void write(LineKind kind, std::string line);
+    void write(ConsoleLine line);
 
     std::size_t limit;
     std::size_t errors = 0;
     std::size_t written = 0;
-    std::deque<std::string> lines;
+    std::deque<ConsoleLine> lines;
     std::vector<Sink> sinks;
 };
 

@@ -16,10 +16,10 @@ void ConsoleWindow::draw(Host& host, bool* open) {
             clipper.Begin(static_cast<int>(lines.size()));
             while (clipper.Step()) {
                 for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
-                    const std::string& line = lines[static_cast<std::size_t>(i)];
-                    const bool error = line.starts_with("error: ");
+                    const ConsoleLine& line = lines[static_cast<std::size_t>(i)];
+                    const bool error = line.kind == LineKind::Error;
                     if (error) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0F, 0.45F, 0.4F, 1.0F));
-                    ImGui::TextUnformatted(line.c_str());
+                    ImGui::TextUnformatted(line.text().c_str());
                     if (error) ImGui::PopStyleColor();
                 }
             }

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "loader/plugin_call.h"
+#include "loader/record_check.h"
 
 namespace simhost {
 
@@ -10,21 +11,6 @@ namespace {
 
 [[noreturn]] void refuse(const std::filesystem::path& path, std::string_view reason) {
     throw PluginLoadError(fmt::format("{}: module refused: {}", path.string(), reason));
-}
-
-void checkRecord(const std::filesystem::path& path, const PluginExportRecord& record) {
-    if (record.apiVersion != PLUGINSDK_API_VERSION) {
-        refuse(path, fmt::format("exports.apiVersion is {}, expected {}", record.apiVersion, PLUGINSDK_API_VERSION));
-    }
-    const std::pair<const char*, const char*> texts[] = {{"sourceFile", record.sourceFile},
-                                                         {"className", record.className},
-                                                         {"displayName", record.displayName},
-                                                         {"versionText", record.versionText}};
-    for (const auto& [field, text] : texts) {
-        if (text == nullptr) refuse(path, fmt::format("exports.{} is null, expected a text", field));
-    }
-    if (record.createInstance == nullptr) refuse(path, "exports.createInstance is null, expected a function");
-    if (record.releaseInstance == nullptr) refuse(path, "exports.releaseInstance is null, expected a function");
 }
 
 }  // namespace
@@ -38,8 +24,7 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::filesystem::path& gi
         refuse(path, error.what());
     }
     const auto* record = static_cast<const PluginExportRecord*>(library.symbol(PLUGINSDK_EXPORTS_SYMBOL));
-    if (record == nullptr) refuse(path, "no 'exports' record exported");
-    checkRecord(path, *record);
+    if (const auto problem = recordProblem(record)) refuse(path, *problem);
 
     std::unique_ptr<LoadedPlugin> plugin(new LoadedPlugin(path, std::move(library), record, services));
     plugin->start();

@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static simhost::DynamicLibrary keepMapped{PADWATCH_MODULE};
     simhost::Host host;
     // Refused console commands are error lines too; only an exception escaping the plugin is a fault.
-    host.console().addSink([](simhost::LineKind, const std::string& line) {
-        if (line.starts_with("error: plugin ")) std::abort();
+    host.console().addSink([](simhost::LineKind kind, const std::string& line) {
+        if (kind == simhost::LineKind::Error && line.starts_with("error: plugin ")) std::abort();
     });
     simhost::LoadedPlugin& plugin = host.loadPlugin(PADWATCH_MODULE);
     // One GUI for the whole run: building its font atlas costs more than an input.

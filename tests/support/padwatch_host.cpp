@@ -18,6 +18,12 @@ std::filesystem::path fixtureModule(const std::string& name) {
     return std::filesystem::path(FIXTURE_DIR) / ("libfixture_" + name + FIXTURE_SUFFIX);
 }
 
+std::vector<std::string> consoleText(const simhost::Console& console) {
+    std::vector<std::string> texts;
+    for (const simhost::ConsoleLine& line : console.recentLines()) texts.push_back(line.text());
+    return texts;
+}
+
 PadwatchHost::PadwatchHost(const std::filesystem::path& config) {
     if (!config.empty()) host.useConfig(config);
     plugin = &host.loadPlugin(padwatchModule());
@@ -47,7 +53,11 @@ void PadwatchHost::lookAlongX(Vector from, float fov) {
 
 std::vector<std::string> PadwatchHost::consoleSince(std::size_t first) const {
     const auto& lines = host.console().recentLines();
-    return std::vector<std::string>(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
+    std::vector<std::string> texts;
+    for (auto line = lines.begin() + static_cast<std::ptrdiff_t>(first); line != lines.end(); ++line) {
+        texts.push_back(line->text());
+    }
+    return texts;
 }
 
 }  // namespace testsupport
