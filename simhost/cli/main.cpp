@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -88,36 +89,33 @@ int runCommand(int argc, char** argv) {
     CLI::App app{"simhost: runs a plugin module outside the game"};
     app.require_subcommand(1);
 
-    std::string scenarioFile;
-    std::string plugin;
-    std::string drawLog;
-    std::string consoleLog;
-    std::string frames;
-    std::string contactSheet;
-    std::string config;
-    long long every = 1;
+    std::filesystem::path scenarioFile;
+    simhost::RunOptions runOptions;
     CLI::App* run = app.add_subcommand("run", "Play a scenario file against a plugin and write what it drew");
     run->add_option("SCENARIO", scenarioFile, "Scenario file (JSON)")->required()->check(aPath);
-    run->add_option("--plugin", plugin,
-                    "Plugin module to load (default: the scenario's, else Padwatch beside simhost)")->check(aPath);
-    run->add_option("--draw-log", drawLog, "Write one JSON line per DrawString call to FILE")->check(aPath);
-    run->add_option("--console-log", consoleLog, "Write every console line to FILE")->check(aPath);
-    run->add_option("--frames", frames, "Render PNG frames of the view into DIR")->check(aPath);
-    run->add_option("--every", every, "With --frames: render every Nth frame (1 to 1000000)")
+    run->add_option("--plugin", runOptions.plugin,
+                    "Plugin module to load (default: the scenario's, else Padwatch beside simhost)")
+        ->check(aPath);
+    run->add_option("--draw-log", runOptions.drawLog, "Write one JSON line per DrawString call to FILE")->check(aPath);
+    run->add_option("--console-log", runOptions.consoleLog, "Write every console line to FILE")->check(aPath);
+    run->add_option("--frames", runOptions.framesDir, "Render PNG frames of the view into DIR")->check(aPath);
+    run->add_option("--every", runOptions.every, "With --frames: render every Nth frame (1 to 1000000)")
         ->capture_default_str()
         ->check(within(1, 1000000));
-    run->add_option("--contact-sheet", contactSheet, "With --frames: a grid of 12 rendered frames in one PNG")->check(aPath);
-    run->add_option("--config", config, "Config file for saved console variables (default: none)")->check(aPath);
+    run->add_option("--contact-sheet", runOptions.contactSheet,
+                    "With --frames: a grid of 12 rendered frames in one PNG")
+        ->check(aPath);
+    run->add_option("--config", runOptions.config, "Config file for saved console variables (default: none)")
+        ->check(aPath);
     run->footer(scenarioFormat);
 
-    std::string checkModule;
+    std::filesystem::path checkModule;
     simhost::CheckOptions checkOptions;
-    std::string checkOnly;
     double checkTimeout = 10.0;
     CLI::App* check = app.add_subcommand("check", "Run the plugin conformance checks on a module");
     check->add_option("MODULE", checkModule, "Plugin module to check")->required()->check(aPath);
     check->add_flag("--json", checkOptions.json, "Report as JSON");
-    check->add_option("--only", checkOnly, "Run only the named check");
+    check->add_option("--only", checkOptions.only, "Run only the named check");
     check->add_flag("--in-process", checkOptions.inProcess,
                     "Run checks in this process, for debugging (a crash ends the run)");
     check->add_option("--timeout", checkTimeout, "Seconds each check may take in its child process (0.1 to 3600)")
@@ -132,20 +130,25 @@ reported as passed, failed, skipped, crashed or timeout with a reason.
 Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 for bad arguments.)");
 
 #if defined(SIMHOST_HAVE_PLAY)
-    std::string playPlugin, playConfig, playScenario, playScript, playScreenshot, playDrawLog, playConsoleLog;
-    long long playAfter = 0;
+    simhost::PlayOptions playOptions;
     CLI::App* play = app.add_subcommand("play", "Drive a car in a window and watch the plugin draw");
-    play->add_option("--plugin", playPlugin, "Plugin module to load (default: Padwatch beside simhost)")->check(aPath);
-    play->add_option("--config", playConfig, "Config file (default: $XDG_CONFIG_HOME/simhost/config.cfg)")->check(aPath);
-    play->add_option("--scenario", playScenario, "Scenario whose pads, other cars, cvars and events to use")->check(aPath);
-    play->add_option("--script", playScript, "Scripted input (JSON steps); frames then advance by 1/60 s")->check(aPath);
+    play->add_option("--plugin", playOptions.plugin, "Plugin module to load (default: Padwatch beside simhost)")
+        ->check(aPath);
+    play->add_option("--config", playOptions.config, "Config file (default: $XDG_CONFIG_HOME/simhost/config.cfg)")
+        ->check(aPath);
+    play->add_option("--scenario", playOptions.scenario, "Scenario whose pads, other cars, cvars and events to use")
+        ->check(aPath);
+    play->add_option("--script", playOptions.script, "Scripted input (JSON steps); frames then advance by 1/60 s")
+        ->check(aPath);
     CLI::Option* screenshot =
-        play->add_option("--screenshot", playScreenshot, "Save frame N (see --after) as PNG, then exit")->check(aPath);
-    play->add_option("--after", playAfter, "With --screenshot: the frame to save (0 to 100000000)")
+        play->add_option("--screenshot", playOptions.screenshot, "Save frame N (see --after) as PNG, then exit")
+            ->check(aPath);
+    play->add_option("--after", playOptions.after, "With --screenshot: the frame to save (0 to 100000000)")
         ->needs(screenshot)
         ->check(within(0, 100000000));
-    play->add_option("--draw-log", playDrawLog, "Write one JSON line per DrawString call to FILE")->check(aPath);
-    play->add_option("--console-log", playConsoleLog, "Write every console line to FILE")->check(aPath);
+    play->add_option("--draw-log", playOptions.drawLog, "Write one JSON line per DrawString call to FILE")
+        ->check(aPath);
+    play->add_option("--console-log", playOptions.consoleLog, "Write every console line to FILE")->check(aPath);
     play->footer(R"(
 Keys: W/S or up/down drive and brake, A/D or left/right steer, F2 the settings window
 (a tab per plugin), ` (backquote) the console, where "NAME VALUE" sets a variable.
@@ -157,7 +160,7 @@ Exit status: 0 success, 1 the plugin did not load or no window could be opened, 
 scenario, script or config, 4 an output could not be written, 5 the plugin ended the process.)");
 #endif
 
-    std::string infoPlugin = simhost::defaultPluginPath().string();
+    std::filesystem::path infoPlugin = simhost::defaultPluginPath();
     CLI::App* info = app.add_subcommand("info", "Load a module, print its record and console variables, unload it");
     info->add_option("--plugin", infoPlugin, "Plugin module to load")->capture_default_str()->check(aPath);
     info->footer(R"(
@@ -169,37 +172,19 @@ Exit status: 0 success, 1 the plugin did not load, 2 bad arguments, 5 the plugin
         return refuseArguments(app, error);
     }
     if (*info) return simhost::runInfo(infoPlugin, std::cout);
-    auto given = [](const std::string& text) {
-        return text.empty() ? std::nullopt : std::optional<std::filesystem::path>(text);
-    };
 #if defined(SIMHOST_HAVE_PLAY)
-    if (*play) {
-        simhost::PlayOptions playOptions{given(playPlugin),  given(playConfig),     given(playScenario),
-                                         given(playScript),  given(playScreenshot), static_cast<std::size_t>(playAfter),
-                                         given(playDrawLog), given(playConsoleLog)};
-        return simhost::runPlay(playOptions, std::cout, std::cerr);
-    }
+    if (*play) return simhost::runPlay(playOptions, std::cout, std::cerr);
 #endif
     if (*check) {
-        if (!checkOnly.empty()) checkOptions.only = checkOnly;
-        checkOptions.timeout = std::chrono::milliseconds(static_cast<long long>(checkTimeout * 1000));
+        checkOptions.timeout = std::chrono::milliseconds(std::llround(checkTimeout * 1000));
         return simhost::runChecks(checkModule, checkOptions, std::cout, std::cerr);
     }
-
-    simhost::RunOptions options;
-    options.plugin = given(plugin);
-    options.drawLog = given(drawLog);
-    options.consoleLog = given(consoleLog);
-    options.framesDir = given(frames);
-    options.contactSheet = given(contactSheet);
-    options.config = given(config);
-    options.every = static_cast<std::size_t>(every);
 #if defined(_WIN32)
-    options.progress = ::_isatty(::_fileno(stderr)) != 0;
+    runOptions.progress = ::_isatty(::_fileno(stderr)) != 0;
 #else
-    options.progress = ::isatty(STDERR_FILENO) != 0;
+    runOptions.progress = ::isatty(STDERR_FILENO) != 0;
 #endif
-    return simhost::runScenario(scenarioFile, options, std::cout, std::cerr);
+    return simhost::runScenario(scenarioFile, runOptions, std::cout, std::cerr);
 }
 
 }  // namespace

@@ -37,44 +37,40 @@ std::size_t utf8Sequence(std::string_view text) {
     return length;
 }
 
-void appendEscaped(std::string& out, std::string_view text) {
-    for (std::size_t i = 0; i < text.size();) {
+// Appends `text` escaped while the output stays within `budget` characters; returns how many input bytes went in.
+std::size_t appendEscaped(std::string& out, std::string_view text, std::size_t budget) {
+    std::size_t i = 0;
+    while (i < text.size()) {
         const auto c = static_cast<unsigned char>(text[i]);
+        std::string piece;
+        std::size_t length = 1;
         if (c >= 0x20 && c < 0x7F) {
-            out += static_cast<char>(c);
-            ++i;
+            piece = static_cast<char>(c);
         } else if (c == '\n') {
-            out += "\\n";
-            ++i;
+            piece = "\\n";
         } else if (c == '\t') {
-            out += "\\t";
-            ++i;
+            piece = "\\t";
         } else if (c == '\r') {
-            out += "\\r";
-            ++i;
-        } else if (const std::size_t length = c >= 0x80 ? utf8Sequence(text.substr(i)) : 0; length != 0) {
-            out.append(text.substr(i, length));
-            i += length;
+            piece = "\\r";
+        } else if (const std::size_t sequence = c >= 0x80 ? utf8Sequence(text.substr(i)) : 0; sequence != 0) {
+            piece = text.substr(i, sequence);
+            length = sequence;
         } else {
-            out += fmt::format("\\x{:02x}", c);
-            ++i;
+            piece = fmt::format("\\x{:02x}", c);
         }
+        if (out.size() + piece.size() > budget) break;
+        out += piece;
+        i += length;
     }
+    return i;
 }
 
 }  // namespace
 
 std::string echoed(std::string_view text, std::size_t limit) {
     std::string out;
-    if (text.size() <= limit) {
-        appendEscaped(out, text);
-        return out;
-    }
-    // Cut on a character boundary, so that the kept part stays valid UTF-8.
-    std::size_t cut = limit;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    appendEscaped(out, text.substr(0, cut));
-    out += fmt::format("... ({} bytes cut)", text.size() - cut);
+    const std::size_t taken = appendEscaped(out, text, limit);
+    if (taken < text.size()) out += fmt::format("... ({} bytes cut)", text.size() - taken);
     return out;
 }
 

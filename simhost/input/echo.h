@@ -13,8 +13,8 @@ namespace simhost {
 inline constexpr std::size_t echoLimit = 200;
 
 // `text` made safe to print: "\n", "\t", "\x1b" and the like for control
-// characters and invalid bytes; beyond `limit` bytes of input, the rest is
-// replaced by "... (N bytes cut)".
+// characters and invalid bytes; once the result would pass `limit`
+// characters, the rest of the input is replaced by "... (N bytes cut)".
 std::string echoed(std::string_view text, std::size_t limit = echoLimit);
 
 // A whole message line for a terminal: escaped like `echoed`, and cut only where
