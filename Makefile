@@ -1,7 +1,7 @@
 # Two commands set everything up on a fresh Debian machine:
 #   make demo   installs missing packages, builds, runs the demo scenario
 #   make test   the same build, then every test suite
-.PHONY: deps build demo test asan bench fuzz memcheck windows windows-test clean
+.PHONY: deps build demo test asan bench fuzz memcheck windows windows-test lint clean
 
 deps:
 	@scripts/install-deps.sh
@@ -39,7 +39,8 @@ memcheck: build
 
 # A short libFuzzer run of every target (FUZZ_SECONDS each), seeded from tests/fuzz/corpus.
 FUZZ_SECONDS ?= 60
-FUZZ_TARGETS = fuzz_scenario fuzz_config fuzz_console_command fuzz_color_text fuzz_plugin_events
+# Every tests/fuzz/fuzz_*.cpp is a target (tests/fuzz/CMakeLists.txt says what each links).
+FUZZ_TARGETS = $(basename $(notdir $(wildcard tests/fuzz/fuzz_*.cpp)))
 fuzz:
 	@scripts/install-deps.sh fuzz
 	cmake --preset fuzz
@@ -62,6 +63,11 @@ windows-test:
 	cmake --preset windows
 	cmake --build --preset windows
 	ctest --preset windows
+
+# The tree as .clang-format wants it (clang-format in check mode, nothing changed).
+lint:
+	@git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+	@echo "lint: every C++ file formatted"
 
 clean:
 	rm -rf build

@@ -196,7 +196,12 @@ void BM_EventDispatch(benchmark::State& state) {
     }
     state.counters["events_per_s"] = benchmark::Counter(static_cast<double>(fired), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_EventDispatch)->ArgName("events")->Arg(10'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_EventDispatch)
+    ->ArgName("events")
+    ->Arg(10'000)
+    ->Arg(1'000'000)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 // Adds the plugin / baseline ratios to the console report, from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <string>
 
+#include "overlay/approximate_pi.h"
 #include "plugin/Padwatch.h"
 
 namespace {
 
 constexpr float rotationUnit = 9.58738e-05F;  // radians per rotation unit, nearest float32 to pi/32768
-constexpr double degreesPi = 3.1415;
 constexpr double degreesHalfTurn = 180.0;
 constexpr double countdownOrigin = 10.9999;
 constexpr float expiryThreshold = 1.0F;
@@ -42,7 +42,7 @@ void Padwatch::drawCountdowns(CanvasWrapper canvas) {
     const Vector forward = forwardOf(camera.GetRotation());
     const Vector cameraPosition = camera.GetLocation();
     viewConeRadians = static_cast<std::int32_t>(
-        static_cast<float>(static_cast<double>(camera.GetFOV()) * degreesPi / degreesHalfTurn));
+        static_cast<float>(static_cast<double>(camera.GetFOV()) * approximatePi / degreesHalfTurn));
 
     for (std::size_t i = 0; i < padLocations.size(); ++i) {
         const float slot = pickupTimes.at(i);

@@ -4,12 +4,11 @@
 #include <cmath>
 #include <string>
 
+#include "overlay/approximate_pi.h"
 #include "plugin/Padwatch.h"
 #include "plugin/log_message.h"
 
 namespace {
-
-constexpr double coneSlackPi = 3.1415;
 
 float lengthOf(Vector v) { return std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z); }
 
@@ -34,5 +33,5 @@ bool Padwatch::isInView(Vector forward, Vector cameraPosition, Vector padPositio
     const float angle = std::acos(cosine);
 
     logMessage("{}", std::to_string(angle));
-    return static_cast<double>(viewConeRadians) >= coneSlackPi - static_cast<double>(angle);
+    return static_cast<double>(viewConeRadians) >= approximatePi - static_cast<double>(angle);
 }

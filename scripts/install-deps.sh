@@ -6,14 +6,14 @@
 set -euo pipefail
 
 packages=(
-  g++ cmake ninja-build pkg-config make valgrind
+  g++ cmake ninja-build pkg-config make valgrind clang-format
   libimgui-dev libstb-dev libfmt-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev fonts-dejavu-core
   libsdl2-dev libgl-dev libfontconfig-dev xvfb xauth libgl1-mesa-dri time
 )
 for group in "$@"; do
   case "$group" in
-    fuzz) packages+=(clang libclang-rt-14-dev) ;;
+    fuzz) packages+=(clang libclang-rt-dev) ;;
     windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev googletest) ;;
     *) echo "install-deps: unknown group '$group' (known: fuzz, windows)" >&2; exit 2 ;;
   esac

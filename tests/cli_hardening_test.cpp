@@ -24,7 +24,9 @@ struct Outcome {
 
 std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
 
-std::size_t lineCount(const std::string& text) { return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')); }
+std::size_t lineCount(const std::string& text) {
+    return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+}
 
 class Hostile : public testing::Test {
 protected:
@@ -76,9 +78,9 @@ TEST_F(Hostile, DeepOrEndlessInputIsRefusedWithOneLine) {
 
 TEST_F(Hostile, EchoedInputIsCutAndItsEscapesShownEscaped) {
     const std::string command = "\x1b]0;pwned\x07\x1b[2J" + std::string(10'000'000, 'x');
-    const auto bad = file("bad.json", nlohmann::json{{"duration", 0.1},
-                                                      {"events", {{{"t", 0}, {"type", "console"}, {"command", command}}}}}
-                                          .dump());
+    const auto bad = file(
+        "bad.json",
+        nlohmann::json{{"duration", 0.1}, {"events", {{{"t", 0}, {"type", "console"}, {"command", command}}}}}.dump());
     const Outcome outcome = run("run " + quoted(bad));
     EXPECT_EQ(outcome.status, 0);
     EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos) << "no raw escape reaches the terminal";
@@ -93,12 +95,13 @@ TEST_F(Hostile, AnOutputThatCannotBeWrittenFailsTheRunWithItsReason) {
     for (const char* option : {"--draw-log", "--console-log"}) {
         const Outcome outcome = run("run " + scenario("pickup_countdown.json") + " " + option + " /dev/full");
         EXPECT_EQ(outcome.status, 4) << option;
-        EXPECT_TRUE(outcome.err.starts_with("/dev/full: cannot be written: No space left on device\nrun stopped at frame"))
+        EXPECT_TRUE(
+            outcome.err.starts_with("/dev/full: cannot be written: No space left on device\nrun stopped at frame"))
             << outcome.err;
         EXPECT_EQ(lineCount(outcome.err), 2U) << "the failure, once, and where the run stopped\n" << outcome.err;
     }
-    const std::string summaryToFullDisk = "cd " + quoted(work) + " && " + quoted(SIMHOST_EXECUTABLE) + " info >/dev/full 2>" +
-                                          quoted(work / "err.txt");
+    const std::string summaryToFullDisk =
+        "cd " + quoted(work) + " && " + quoted(SIMHOST_EXECUTABLE) + " info >/dev/full 2>" + quoted(work / "err.txt");
     const int raw = std::system(summaryToFullDisk.c_str());
     EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 4);
     EXPECT_EQ(testsupport::readText(work / "err.txt"), "standard output: cannot be written: No space left on device\n");
@@ -171,7 +174,8 @@ TEST_F(Hostile, NumericOptionsOutsideTheirRangeAreBadArguments) {
 }
 
 TEST_F(Hostile, ArgumentErrorsAreOneLineWithTheInputCutAndEscaped) {
-    const Outcome outcome = run("run own.json --every \"$(printf '\\033[31mX\\n')$(head -c 100000 /dev/zero | tr '\\0' 9)\"");
+    const Outcome outcome =
+        run("run own.json --every \"$(printf '\\033[31mX\\n')$(head -c 100000 /dev/zero | tr '\\0' 9)\"");
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(lineCount(outcome.err), 1U) << outcome.err.substr(0, 300);
     EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos);
@@ -282,11 +286,13 @@ TEST_F(Hostile, AForkedCopyNeverRunsTheHostAgain) {
     for (const long pid : pids) EXPECT_TRUE(gone(pid)) << pid;
 
     std::filesystem::remove(children);
-    const Outcome played = run("run " + scenario("event_order.json") + " --plugin " + fixture("fork_returns"), environment);
+    const Outcome played =
+        run("run " + scenario("event_order.json") + " --plugin " + fixture("fork_returns"), environment);
     EXPECT_EQ(played.status, 0) << played.err;
     EXPECT_EQ(pidsIn(children).size(), 1U);
     std::size_t summaries = 0;
-    for (std::size_t at = played.out.find("frames at"); at != std::string::npos; at = played.out.find("frames at", at + 1)) {
+    for (std::size_t at = played.out.find("frames at"); at != std::string::npos;
+         at = played.out.find("frames at", at + 1)) {
         ++summaries;
     }
     EXPECT_EQ(summaries, 1U) << played.out;

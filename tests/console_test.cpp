@@ -147,9 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ConfigFile : public testing::Test {
 protected:
-    std::filesystem::path folder = std::filesystem::temp_directory_path() /
-                                   ("simhost_console_" +
-                                    std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() /
+        ("simhost_console_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
     std::filesystem::path path = folder / "simhost.cfg";
     simhost::Console console;
     void SetUp() override {
@@ -183,10 +183,11 @@ TEST_F(ConfigFile, BadLinesAreReportedByNumberAndGoodOnesStillApply) {
     EXPECT_EQ(config.saved("ui_color"), "#0000FFFF");
     ASSERT_EQ(console.recentLines().size(), 2U);
     EXPECT_EQ(console.recentLines()[0].text(), "error: " + path.string() +
-                                            ":3: expected a variable name of letters, digits and '_', found "
-                                            "'this-is-wrong 1'; line ignored, kept in the file");
-    EXPECT_EQ(console.recentLines()[1].text(),
-              "error: " + path.string() + ":4: expected 'name value', found 'ui_color'; line ignored, kept in the file");
+                                                   ":3: expected a variable name of letters, digits and '_', found "
+                                                   "'this-is-wrong 1'; line ignored, kept in the file");
+    EXPECT_EQ(
+        console.recentLines()[1].text(),
+        "error: " + path.string() + ":4: expected 'name value', found 'ui_color'; line ignored, kept in the file");
 }
 
 TEST_F(ConfigFile, KeepsEntriesNobodyRegisteredAcrossASave) {
@@ -258,8 +259,8 @@ TEST_F(ConfigFile, AReadOnlyFileIsNotReplaced) {
     config.remember("scale", "9");
     EXPECT_FALSE(config.save());
     EXPECT_EQ(read(), "scale 3\n");
-    EXPECT_EQ(console.recentLines().back().text(),
-              "error: config not saved: " + path.string() + " is read-only; not replaced; previous file left as it was");
+    EXPECT_EQ(console.recentLines().back().text(), "error: config not saved: " + path.string() +
+                                                       " is read-only; not replaced; previous file left as it was");
     EXPECT_TRUE(strays().empty());
 }
 
@@ -281,7 +282,8 @@ TEST_F(ConfigFile, ConcurrentSavesEachReplaceTheWholeFile) {
         simhost::ConfigStore config(own);
         config.open(path);
         for (int round = 0; round < 40; ++round) {
-            for (int i = 0; i < entries; ++i) config.remember(fmt::format("value_{}", i), fmt::format("{}{}", mark, round));
+            for (int i = 0; i < entries; ++i)
+                config.remember(fmt::format("value_{}", i), fmt::format("{}{}", mark, round));
             if (!config.save()) ++failures;
         }
     };

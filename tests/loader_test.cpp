@@ -129,6 +129,41 @@ TEST(Loader, AHandleKeptPastItsCallThrowsInsteadOfReadingFreedMemory) {
     EXPECT_TRUE(canvas.calls().empty());
 }
 
+TEST(Loader, UnloadingOnePluginLeavesTheOtherWorking) {
+    testsupport::PadwatchHost padwatch;
+    simhost::Host& host = padwatch.host;
+    const simhost::LoadedPlugin& fixture = host.loadPlugin(fixtureModule("keeps_handles"));
+    host.unloadPlugin(fixture);
+    EXPECT_EQ(host.plugins().size(), 1U);
+    padwatch.command("enable 1");
+    EXPECT_TRUE(*padwatch.padwatch().enabled) << "Padwatch's binding survives the other's unload";
+    padwatch.setTime(100.0);
+    padwatch.lookAlongX(Vector{2000, 0, 100});
+    padwatch.pickupAt(Vector{3584, 0, 17});
+    padwatch.setTime(100.5);
+    const auto& drawn = padwatch.frame();
+    ASSERT_EQ(drawn.size(), 1U) << "its hook fired and its drawable ran";
+    EXPECT_EQ(drawn[0].text, "10");
+    padwatch.command("enable 0");
+    EXPECT_FALSE(*padwatch.padwatch().enabled);
+}
+
+TEST(Loader, AVariableLeavesWithThePluginThatRegisteredIt) {
+    // The borrower keeps a handle to Padwatch's "scale"; once Padwatch is gone the handle still
+    // answers with the last value, but nothing can reach the variable by name any more.
+    testsupport::PadwatchHost padwatch;
+    simhost::Host& host = padwatch.host;
+    host.loadPlugin(fixtureModule("borrows_scale"));
+    padwatch.command("scale 3");
+    host.unloadPlugin(*padwatch.plugin);
+    EXPECT_EQ(host.cvars().find("scale"), nullptr);
+    EXPECT_FALSE(host.executeCommand("scale 4"));
+    simhost::RecordingCanvas canvas;
+    simhost::drawFrame(host, canvas);
+    ASSERT_EQ(canvas.calls().size(), 1U);
+    EXPECT_EQ(canvas.calls()[0].text, "3.000000");
+}
+
 // The module's own entry points, without the host in between.
 class ModuleEntryPoints : public testing::Test {
 protected:

@@ -109,8 +109,9 @@ TEST(PadwatchLoad, BadSavedValueKeepsTheDefaultAndTheLine) {
         EXPECT_EQ(*padwatch.padwatch().textScale, 5.0F);
         EXPECT_EQ(padwatch.host.cvars().find("ui_color")->text(), "#00FF00FF");
         ASSERT_EQ(padwatch.host.console().errorCount(), 1U);
-        EXPECT_NE(padwatch.host.console().recentLines().front().text().find("saved value 'lots' of scale is not a number"),
-                  std::string::npos);
+        EXPECT_NE(
+            padwatch.host.console().recentLines().front().text().find("saved value 'lots' of scale is not a number"),
+            std::string::npos);
     }
     // Nothing changed it, so the saved text is written back as it was.
     EXPECT_NE(testsupport::readText(config).find("scale lots\n"), std::string::npos);

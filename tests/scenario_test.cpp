@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"path_not_increasing",
                 R"({"duration": 1, "cars": [{"name": "a", "path": [{"t": 2, "location": [0,0,0]},
                                                                   {"t": 1, "location": [0,0,0]}]}]})",
-                "bad.json: $.cars[0].path[1].t: expected a time after the previous keyframe's 2, found number 1"},
+                "bad.json: $.cars[0].path[1].t: expected a time after the previous point's 2, found number 1"},
         BadFile{"short_vector", R"({"duration": 1, "pads": [{"location": [1, 2]}]})",
                 "bad.json: $.pads[0].location: expected an array of three numbers [x, y, z], found array [1,2]"},
         BadFile{"follow_unknown_car", R"({"duration": 1, "camera": {"follow": "ghost"}})",

@@ -34,12 +34,12 @@ protected:
     // `wrapper` runs simhost inside the virtual display, e.g. to measure it.
     std::string play(const std::string& script, std::size_t after, const std::string& wrapper = "") const {
         std::ofstream(work / "script.json") << script;
-        const std::string command = "xvfb-run -a -s '-screen 0 1280x720x24' " + wrapper + std::string(SIMHOST_EXECUTABLE) +
-                                    " play --config " + (work / "config.cfg").string() + " --script " +
-                                    (work / "script.json").string() + " --screenshot " + (work / "shot.png").string() +
-                                    " --after " + std::to_string(after) + " --draw-log " +
-                                    (work / "draws.jsonl").string() + " --console-log " +
-                                    (work / "console.log").string() + " >" + (work / "out.txt").string() + " 2>&1";
+        const std::string command =
+            "xvfb-run -a -s '-screen 0 1280x720x24' " + wrapper + std::string(SIMHOST_EXECUTABLE) + " play --config " +
+            (work / "config.cfg").string() + " --script " + (work / "script.json").string() + " --screenshot " +
+            (work / "shot.png").string() + " --after " + std::to_string(after) + " --draw-log " +
+            (work / "draws.jsonl").string() + " --console-log " + (work / "console.log").string() + " >" +
+            (work / "out.txt").string() + " 2>&1";
         const int status = std::system(command.c_str());
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testsupport::readText(work / "out.txt");
         return testsupport::readText(work / "out.txt");
@@ -66,8 +66,8 @@ TEST_F(Window, MemoryStaysBoundedOverALongScriptedSession) {
     };
     const long shortSession = peakKilobytes(120);
     const long longSession = peakKilobytes(1800);
-    EXPECT_LT(longSession - shortSession, 32 * 1024) << shortSession << " KB after 120 frames, " << longSession
-                                                      << " KB after 1800";
+    EXPECT_LT(longSession - shortSession, 32 * 1024)
+        << shortSession << " KB after 120 frames, " << longSession << " KB after 1800";
 }
 #endif
 

@@ -46,7 +46,8 @@ bool drain(int fd, std::string& into, std::size_t limit) {
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
         if (n > 0) {
-            into.append(buffer, std::min<std::size_t>(static_cast<std::size_t>(n), limit - std::min(limit, into.size())));
+            into.append(buffer,
+                        std::min<std::size_t>(static_cast<std::size_t>(n), limit - std::min(limit, into.size())));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <CLI/CLI.hpp>
 #if defined(_WIN32)
 #include <io.h>
 #else
@@ -15,10 +15,10 @@
 #endif
 
 #include "check/check_command.h"
-#include "loader/default_plugin.h"
 #include "cli/info_command.h"
 #include "exit_status.h"
 #include "input/echo.h"
+#include "loader/default_plugin.h"
 #if defined(SIMHOST_HAVE_PLAY)
 #include "play/play_command.h"
 #endif

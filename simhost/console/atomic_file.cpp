@@ -48,8 +48,8 @@ Temporary createBeside(const std::filesystem::path& target) {
     for (int attempt = 0; attempt < 100 && made.file == nullptr; ++attempt) {
         made.path = target.string() + ".tmp." + std::to_string(::_getpid()) + "." + std::to_string(++counter) + "." +
                     std::to_string(std::rand());
-        const int fd = ::_wopen(made.path.wstring().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                                _S_IREAD | _S_IWRITE);
+        const int fd =
+            ::_wopen(made.path.wstring().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
         if (fd >= 0) made.file = ::_fdopen(fd, "wb");
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -90,8 +90,8 @@ std::optional<std::string> refusal(const std::filesystem::path& target) {
     if (status.type() != std::filesystem::file_type::regular) {
         return target.string() + " is not a regular file; not replaced";
     }
-    const auto writeBits =
-        std::filesystem::perms::owner_write | std::filesystem::perms::group_write | std::filesystem::perms::others_write;
+    const auto writeBits = std::filesystem::perms::owner_write | std::filesystem::perms::group_write |
+                           std::filesystem::perms::others_write;
     bool writable = (status.permissions() & writeBits) != std::filesystem::perms::none;
 #if !defined(_WIN32)
     writable = writable && ::access(target.c_str(), W_OK) == 0;

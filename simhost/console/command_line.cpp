@@ -35,8 +35,8 @@ bool executeCommand(std::string_view command, CVarRegistry& registry, Console& c
     }
     const std::string_view value = trim(line.substr(space));
     if (const auto expected = variable->assign(value)) {
-        console.error(
-            fmt::format("{}: expected {}, found '{}'; value kept at {}", name, *expected, echoed(value), echoed(variable->text())));
+        console.error(fmt::format("{}: expected {}, found '{}'; value kept at {}", name, *expected, echoed(value),
+                                  echoed(variable->text())));
         return false;
     }
     return true;

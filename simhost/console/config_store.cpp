@@ -73,8 +73,8 @@ void ConfigStore::read(std::istream& in, const std::string& source) {
                 values[entry->name] = entry->value;
                 kept.name = entry->name;
             } else {
-                console.error(fmt::format("{}:{}: expected {}, found '{}'; line ignored, kept in the file", source, number,
-                                          expected, echoed(line)));
+                console.error(fmt::format("{}:{}: expected {}, found '{}'; line ignored, kept in the file", source,
+                                          number, expected, echoed(line)));
             }
         }
         lines.push_back(std::move(kept));

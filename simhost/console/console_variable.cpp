@@ -50,7 +50,8 @@ std::optional<std::string> ConsoleVariable::assign(std::string_view text) {
         }
         case ValueKind::Text:
             // A saved value is one config line: a line break in it would become a line of its own.
-            if (std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
+            if (std::any_of(text.begin(), text.end(),
+                            [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
                 return "text without line breaks or other control characters";
             }
             valueText = std::string(text);

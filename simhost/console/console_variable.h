@@ -65,7 +65,7 @@ private:
     ChangeListener onChange;
 };
 
-// A whole, finite number in the usual decimal or exponent notation; nothing else.
+// A finite number in decimal or exponent notation ("2.25", "-1", "1e3", a leading "+" allowed); nothing else.
 std::optional<float> parseNumberText(std::string_view text);
 // The shortest text that reads back as the same float.
 std::string formatNumberText(float value);

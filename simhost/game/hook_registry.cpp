@@ -2,7 +2,6 @@
 
 #include <utility>
 
-
 namespace simhost {
 
 void HookRegistry::add(std::string functionName, pluginsdk::runtime::EventCallback callback, const void* owner) {

@@ -1,7 +1,8 @@
 // The host's GUI: owns the Dear ImGui context, hands it to each plugin that
 // has a settings page, and draws every page inside a host window titled by
 // the page. It runs headless as well (no renderer: frames are stepped and
-// input is injected), which is how the window tests and tools drive it.
+// input is injected), which is how the settings page tests and the checker
+// drive it; `simhost play` gives it a real window.
 #pragma once
 
 #include <string>

@@ -13,8 +13,8 @@ namespace simhost {
 
 std::string readBoundedFile(const std::filesystem::path& file, std::size_t limit) {
     const auto tooLarge = [&] {
-        return InputError(fmt::format("{}: expected at most {} MiB of input, found more; not read", file.string(),
-                                      limit >> 20));
+        return InputError(
+            fmt::format("{}: expected at most {} MiB of input, found more; not read", file.string(), limit >> 20));
     };
     std::error_code error;
     if (std::filesystem::is_directory(file, error)) {
@@ -34,7 +34,8 @@ std::string readBoundedFile(const std::filesystem::path& file, std::size_t limit
         text.append(buffer, n);
         if (n < sizeof buffer) break;
     }
-    if (std::ferror(in.get())) throw InputError(fmt::format("{}: cannot be read: {}", file.string(), std::strerror(errno)));
+    if (std::ferror(in.get()))
+        throw InputError(fmt::format("{}: cannot be read: {}", file.string(), std::strerror(errno)));
     return text;
 }
 

@@ -25,7 +25,8 @@ void requireModuleFile(const std::filesystem::path& path) {
     if (path.empty()) throw std::runtime_error("cannot open module: expected a module file, found an empty path");
     std::error_code error;
     const auto status = std::filesystem::status(path, error);
-    if (status.type() != std::filesystem::file_type::not_found && status.type() != std::filesystem::file_type::regular) {
+    if (status.type() != std::filesystem::file_type::not_found &&
+        status.type() != std::filesystem::file_type::regular) {
         throw std::runtime_error("cannot open module: expected a regular file");
     }
 }

@@ -57,8 +57,8 @@ std::optional<std::string> findCollision(const std::vector<NamedFile>& outputs, 
         }
         for (const NamedFile& stream : streams) {
             if (sameFile(output.path, stream.path)) {
-                return fmt::format("{} is {}, {}: expected a file of its own for each output", output.role,
-                                   stream.role, output.path.string());
+                return fmt::format("{} is {}, {}: expected a file of its own for each output", output.role, stream.role,
+                                   output.path.string());
             }
         }
         for (const NamedFile& input : inputs) {
@@ -72,9 +72,10 @@ std::optional<std::string> findCollision(const std::vector<NamedFile>& outputs, 
         for (const auto* group : {&outputs, &inputs}) {
             for (const NamedFile& file : *group) {
                 if (insideFrames(file.path, *framesDir)) {
-                    return fmt::format("{}, {}, would be overwritten by a rendered frame: expected a file outside "
-                                       "--frames or under another name",
-                                       file.role, file.path.string());
+                    return fmt::format(
+                        "{}, {}, would be overwritten by a rendered frame: expected a file outside "
+                        "--frames or under another name",
+                        file.role, file.path.string());
                 }
             }
         }

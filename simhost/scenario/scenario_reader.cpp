@@ -62,11 +62,15 @@ public:
         return result;
     }
 
-    double atLeast(const Json& value, const std::string& path, double minimum, bool strictly = false) const {
+    double atLeast(const Json& value, const std::string& path, double minimum) const {
         const double result = number(value, path);
-        if (strictly ? result <= minimum : result < minimum) {
-            fail(path, fmt::format("a number {} {}", strictly ? "above" : "of at least", minimum), value);
-        }
+        if (result < minimum) fail(path, fmt::format("a number of at least {}", minimum), value);
+        return result;
+    }
+
+    double above(const Json& value, const std::string& path, double minimum) const {
+        const double result = number(value, path);
+        if (result <= minimum) fail(path, fmt::format("a number above {}", minimum), value);
         return result;
     }
 
@@ -99,11 +103,11 @@ public:
         return Rotator{unit(0), unit(1), unit(2)};
     }
 
-    // Checks that times rise strictly down a list of keyframes.
-    void rising(double t, double previous, std::size_t index, const std::string& path, const Json& found) const {
-        if (index > 0 && t <= previous) {
-            fail(path, fmt::format("a time after the previous keyframe's {}", previous), found);
-        }
+    // Checks that times rise strictly down a list; `item` names its entries ("keyframe", "point").
+    void rising(double t, double previous, std::size_t index, const char* item, const std::string& path,
+                const Json& found) const {
+        if (index > 0 && t <= previous)
+            fail(path, fmt::format("a time after the previous {}'s {}", item, previous), found);
     }
 
 private:
@@ -134,7 +138,8 @@ std::vector<CarScript> readCars(const Reader& r, const Json& value, const std::s
                 r.fail(pointPath, "a path point needs \"t\" and \"location\"");
             }
             const double t = r.atLeast(points[p]["t"], at(pointPath, "t"), 0.0);
-            r.rising(t, script.path.empty() ? 0.0 : script.path.back().t, p, at(pointPath, "t"), points[p]["t"]);
+            r.rising(t, script.path.empty() ? 0.0 : script.path.back().t, p, "point", at(pointPath, "t"),
+                     points[p]["t"]);
             script.path.push_back(PathPoint{t, r.vector3(points[p]["location"], at(pointPath, "location"))});
         }
         cars.push_back(std::move(script));
@@ -156,7 +161,7 @@ std::variant<std::vector<CameraKeyframe>, FollowCamera> readCamera(const Reader&
         if (value.contains("distance")) follow.distance = r.atLeast(value["distance"], at(path, "distance"), 0.0);
         if (value.contains("height")) follow.height = r.number(value["height"], at(path, "height"));
         if (value.contains("fov")) {
-            follow.fov = static_cast<float>(r.atLeast(value["fov"], at(path, "fov"), 0.0, true));
+            follow.fov = static_cast<float>(r.above(value["fov"], at(path, "fov"), 0.0));
         }
         return follow;
     }
@@ -174,13 +179,13 @@ std::variant<std::vector<CameraKeyframe>, FollowCamera> readCamera(const Reader&
         }
         CameraKeyframe keyframe;
         keyframe.t = r.atLeast(frame["t"], at(framePath, "t"), 0.0);
-        r.rising(keyframe.t, frames.empty() ? 0.0 : frames.back().t, i, at(framePath, "t"), frame["t"]);
+        r.rising(keyframe.t, frames.empty() ? 0.0 : frames.back().t, i, "keyframe", at(framePath, "t"), frame["t"]);
         keyframe.location = r.vector3(frame["location"], at(framePath, "location"));
         keyframe.rotation = frame.contains("rotation")
                                 ? r.rotator(frame["rotation"], at(framePath, "rotation"))
                                 : aimAt(keyframe.location, r.vector3(frame["look_at"], at(framePath, "look_at")));
         if (frame.contains("fov")) {
-            keyframe.fov = static_cast<float>(r.atLeast(frame["fov"], at(framePath, "fov"), 0.0, true));
+            keyframe.fov = static_cast<float>(r.above(frame["fov"], at(framePath, "fov"), 0.0));
         }
         frames.push_back(keyframe);
     }
@@ -269,7 +274,7 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
     scenario.file = file;
     if (!document.contains("duration")) r.fail("$", "a scenario needs \"duration\": the seconds to simulate");
     scenario.duration = r.atLeast(document["duration"], "$.duration", 0.0);
-    if (document.contains("fps")) scenario.fps = r.atLeast(document["fps"], "$.fps", 0.0, true);
+    if (document.contains("fps")) scenario.fps = r.above(document["fps"], "$.fps", 0.0);
     if (scenario.duration * scenario.fps > 1e8)
         r.fail("$.duration", "at most 100,000,000 frames", document["duration"]);
     if (document.contains("clock_start")) scenario.clockStart = r.number(document["clock_start"], "$.clock_start");

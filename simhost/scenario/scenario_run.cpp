@@ -38,7 +38,8 @@ std::optional<std::string> optionProblem(const RunOptions& options) {
         return "--frames: this build of simhost renders no PNG frames (it has no cairo)";
     }
 #endif
-    if (options.contactSheet && !options.framesDir) return "--contact-sheet: needs --frames, whose renders it is made from";
+    if (options.contactSheet && !options.framesDir)
+        return "--contact-sheet: needs --frames, whose renders it is made from";
     return std::nullopt;
 }
 
@@ -54,7 +55,8 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         return exitBadInput;
     }
     const std::filesystem::path pluginPath = options.plugin.value_or(scenario.plugin.value_or(defaultPluginPath()));
-    if (auto problem = optionProblem(options); problem || (problem = collidingFiles(scenarioFile, pluginPath, options))) {
+    if (auto problem = optionProblem(options);
+        problem || (problem = collidingFiles(scenarioFile, pluginPath, options))) {
         fmt::print(err, "{}\n", terminalLine(*problem));
         return exitBadInput;
     }
@@ -100,8 +102,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     fmt::print(out, "console: {} lines written, {} errors\n", host.console().lineCount(), host.console().errorCount());
     if (stoppedAt) {
         outputs.logs().close(err);
-        const std::string kept =
-            *stoppedAt == 0 ? "no whole frame" : fmt::format("frames 0 to {}", *stoppedAt - 1);
+        const std::string kept = *stoppedAt == 0 ? "no whole frame" : fmt::format("frames 0 to {}", *stoppedAt - 1);
         fmt::print(err, "run stopped at frame {} of {}: an output could not be written; the outputs hold {}\n",
                    *stoppedAt, frames, kept);
         return exitOutputFailed;

@@ -87,7 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 7:
-                host.world().camera.pose.location = Vector{script.coordinate(), script.coordinate(), script.coordinate()};
+                host.world().camera.pose.location =
+                    Vector{script.coordinate(), script.coordinate(), script.coordinate()};
                 host.world().camera.pose.rotation =
                     Rotator{script.byte() * 256 - 32768, script.byte() * 256, script.byte() * 256};
                 break;

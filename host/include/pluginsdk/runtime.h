@@ -1,9 +1,11 @@
 // The host runtime: what a host program implements so that the SDK's wrapper
 // handles have something to talk to. Plugins never use these interfaces
-// directly; they hold wrapper handles (wrappers.h) that forward here.
+// directly; they hold wrapper handles (pluginsdk/wrappers/*.h) that forward here.
 //
-// Every pointer handed out by the runtime stays valid for as long as the
-// plugin that received it is loaded, unless a comment says otherwise.
+// How long a pointer handed out here stays valid is said where it is handed
+// out: an Actor passed to a hook and a Server from currentGameState for that
+// call only (call_scope.h ends their handles with it); a Canvas for its drawable
+// call; the Camera and every CVar while the plugin is loaded.
 #pragma once
 
 #include <functional>
@@ -16,7 +18,7 @@ class CanvasWrapper;
 
 namespace pluginsdk::runtime {
 
-// Something placed in the world: a car, or the game state itself.
+// Something placed in the world: a car, or the game state itself. Valid during the call that passed it.
 class Actor {
 public:
     virtual Vector location() const = 0;  // world position
@@ -25,7 +27,7 @@ protected:
     ~Actor() = default;
 };
 
-// The running match. Only handed out while a game state exists.
+// The running match. Only handed out while a game state exists; valid during the call that asked for it.
 class Server : public Actor {
 public:
     virtual float secondsElapsed() const = 0;  // game clock, rising
@@ -34,7 +36,7 @@ protected:
     ~Server() = default;
 };
 
-// The camera the player looks through.
+// The camera the player looks through. The host has one, alive while any plugin is loaded.
 class Camera {
 public:
     virtual Vector location() const = 0;
@@ -58,7 +60,9 @@ protected:
     ~Canvas() = default;
 };
 
-// One console variable. Values are text; the typed reads parse it.
+// One console variable. Values are text; the typed reads parse it. A variable lives as long as the
+// plugin that registered it: another plugin's pointer to it (from findCvar) keeps answering with the
+// last value after that, but the console and findCvar no longer reach it.
 class CVar {
 public:
     virtual bool boolValue() const = 0;
@@ -85,7 +89,7 @@ struct CVarDefinition {
     float min = 0.0F;
     bool hasMax = false;
     float max = 0.0F;
-    bool persist = false;
+    bool persist = true;  // saved to the config, as CVarManagerWrapper::registerCvar's saveToCfg defaults
 };
 
 // The console and its variables, as one plugin sees them.
@@ -103,6 +107,8 @@ protected:
 
 using DrawableCallback = std::function<void(CanvasWrapper)>;
 using EventCallback = std::function<void(std::string eventName)>;
+// `caller` may be null: a hook fired without an object (a scenario's "hook" event) passes none, and
+// a plugin that needs one must test for it. `params` may be null as well.
 using CallerEventCallback = std::function<void(Actor* caller, void* params, std::string eventName)>;
 
 // The game, as one plugin sees it. Callbacks are dropped when the plugin is

@@ -1,6 +1,8 @@
 // Console variables and the console. A CVarWrapper may be empty (getCvar of an
 // unknown name); using an empty one throws std::logic_error. Handles stay valid
-// while the plugin is loaded but are meant to be dropped after use.
+// while the plugin is loaded but are meant to be dropped after use; a variable
+// another plugin registered leaves the console when that plugin unloads, and a
+// handle to it then keeps its last value.
 #pragma once
 
 #include <memory>

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "pluginsdk/export.h"
 #include "pluginsdk/runtime.h"
@@ -23,7 +24,9 @@ public:
     void HookEvent(std::string functionName, std::function<void(std::string eventName)> callback);
 
     // Same, with the object the function ran on (a car for pickups) and the
-    // function's parameter block, which the host may pass as null.
+    // function's parameter block, which the host may pass as null. The caller
+    // handle is empty (tests false, and throws std::logic_error if used) when the
+    // function was fired without an object; it is valid during the callback only.
     template <typename Caller>
     void HookEventWithCaller(std::string functionName,
                              std::function<void(Caller caller, void* params, std::string eventName)> callback) {
@@ -34,8 +37,8 @@ public:
             });
     }
 
-    ServerWrapper GetCurrentGameState();  // empty (tests false) while there is no match
-    CameraWrapper GetCamera();            // the active camera
+    ServerWrapper GetCurrentGameState();  // empty (tests false) while there is no match; valid for this call
+    CameraWrapper GetCamera();            // the active camera, never empty
 
 private:
     void HookEventWithActor(std::string functionName, pluginsdk::runtime::CallerEventCallback callback);
