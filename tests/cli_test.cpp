@@ -30,13 +30,14 @@ protected:
         std::filesystem::create_directories(work);
     }
     Outcome run(const std::string& arguments) const {
-        const std::string command = std::string(SIMHOST_EXECUTABLE) + " " + arguments + " >" +
-                                    (work / "out.txt").string() + " 2>" + (work / "err.txt").string();
+        const std::string command = quoted(SIMHOST_EXECUTABLE) + " " + arguments + " >" + quoted(work / "out.txt") +
+                                    " 2>" + quoted(work / "err.txt");
         const int raw = std::system(command.c_str());
         return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testsupport::readText(work / "out.txt"),
                        testsupport::readText(work / "err.txt")};
     }
-    static std::string scenario(const char* name) { return (std::filesystem::path(SCENARIO_DIR) / name).string(); }
+    static std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+    static std::string scenario(const char* name) { return quoted(std::filesystem::path(SCENARIO_DIR) / name); }
 };
 
 TEST_F(Simhost, ABadScenarioExitsTwoWithOneLineAndWritesNothing) {
@@ -44,7 +45,7 @@ TEST_F(Simhost, ABadScenarioExitsTwoWithOneLineAndWritesNothing) {
     const auto draws = work / "draws.jsonl";
     const auto frames = work / "frames";
     const Outcome outcome =
-        run("run " + (work / "bad.json").string() + " --draw-log " + draws.string() + " --frames " + frames.string());
+        run("run " + quoted(work / "bad.json") + " --draw-log " + quoted(draws) + " --frames " + quoted(frames));
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, (work / "bad.json").string() +
                                ": $.events[0].type: expected one of pickup, replay, reset, hook, console, "
@@ -55,7 +56,7 @@ TEST_F(Simhost, ABadScenarioExitsTwoWithOneLineAndWritesNothing) {
 
 TEST_F(Simhost, AModuleThatIsRefusedExitsOne) {
     const Outcome outcome =
-        run("run " + scenario("event_order.json") + " --plugin " + testsupport::fixtureModule("wrong_api").string());
+        run("run " + scenario("event_order.json") + " --plugin " + quoted(testsupport::fixtureModule("wrong_api")));
     EXPECT_EQ(outcome.status, 1);
     EXPECT_NE(outcome.err.find("module refused: exports.apiVersion is 94, expected 95"), std::string::npos)
         << outcome.err;
@@ -78,8 +79,8 @@ TEST_F(Simhost, LogsEveryDrawAndConsoleLineAndRendersTheCountdownInItsColour) {
     const auto draws = work / "draws.jsonl";
     const auto console = work / "console.log";
     const Outcome outcome =
-        run("run " + scenario("pickup_countdown.json") + " --draw-log " + draws.string() + " --console-log " +
-            console.string() + " --frames " + (work / "frames").string() + " --every 60");
+        run("run " + scenario("pickup_countdown.json") + " --draw-log " + quoted(draws) + " --console-log " +
+            quoted(console) + " --frames " + quoted(work / "frames") + " --every 60");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     EXPECT_NE(outcome.out.find("pad 2 (3584, 0, 73)"), std::string::npos) << outcome.out;
 

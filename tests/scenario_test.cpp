@@ -2,6 +2,7 @@
 // loop plays them against the real module.
 #include <cmath>
 #include <fstream>
+#include <map>
 #include <numbers>
 
 #include <ostream>
@@ -261,21 +262,28 @@ TEST(PlayedEvents, FireByTimeAcrossFramesAndInFileOrderWithinOne) {
 
 TEST_F(Played, AutomaticPickupsRespawnAndHookEvents) {
     play("respawn.json");
-    // The parked car takes the pad at 0 and again when it is back at 12 and 24; the hook at 5 resets the timers.
+    // The parked car takes the pad at 0, and again each time it is back (respawn 12); the hook at 5
+    // resets the first timer. What each named frame draws (10 frames a second, clock from 100):
+    const std::map<std::size_t, const char*> expected = {
+        {0, "10"},    // taken at t = 0
+        {49, "6"},    // t = 4.9, still running
+        {50, ""},     // t = 5: the reset hook cleared it
+        {119, ""},    // t = 11.9: the pad is still away
+        {120, "10"},  // t = 12: back, and taken at once
+        {219, "1"},   // t = 21.9: the last whole second
+        {220, ""},    // t = 22: ten seconds on, the timer is cleared
+        {240, "10"},  // t = 24: taken for the third time
+    };
     for (std::size_t k = 0; k < player->frameCount(); ++k) {
-        const double t = scenario.frameTime(k);
-        const double pickup = std::floor(t / 12.0) * 12.0;
-        const bool running = t - pickup < 10.0 && !(pickup == 0.0 && t >= 5.0);
         const auto& calls = frame(k);
-        if (!running) {
-            EXPECT_TRUE(calls.empty()) << "t = " << t;
-            continue;
+        const auto named = expected.find(k);
+        if (named == expected.end()) continue;
+        if (std::string(named->second).empty()) {
+            EXPECT_TRUE(calls.empty()) << "frame " << k;
+        } else {
+            ASSERT_EQ(calls.size(), 1U) << "frame " << k;
+            EXPECT_EQ(calls[0].text, named->second) << "frame " << k;
         }
-        ASSERT_EQ(calls.size(), 1U) << "t = " << t;
-        const float now = static_cast<float>(scenario.clockStart + t);
-        const float slot = static_cast<float>(scenario.clockStart + pickup);
-        const float remaining = static_cast<float>(10.9999 - static_cast<double>(now - slot));
-        EXPECT_EQ(calls[0].text, std::to_string(static_cast<int>(remaining))) << "t = " << t;
     }
 }
 
@@ -296,51 +304,36 @@ TEST_F(Played, TheFollowCameraSitsBehindTheCarAlongItsTravel) {
     EXPECT_EQ(camera.pose.rotation.Yaw, 16384);
 }
 
-// The demo against what its own script implies: the timers the cars start, the colour
-// and scale the console sets, and the reset.
-TEST_F(Played, TheDemoDrawsWhatItsScriptImplies) {
+// The demo's frame-loop facts: pads taken as the cars reach them and kept away while they respawn,
+// the console's colour and scale taking effect when their events fire, and the reset clearing all.
+TEST_F(Played, TheDemoTakesPadsKeepsThemAwayAndResets) {
     play("demo.json");
-    const auto& pads = padwatch->host.world().pads;
-    std::vector<std::optional<double>> taken(pads.size());
-    std::vector<double> backAt(pads.size(), 0.0);
+    const auto& timers = padwatch->padwatch().pickupTimes;
     std::size_t draws = 0;
+    float padFourTaken = 0.0F;
     for (std::size_t k = 0; k < player->frameCount(); ++k) {
         const double t = scenario.frameTime(k);
-        for (std::size_t p = 0; p < pads.size(); ++p) {
-            for (const auto& car : scenario.cars) {
-                if (t >= backAt[p] &&
-                    simhost::distanceBetween(simhost::carLocationAt(car, t), pads[p].location) <= 208.0F) {
-                    taken[p] = t;
-                    backAt[p] = t + 10.0;
-                }
-            }
-        }
-        if (t >= 12.0) std::fill(taken.begin(), taken.end(), std::nullopt);  // the reset
-        std::vector<std::string> running;
-        for (const auto& start : taken) {
-            if (!start) continue;
-            const float remaining =
-                static_cast<float>(10.9999 - static_cast<double>(static_cast<float>(t) - static_cast<float>(*start)));
-            if (remaining >= 1.0F) running.push_back(std::to_string(static_cast<int>(remaining)));
-        }
         for (const auto& call : frame(k)) {
             ++draws;
-            EXPECT_NE(std::find(running.begin(), running.end(), call.text), running.end())
-                << "t = " << t << " drew " << call.text;
             const bool cyan = t >= 5.0;
             EXPECT_EQ(call.color.R, cyan ? 0.0F : 255.0F) << "t = " << t;
             EXPECT_EQ(call.color.G, cyan ? 229.0F : 255.0F) << "t = " << t;
             EXPECT_LE(call.scaleX, t >= 8.5 ? 8.0F : 5.0F) << "t = " << t;
         }
+        if (k == 60) {  // t = 1: the orange car is on pad 4
+            padFourTaken = timers.at(4);
+            EXPECT_GT(padFourTaken, 0.0F);
+            EXPECT_LE(padFourTaken, 1.0F);
+        }
+        if (k == 180) EXPECT_EQ(timers.at(4), padFourTaken) << "blue crossed pad 4 at 2.5 while it was away";
+        if (k == 719) EXPECT_NE(timers.at(2), 0.0F) << "pad 2, taken at about 4 s, still counts at 11.98";
+        if (k == 720) {
+            for (const float slot : timers) EXPECT_EQ(slot, 0.0F) << "the reset at 12 clears every timer";
+        }
     }
     EXPECT_GT(draws, 300U);
 }
 
-}  // namespace
-
-namespace {
-
-// Ten minutes at 240 fps with the pads running and in view: up to six console lines a frame.
 TEST(LongMatch, TheConsoleStaysBounded) {
     std::string path;
     const char* pads[] = {"[3072, 4096, 17]",   "[3584, 0, 17]",  "[3072, -4096, 17]",

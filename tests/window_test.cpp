@@ -30,18 +30,26 @@ protected:
         std::filesystem::create_directories(work);
         std::ofstream(work / "config.cfg") << "ui_color #FF00FFFF\n";
     }
-    // Plays the script and returns what simhost printed.
-    // `wrapper` runs simhost inside the virtual display, e.g. to measure it.
+    static std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+
+    // `simhost play ARGUMENTS` in a virtual display, all output to out.txt; `before` goes ahead of the
+    // whole command (environment settings), `wrapper` just ahead of simhost inside the display.
+    int xvfbPlay(const std::string& arguments, const std::string& before = "", const std::string& wrapper = "") const {
+        const std::string command = before + " xvfb-run -a -s '-screen 0 1280x720x24' " + wrapper +
+                                    quoted(SIMHOST_EXECUTABLE) + " play " + arguments + " >" +
+                                    quoted(work / "out.txt") + " 2>&1";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    // Plays the script with this test's config and logs, saves frame `after`, and returns what simhost printed.
     std::string play(const std::string& script, std::size_t after, const std::string& wrapper = "") const {
         std::ofstream(work / "script.json") << script;
-        const std::string command =
-            "xvfb-run -a -s '-screen 0 1280x720x24' " + wrapper + std::string(SIMHOST_EXECUTABLE) + " play --config " +
-            (work / "config.cfg").string() + " --script " + (work / "script.json").string() + " --screenshot " +
-            (work / "shot.png").string() + " --after " + std::to_string(after) + " --draw-log " +
-            (work / "draws.jsonl").string() + " --console-log " + (work / "console.log").string() + " >" +
-            (work / "out.txt").string() + " 2>&1";
-        const int status = std::system(command.c_str());
-        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << testsupport::readText(work / "out.txt");
+        const int status = xvfbPlay("--config " + quoted(work / "config.cfg") + " --script " +
+                                        quoted(work / "script.json") + " --screenshot " + quoted(work / "shot.png") +
+                                        " --after " + std::to_string(after) + " --draw-log " +
+                                        quoted(work / "draws.jsonl") + " --console-log " + quoted(work / "console.log"),
+                                    "", wrapper);
+        EXPECT_EQ(status, 0) << testsupport::readText(work / "out.txt");
         return testsupport::readText(work / "out.txt");
     }
 };
@@ -61,7 +69,7 @@ TEST_F(Window, MemoryStaysBoundedOverALongScriptedSession) {
     const std::string circling = R"([{"frame": 0, "command": "enable 1"}, {"frame": 1, "key": "w", "down": true},
                                       {"frame": 1, "key": "a", "down": true}])";
     auto peakKilobytes = [&](std::size_t frames) {
-        play(circling, frames, "/usr/bin/time -f %M -o " + (work / "peak.txt").string() + " ");
+        play(circling, frames, "/usr/bin/time -f %M -o " + quoted(work / "peak.txt") + " ");
         return std::stol(testsupport::readText(work / "peak.txt"));
     };
     const long shortSession = peakKilobytes(120);
@@ -108,27 +116,27 @@ TEST_F(Window, TheSettingsCheckboxTurnsTheOverlayOn) {
         << opened;
     const double boxX = std::stod(layout[1]) + std::stod(layout[3]) / 2;
     const double boxY = std::stod(layout[2]) + std::stod(layout[3]) / 2;
-    const std::string click = "[" + std::string(R"({"frame": 2, "key": "f2", "down": true},)") +
-                              R"({"frame": 6, "mouse": [)" + std::to_string(boxX) + ", " + std::to_string(boxY) +
-                              R"(], "down": false},)" + R"({"frame": 7, "mouse": [)" + std::to_string(boxX) + ", " +
-                              std::to_string(boxY) + R"(], "down": true},)" + R"({"frame": 8, "mouse": [)" +
-                              std::to_string(boxX) + ", " + std::to_string(boxY) + R"(], "down": false},)" +
-                              R"({"frame": 10, "command": "enable"}])";
-    play(click, 12);
+    const nlohmann::json click = {
+        {{"frame", 2}, {"key", "f2"}, {"down", true}},
+        {{"frame", 6}, {"mouse", {boxX, boxY}}, {"down", false}},
+        {{"frame", 7}, {"mouse", {boxX, boxY}}, {"down", true}},
+        {{"frame", 8}, {"mouse", {boxX, boxY}}, {"down", false}},
+        {{"frame", 10}, {"command", "enable"}},
+    };
+    play(click.dump(), 12);
     EXPECT_NE(testsupport::readText(work / "console.log").find("enable = 1\n"), std::string::npos)
         << testsupport::readText(work / "console.log");
 }
 
 TEST_F(Window, ColourAndScaleAreSavedAtTheDefaultConfigPath) {
     const auto home = work / "xdg";
-    const std::string run = "XDG_CONFIG_HOME=" + home.string() + " xvfb-run -a -s '-screen 0 1280x720x24' " +
-                            SIMHOST_EXECUTABLE + " play --script " + (work / "script.json").string() +
-                            " --screenshot " + (work / "shot.png").string() + " --after 3 >" +
-                            (work / "out.txt").string() + " 2>&1";
+    const std::string atDefaultPath = "XDG_CONFIG_HOME=" + quoted(home);
+    const std::string session =
+        "--script " + quoted(work / "script.json") + " --screenshot " + quoted(work / "shot.png") + " --after 3";
     std::ofstream(work / "script.json")
         << R"([{"frame": 1, "command": "scale 7"}, {"frame": 1, "command": "ui_color #11223344"},
                {"frame": 1, "command": "enable 1"}])";
-    ASSERT_EQ(std::system(run.c_str()), 0) << testsupport::readText(work / "out.txt");
+    ASSERT_EQ(xvfbPlay(session, atDefaultPath), 0) << testsupport::readText(work / "out.txt");
     const std::string saved = testsupport::readText(home / "simhost" / "config.cfg");
     EXPECT_NE(saved.find("scale 7\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("ui_color #11223344\n"), std::string::npos) << saved;
@@ -136,11 +144,8 @@ TEST_F(Window, ColourAndScaleAreSavedAtTheDefaultConfigPath) {
 
     // The next session starts from the saved values.
     std::ofstream(work / "script.json") << R"([{"frame": 1, "command": "scale"}])";
-    const std::string again = "XDG_CONFIG_HOME=" + home.string() + " xvfb-run -a -s '-screen 0 1280x720x24' " +
-                              SIMHOST_EXECUTABLE + " play --script " + (work / "script.json").string() +
-                              " --screenshot " + (work / "shot.png").string() + " --after 3 --console-log " +
-                              (work / "console.log").string() + " >" + (work / "out.txt").string() + " 2>&1";
-    ASSERT_EQ(std::system(again.c_str()), 0) << testsupport::readText(work / "out.txt");
+    ASSERT_EQ(xvfbPlay(session + " --console-log " + quoted(work / "console.log"), atDefaultPath), 0)
+        << testsupport::readText(work / "out.txt");
     EXPECT_NE(testsupport::readText(work / "console.log").find("scale = 7\n"), std::string::npos);
 }
 
