@@ -32,12 +32,7 @@ class Hostile : public testing::Test {
 protected:
     std::filesystem::path work;
 
-    void SetUp() override {
-        work = std::filesystem::temp_directory_path() /
-               ("simhost_hostile_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(work);
-        std::filesystem::create_directories(work);
-    }
+    void SetUp() override { work = testsupport::freshTestFolder("simhost_hostile_"); }
     void TearDown() override { std::filesystem::remove_all(work); }
 
     // Runs simhost in `work`, under a deadline, with `environment` before it (e.g. "env -u DISPLAY").

@@ -23,12 +23,7 @@ class Simhost : public testing::Test {
 protected:
     std::filesystem::path work;
 
-    void SetUp() override {
-        work = std::filesystem::temp_directory_path() /
-               ("simhost_cli_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(work);
-        std::filesystem::create_directories(work);
-    }
+    void SetUp() override { work = testsupport::freshTestFolder("simhost_cli_"); }
     Outcome run(const std::string& arguments) const {
         const std::string command = quoted(SIMHOST_EXECUTABLE) + " " + arguments + " >" + quoted(work / "out.txt") +
                                     " 2>" + quoted(work / "err.txt");

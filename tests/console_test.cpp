@@ -147,15 +147,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 class ConfigFile : public testing::Test {
 protected:
-    std::filesystem::path folder =
-        std::filesystem::temp_directory_path() /
-        ("simhost_console_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+    std::filesystem::path folder = testsupport::freshTestFolder("simhost_console_");
     std::filesystem::path path = folder / "simhost.cfg";
     simhost::Console console;
-    void SetUp() override {
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-    }
     void TearDown() override { std::filesystem::remove_all(folder); }
     // Files in the folder besides the config: a save must leave no temporary behind.
     std::vector<std::string> strays() const {

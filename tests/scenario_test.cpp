@@ -79,9 +79,11 @@ TEST(ScenarioFile, DefaultsFillEverythingButDuration) {
     EXPECT_EQ(pose.rotation.Yaw, 16384) << "the default view looks at the origin";
 }
 
+std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
 struct BadFile {
     const char* what;
-    const char* json;
+    std::string json;
     const char* message;
 };
 
@@ -136,51 +138,25 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.json: expected valid JSON: number overflow parsing '7E777777777'"},
         BadFile{"not_json", "{\"duration\": 1,\n  oops}",
                 "bad.json:2:3: expected valid JSON: syntax error while parsing object key - invalid literal; "
-                "expected string literal"}),
-    testing::PrintToStringParamName());
-
-// Input built to hurt the reader: nesting deep enough to overflow a recursive walk, keys that
-// would flood or drive a terminal if echoed raw.
-struct HostileFile {
-    const char* what;
-    std::string json;
-    const char* message;
-};
-
-void PrintTo(const HostileFile& c, std::ostream* os) { *os << c.what; }
-
-std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
-
-class HostileScenario : public testing::TestWithParam<HostileFile> {};
-
-TEST_P(HostileScenario, IsRefusedInOneShortSafeLine) {
-    try {
-        parseScenario(GetParam().json, "bad.json");
-        FAIL() << "accepted";
-    } catch (const ScenarioError& error) {
-        EXPECT_EQ(std::string(error.what()), GetParam().message);
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Scenario, HostileScenario,
-    testing::Values(
-        HostileFile{"deep_under_unknown_key", R"({"junk": )" + nested(100000) + R"(, "duration": 1})",
-                    "bad.json: expected JSON nested at most 256 levels deep, found deeper nesting"},
-        HostileFile{"deep_bad_value", R"({"duration": )" + nested(100000) + "}",
-                    "bad.json: expected JSON nested at most 256 levels deep, found deeper nesting"},
-        HostileFile{"deepest_allowed_bad_value", R"({"duration": )" + nested(255) + "}",
-                    "bad.json: $.duration: expected a number, found array [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[..."},
-        HostileFile{"escape_in_key", "{\"duration\": 1, \"\\u001b[2J\": 0}",
-                    "bad.json: $.\\x1b[2J: no such key (allowed here: duration, fps, clock_start, screen, plugin, "
-                    "cvars, cars, camera, pads, auto_pickups, events)"},
-        HostileFile{"huge_key", R"({"duration": 1, ")" + std::string(1000000, 'k') + R"(": 0})",
-                    "bad.json: $.kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk... (999960 bytes cut): no such key (allowed "
-                    "here: duration, fps, clock_start, screen, plugin, cvars, cars, camera, pads, auto_pickups, "
-                    "events)"},
-        HostileFile{"huge_string_value", R"({"duration": ")" + std::string(1000000, 'v') + R"("})",
-                    "bad.json: $.duration: expected a number, found string "
-                    "\"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv... (999963 bytes cut)\""}),
+                "expected string literal"},
+        // Input built to hurt the reader: nesting deep enough to overflow a recursive walk, keys that
+        // would flood or drive a terminal if echoed raw.
+        BadFile{"deep_under_unknown_key", R"({"junk": )" + nested(100000) + R"(, "duration": 1})",
+                "bad.json: expected JSON nested at most 256 levels deep, found deeper nesting"},
+        BadFile{"deep_bad_value", R"({"duration": )" + nested(100000) + "}",
+                "bad.json: expected JSON nested at most 256 levels deep, found deeper nesting"},
+        BadFile{"deepest_allowed_bad_value", R"({"duration": )" + nested(255) + "}",
+                "bad.json: $.duration: expected a number, found array [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[..."},
+        BadFile{"escape_in_key", "{\"duration\": 1, \"\\u001b[2J\": 0}",
+                "bad.json: $.\\x1b[2J: no such key (allowed here: duration, fps, clock_start, screen, plugin, "
+                "cvars, cars, camera, pads, auto_pickups, events)"},
+        BadFile{"huge_key", R"({"duration": 1, ")" + std::string(1000000, 'k') + R"(": 0})",
+                "bad.json: $.kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk... (999960 bytes cut): no such key (allowed "
+                "here: duration, fps, clock_start, screen, plugin, cvars, cars, camera, pads, auto_pickups, "
+                "events)"},
+        BadFile{"huge_string_value", R"({"duration": ")" + std::string(1000000, 'v') + R"("})",
+                "bad.json: $.duration: expected a number, found string "
+                "\"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv... (999963 bytes cut)\""}),
     testing::PrintToStringParamName());
 
 TEST(ScenarioFile, InputBeyondTheSizeLimitIsRefusedUnread) {
@@ -325,8 +301,12 @@ TEST_F(Played, TheDemoTakesPadsKeepsThemAwayAndResets) {
             EXPECT_GT(padFourTaken, 0.0F);
             EXPECT_LE(padFourTaken, 1.0F);
         }
-        if (k == 180) EXPECT_EQ(timers.at(4), padFourTaken) << "blue crossed pad 4 at 2.5 while it was away";
-        if (k == 719) EXPECT_NE(timers.at(2), 0.0F) << "pad 2, taken at about 4 s, still counts at 11.98";
+        if (k == 180) {
+            EXPECT_EQ(timers.at(4), padFourTaken) << "blue crossed pad 4 at 2.5 while it was away";
+        }
+        if (k == 719) {
+            EXPECT_NE(timers.at(2), 0.0F) << "pad 2, taken at about 4 s, still counts at 11.98";
+        }
         if (k == 720) {
             for (const float slot : timers) EXPECT_EQ(slot, 0.0F) << "the reset at 12 clears every timer";
         }

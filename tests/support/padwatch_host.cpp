@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <gtest/gtest.h>
+
 namespace testsupport {
 
 std::filesystem::path padwatchModule() { return PADWATCH_MODULE; }
@@ -16,6 +18,14 @@ std::string readText(const std::filesystem::path& file) {
 
 std::filesystem::path fixtureModule(const std::string& name) {
     return std::filesystem::path(FIXTURE_DIR) / ("libfixture_" + name + FIXTURE_SUFFIX);
+}
+
+std::filesystem::path freshTestFolder(const std::string& prefix) {
+    const auto folder = std::filesystem::temp_directory_path() /
+                        (prefix + testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    return folder;
 }
 
 std::vector<std::string> consoleText(const simhost::Console& console) {
