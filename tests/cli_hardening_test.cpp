@@ -9,6 +9,7 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <nlohmann/json.hpp>
 
@@ -57,9 +58,13 @@ std::string nested(std::size_t depth) { return std::string(depth, '[') + std::st
 TEST_F(Hostile, DeepOrEndlessInputIsRefusedWithOneLine) {
     const auto deep = file("deep.json", R"({"junk": )" + nested(100000) + R"(, "duration": 1})");
     const auto deepScript = file("script.json", nested(100000));
+    ASSERT_EQ(::mkfifo((work / "fifo").c_str(), 0600), 0);  // nobody will ever write to it
     const std::pair<std::string, std::string> cases[] = {
         {"run " + quoted(deep), "deep.json: expected JSON nested at most 256 levels deep, found deeper nesting\n"},
         {"run /dev/zero", "/dev/zero: expected at most 64 MiB of input, found more; not read\n"},
+        {"run fifo",
+         "fifo:1:1: expected valid JSON: syntax error while parsing value - unexpected end of input; "
+         "expected '[', '{', or a literal\n"},
         {"play --script " + quoted(deepScript),
          "script.json: expected JSON nested at most 256 levels deep, found deeper nesting\n"},
     };
@@ -223,6 +228,7 @@ TEST_F(Hostile, TextThatIsNotJsonSafeStillMakesJsonLinesAndSafeErrors) {
     for (std::string line; std::getline(lines, line); ++count) {
         const auto entry = nlohmann::json::parse(line);
         EXPECT_EQ(entry["text"], "\x1b[31mred\nline\xef\xbf\xbd\xef\xbf\xbd");
+        EXPECT_TRUE(entry["x"].is_null() && entry["y"].is_null()) << line;
     }
     EXPECT_EQ(count, 4U);
     EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos);

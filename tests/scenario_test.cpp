@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "scenario/run_outputs.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 #include "scenario/scene_motion.h"
@@ -158,6 +159,14 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.json: $.duration: expected a number, found string "
                 "\"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv... (999963 bytes cut)\""}),
     testing::PrintToStringParamName());
+
+TEST(ContactSheet, PicksFramesEvenlyWithTheFirstAndLast) {
+    using simhost::contactSheetPicks;
+    EXPECT_TRUE(contactSheetPicks(0).empty());
+    EXPECT_EQ(contactSheetPicks(1), std::vector<std::size_t>{0});
+    EXPECT_EQ(contactSheetPicks(5), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(contactSheetPicks(181), (std::vector<std::size_t>{0, 16, 32, 49, 65, 81, 98, 114, 130, 147, 163, 180}));
+}
 
 TEST(ScenarioFile, InputBeyondTheSizeLimitIsRefusedUnread) {
     const auto work = std::filesystem::temp_directory_path() / "simhost_scenario_limits";

@@ -73,12 +73,21 @@ std::string tailOf(const std::string& captured) {
     return "; the module printed: " + tail;
 }
 
-// Stops the check's process group, with anything the module started in it, and reaps what it can.
-void endGroup(pid_t group) {
-    ::kill(-group, SIGKILL);
+// Stops the check's process group (its leader, not yet reaped, keeps the group's id from being
+// reused), with anything the module started in it; returns the leader's status once every member
+// is reaped. Any other child that has ended (one the module moved out of the group comes here as
+// an orphan) is reaped too; one that moved out and still runs is beyond the checker's reach.
+int endGroup(pid_t leader) {
+    ::kill(-leader, SIGKILL);
     int status = 0;
-    while (::waitpid(-group, &status, 0) > 0 || errno == EINTR) {
+    while (::waitpid(leader, &status, 0) < 0 && errno == EINTR) {
     }
+    int other = 0;
+    while (::waitpid(-leader, &other, 0) > 0 || errno == EINTR) {
+    }
+    while (::waitpid(-1, &other, WNOHANG) > 0) {
+    }
+    return status;
 }
 
 void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
@@ -104,9 +113,11 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
 #else
 CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::path& module,
                         std::chrono::milliseconds timeout) {
-    // Orphans of the module's children come to this process, so that the group can be reaped whole.
+    // Orphans of the module's children come to this process, so that the group can be reaped whole;
+    // and children must be waitable, whatever this process inherited for SIGCHLD.
     static const bool subreaper = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
     (void)subreaper;
+    ::signal(SIGCHLD, SIG_DFL);
     int result[2];
     int output[2];
     if (::pipe(result) != 0) return runInProcess(check, module);
@@ -146,12 +157,15 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
     bool timedOut = false;
     bool resultOpen = true;
     bool outputOpen = true;
-    int status = 0;
     for (;;) {
         // The child's end, not the end of the pipes, ends the wait: a process the module
-        // started may hold them open long after.
-        const pid_t done = ::waitpid(child, &status, WNOHANG);
-        if (done == child) break;
+        // started may hold them open long after. It is seen without being reaped, so that its
+        // pid, which names the group, cannot be taken by another process before the group is ended.
+        siginfo_t ended{};
+        if (::waitid(P_PID, static_cast<id_t>(child), &ended, WEXITED | WNOHANG | WNOWAIT) != 0 && errno != EINTR) {
+            break;
+        }
+        if (ended.si_pid == child) break;
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
@@ -168,7 +182,7 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
     drain(output[0], captured, capturedLimit);
     ::close(result[0]);
     ::close(output[0]);
-    endGroup(child);
+    const int status = endGroup(child);
     if (timedOut) {
         return CheckResult{CheckStatus::Timeout,
                            fmt::format("no result within {} ms{}", timeout.count(), tailOf(captured))};

@@ -125,7 +125,7 @@ int runCommand(int argc, char** argv) {
 Checks: record-fields, single-instance, load-with-game, load-without-game, frames-without-game,
 settings-interface, unload-release, load-unload-cycles. Each runs in a child process of its own
 process group, with the module's output captured (a few lines of it appear in a failing check's
-reason); at its end the whole group, with anything the module started, is stopped. Each is
+reason); at its end the whole group, with anything the module started in it, is stopped. Each is
 reported as passed, failed, skipped, crashed or timeout with a reason.
 Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 for bad arguments.)");
 

@@ -50,7 +50,14 @@ Temporary createBeside(const std::filesystem::path& target) {
                     std::to_string(std::rand());
         const int fd =
             ::_wopen(made.path.wstring().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-        if (fd >= 0) made.file = ::_fdopen(fd, "wb");
+        if (fd >= 0) {
+            made.file = ::_fdopen(fd, "wb");
+            if (made.file == nullptr) {
+                ::_close(fd);
+                ::_wremove(made.path.wstring().c_str());
+                break;
+            }
+        }
         if (fd < 0 && errno != EEXIST) break;
     }
 #else
@@ -59,7 +66,10 @@ Temporary createBeside(const std::filesystem::path& target) {
     if (fd >= 0) {
         made.path = name;
         made.file = ::fdopen(fd, "wb");
-        if (made.file == nullptr) ::close(fd);
+        if (made.file == nullptr) {
+            ::close(fd);
+            ::unlink(name.c_str());
+        }
     }
 #endif
     return made;

@@ -6,10 +6,33 @@
 #include <memory>
 
 #include <fmt/format.h>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 #include "input/input_error.h"
 
 namespace simhost {
+
+namespace {
+
+// Opened without waiting: a named pipe that no one writes to reads as empty instead of holding the
+// host forever; once open, reads block as usual, so a pipe with a writer is read to its end.
+std::FILE* openForReading(const std::filesystem::path& file) {
+#if defined(_WIN32)
+    return std::fopen(file.string().c_str(), "rb");
+#else
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    std::FILE* stream = ::fdopen(fd, "rb");
+    if (stream == nullptr) ::close(fd);
+    return stream;
+#endif
+}
+
+}  // namespace
 
 std::string readBoundedFile(const std::filesystem::path& file, std::size_t limit) {
     const auto tooLarge = [&] {
@@ -24,7 +47,7 @@ std::string readBoundedFile(const std::filesystem::path& file, std::size_t limit
     if (std::filesystem::is_regular_file(file, error) && std::filesystem::file_size(file, error) > limit && !error) {
         throw tooLarge();
     }
-    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(std::fopen(file.string().c_str(), "rb"), &std::fclose);
+    std::unique_ptr<std::FILE, decltype(&std::fclose)> in(openForReading(file), &std::fclose);
     if (!in) throw InputError(fmt::format("{}: cannot be read: {}", file.string(), std::strerror(errno)));
     std::string text;
     char buffer[1 << 16];

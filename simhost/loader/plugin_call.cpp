@@ -44,7 +44,9 @@ void writeError(const char* text) {
 
 // exit() from inside a plugin call: say who, keep what was written, and do not let it pass for success.
 void onExit() {
-    if (!running.active || running.pid != processId()) return;  // not in a call, or a forked copy ending itself
+    if (!running.active) return;
+    // A forked copy ending itself from plugin code: none of the host's buffers or destructors may run twice.
+    if (running.pid != processId()) std::_Exit(0);
     char line[400];
     std::snprintf(line, sizeof line, "simhost: %s ended the process: exit() called in its %s; exit status %d\n",
                   running.who, running.what, pluginEndedProcessStatus);

@@ -85,15 +85,15 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     } catch (const PluginLoadError&) {
         return exitPluginNotLoaded;
     }
-    if (!logs.open(err)) return exitOutputFailed;
-    player.applyCvars();
-
     std::string windowError;
     const std::unique_ptr<PlayWindow> window = PlayWindow::open(!options.script, windowError);
     if (!window) {
         fmt::print(err, "{}\n", terminalLine(windowError));
         return exitPluginNotLoaded;
     }
+    // Only now, with the window open, may the logs replace what the files held.
+    if (!logs.open(err)) return exitOutputFailed;
+    player.applyCvars();
     int status = exitSuccess;
     {
         PlaySession session(host, player, logs, options, std::move(script), *window);

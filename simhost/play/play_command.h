@@ -1,8 +1,9 @@
 // `simhost play`: an SDL2 window with the arena in perspective, a car driven
 // with the keyboard under a chase camera, the plugin's canvas on top, F2 for
 // the host's settings window and the backquote key for the console.
-// Exit status 0, 2 for bad arguments, a bad scenario or script, 1 when the
-// plugin does not load or no window can be opened.
+// Exit status 0, 1 when the plugin does not load or no window can be opened,
+// 2 for bad arguments, a bad scenario, script or config, 4 when an output
+// cannot be written, 5 when the plugin ends the process (see exit_status.h).
 #pragma once
 
 #include <cstddef>

@@ -1,9 +1,32 @@
 #include "scenario/draw_log.h"
 
+#include <cmath>
 #include <iterator>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
+
+namespace simhost {
+
+namespace {
+
+// A plugin may pass any float; NaN and infinities have no JSON spelling and are written as null.
+struct JsonNumber {
+    float value;
+};
+
+}  // namespace
+
+}  // namespace simhost
+
+template <>
+struct fmt::formatter<simhost::JsonNumber> : fmt::formatter<float> {
+    template <typename Context>
+    auto format(simhost::JsonNumber number, Context& context) const {
+        if (!std::isfinite(number.value)) return fmt::format_to(context.out(), "null");
+        return fmt::formatter<float>::format(number.value, context);
+    }
+};
 
 namespace simhost {
 
@@ -14,8 +37,9 @@ void appendDrawLogLine(std::string& out, std::size_t frame, double t, const Draw
     fmt::format_to(
         std::back_inserter(out),
         "{{\"frame\":{},\"t\":{},\"text\":{},\"x\":{},\"y\":{},\"scale\":[{},{}],\"color\":[{},{},{},{}]}}\n", frame, t,
-        text, call.position.X, call.position.Y, call.scaleX, call.scaleY, call.color.R, call.color.G, call.color.B,
-        call.color.A);
+        text, JsonNumber{call.position.X}, JsonNumber{call.position.Y}, JsonNumber{call.scaleX},
+        JsonNumber{call.scaleY}, JsonNumber{call.color.R}, JsonNumber{call.color.G}, JsonNumber{call.color.B},
+        JsonNumber{call.color.A});
 }
 
 }  // namespace simhost

@@ -22,7 +22,12 @@ bool RunLogs::open(std::ostream& err) {
         consoleLog.abandon();
         return false;
     }
-    return reported(drawLog.begin(), drawLog, err) && reported(consoleLog.begin(), consoleLog, err);
+    if (!reported(drawLog.begin(), drawLog, err) || !reported(consoleLog.begin(), consoleLog, err)) {
+        drawLog.abandon();
+        consoleLog.abandon();
+        return false;
+    }
+    return true;
 }
 
 bool RunLogs::flush(std::ostream& err) {

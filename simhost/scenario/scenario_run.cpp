@@ -85,14 +85,21 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
 
     RunSummary summary;
     RecordingCanvas canvas(scenario.screen);
+    // Where the run stopped, and what the outputs hold then.
     std::optional<std::size_t> stoppedAt;
+    std::string kept;
     for (std::size_t k = 0; k < frames && !stoppedAt; ++k) {
         const double t = scenario.frameTime(k);
-        if (!stepFrame(player, k, t, ViewFrom::Scenario, canvas, outputs.logs(), err) ||
-            !outputs.renderFrame(k, t, host.world(), canvas, err)) {
+        if (!stepFrame(player, k, t, ViewFrom::Scenario, canvas, outputs.logs(), err)) {
             stoppedAt = k;
+            kept = k == 0 ? "no whole frame" : fmt::format("frames 0 to {}", k - 1);
+            break;
         }
         summary.record(k, t, canvas, host.world());
+        if (!outputs.renderFrame(k, t, host.world(), canvas, err)) {
+            stoppedAt = k;
+            kept = fmt::format("frames 0 to {} in the logs, and the rendered frames before frame {}", k, k);
+        }
     }
 
     fmt::print(out, "{}: {} frames at {:g} fps, {:.3f} s of game time\n", scenarioFile.string(), frames, scenario.fps,
@@ -102,7 +109,6 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     fmt::print(out, "console: {} lines written, {} errors\n", host.console().lineCount(), host.console().errorCount());
     if (stoppedAt) {
         outputs.logs().close(err);
-        const std::string kept = *stoppedAt == 0 ? "no whole frame" : fmt::format("frames 0 to {}", *stoppedAt - 1);
         fmt::print(err, "run stopped at frame {} of {}: an output could not be written; the outputs hold {}\n",
                    *stoppedAt, frames, kept);
         return exitOutputFailed;
