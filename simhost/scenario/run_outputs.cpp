@@ -28,6 +28,7 @@ std::optional<std::string> prepareFramesFolder(const std::filesystem::path& fold
     return std::nullopt;
 }
 
+#if defined(SIMHOST_HAVE_PNG)
 void showProgress(std::size_t done, std::size_t total) {
     constexpr int width = 40;
     const int filled = static_cast<int>(width * done / total);
@@ -35,6 +36,7 @@ void showProgress(std::size_t done, std::size_t total) {
                total);
     if (done == total) fmt::print(stderr, "\n");
 }
+#endif
 
 }  // namespace
 
