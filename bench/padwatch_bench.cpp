@@ -158,7 +158,7 @@ std::filesystem::path benchFolder() {
 
 void BM_FiveMinuteMatch(benchmark::State& state) {
     simhost::RunOptions options;
-    options.plugin = PADWATCH_MODULE;
+    options.plugins = {PADWATCH_MODULE};
     options.drawLog = benchFolder() / "draws.jsonl";
     options.consoleLog = benchFolder() / "match_console.log";
     const std::filesystem::path scenario = std::filesystem::path(SCENARIO_DIR) / "five_minute_match.json";

@@ -8,7 +8,9 @@
 
 namespace simhost {
 
-Host::Host() : configStore(hostConsole), registry(hostConsole, configStore) {}
+Host::Host() : configStore(hostConsole), registry(hostConsole, configStore) {
+    for (const char* function : {pickupFunction, replayFunction, resetFunction}) hookRegistry.declareFired(function);
+}
 
 Host::~Host() { unloadAll(); }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "canvas/recording_canvas.h"
 #include "console/config_store.h"
 #include "console/console.h"
 #include "console/cvar_registry.h"
@@ -52,7 +53,10 @@ public:
     bool executeCommand(std::string_view command);
     void fireEvent(const std::string& functionName, pluginsdk::runtime::Actor* caller = nullptr);
     // Every plugin's drawables, in load and registration order, on this canvas (see frame.h for a whole frame).
-    void runDrawables(pluginsdk::runtime::Canvas& canvas) { drawableRegistry.drawAll(canvas); }
+    // Each draw is recorded under the plugin that made it.
+    void runDrawables(RecordingCanvas& canvas) {
+        drawableRegistry.drawAll(canvas, [&canvas](const std::string& plugin) { canvas.setDrawer(plugin); });
+    }
 
 private:
     HostServices services();

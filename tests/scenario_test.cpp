@@ -42,7 +42,7 @@ TEST(ScenarioFile, EveryKeyIsRead) {
     EXPECT_EQ(s.frameCount(), 76U);
     EXPECT_EQ(s.clockStart, 100);
     EXPECT_EQ(s.screen.width, 1280);
-    EXPECT_EQ(s.plugin, std::filesystem::path("/data/mods/libmine.so"));
+    EXPECT_EQ(s.plugins, std::vector<std::filesystem::path>{"/data/mods/libmine.so"});
     ASSERT_EQ(s.cvars.size(), 2U);
     EXPECT_EQ(s.cvars[0].first, "scale") << "cvars keep file order";
     ASSERT_EQ(s.cars.size(), 1U);
@@ -64,6 +64,12 @@ TEST(ScenarioFile, EveryKeyIsRead) {
     EXPECT_FALSE(s.events[6].present);
 }
 
+TEST(ScenarioFile, PluginListLoadsInFileOrderEachAgainstTheFilesFolder) {
+    const auto s = parseScenario(R"({"duration": 1, "plugin": ["b/libsecond.so", "/abs/libfirst.so"]})",
+                                 "/data/match.json");
+    EXPECT_EQ(s.plugins, (std::vector<std::filesystem::path>{"/data/b/libsecond.so", "/abs/libfirst.so"}));
+}
+
 TEST(ScenarioFile, DefaultsFillEverythingButDuration) {
     const auto s = parseScenario(R"({"duration": 1})", "min.json");
     EXPECT_EQ(s.fps, 60);
@@ -71,7 +77,7 @@ TEST(ScenarioFile, DefaultsFillEverythingButDuration) {
     EXPECT_EQ(s.clockStart, 0);
     EXPECT_EQ(s.screen.width, 1920);
     EXPECT_EQ(s.screen.height, 1080);
-    EXPECT_FALSE(s.plugin);
+    EXPECT_TRUE(s.plugins.empty());
     EXPECT_FALSE(s.pads);
     EXPECT_TRUE(s.autoPickups);
     EXPECT_TRUE(std::get<std::vector<simhost::CameraKeyframe>>(s.camera).empty());
@@ -131,6 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.json: $.events[0].car: expected the name of a car in \"cars\", found string \"ghost\""},
         BadFile{"extra_event_key", R"({"duration": 1, "events": [{"t": 0, "type": "reset", "car": "a"}]})",
                 "bad.json: $.events[0].car: no such key (allowed here: t, type)"},
+        BadFile{"empty_plugin_list", R"({"duration": 1, "plugin": []})",
+                "bad.json: $.plugin: expected a module path or a list of at least one, found array []"},
+        BadFile{"plugin_list_with_a_number", R"({"duration": 1, "plugin": ["a.so", 3]})",
+                "bad.json: $.plugin[1]: expected a string, found number 3"},
         BadFile{"zero_fps", R"({"duration": 1, "fps": 0})",
                 "bad.json: $.fps: expected a number above 0, found number 0"},
         BadFile{"cvar_not_text", R"({"duration": 1, "cvars": {"scale": 3}})",

@@ -5,10 +5,11 @@ namespace simhost {
 void RecordingCanvas::beginFrame(const CameraPose& pose) {
     projector = Projector(pose, screenSize);
     frameCalls.clear();
+    currentDrawer.clear();
 }
 
 void RecordingCanvas::drawString(const std::string& text, float scaleX, float scaleY) {
-    frameCalls.push_back(DrawCall{text, currentPosition, scaleX, scaleY, currentColor});
+    frameCalls.push_back(DrawCall{text, currentPosition, scaleX, scaleY, currentColor, currentDrawer});
 }
 
 }  // namespace simhost

@@ -17,6 +17,7 @@ struct DrawCall {
     float scaleX = 1.0F;
     float scaleY = 1.0F;
     LinearColor color;
+    std::string plugin;  // the class name of the plugin whose drawable made the call
 };
 
 class RecordingCanvas final : public pluginsdk::runtime::Canvas {
@@ -34,6 +35,9 @@ public:
     void setPosition(Vector2F position) override { currentPosition = position; }
     void drawString(const std::string& text, float scaleX, float scaleY) override;
 
+    // The plugin whose drawable runs next: its draws are recorded under its name.
+    void setDrawer(std::string plugin) { currentDrawer = std::move(plugin); }
+
     const std::vector<DrawCall>& calls() const { return frameCalls; }
     ScreenSize screen() const { return screenSize; }
     const CameraPose& pose() const { return projector.camera; }
@@ -43,6 +47,7 @@ private:
     Projector projector;  // set once a frame: the camera does not move while drawables run
     LinearColor currentColor{255.0F, 255.0F, 255.0F, 255.0F};
     Vector2F currentPosition;
+    std::string currentDrawer;
     std::vector<DrawCall> frameCalls;
 };
 

@@ -1,12 +1,14 @@
-// `simhost info`: loads a module, prints its record and the console variables
-// it registered, and unloads it. The quickest check that a build loads at all.
+// `simhost info`: loads modules in order, prints each one's record and the
+// console variables it registered, and unloads them. The quickest check that
+// a build loads at all.
 #pragma once
 
 #include <filesystem>
 #include <ostream>
+#include <vector>
 
 namespace simhost {
 
-int runInfo(const std::filesystem::path& plugin, std::ostream& out);
+int runInfo(const std::vector<std::filesystem::path>& plugins, std::ostream& out);
 
 }  // namespace simhost

@@ -19,6 +19,7 @@
 #include "exit_status.h"
 #include "input/echo.h"
 #include "loader/default_plugin.h"
+#include "pluginsdk/plugin.h"
 #if defined(SIMHOST_HAVE_PLAY)
 #include "play/play_command.h"
 #endif
@@ -33,7 +34,8 @@ with the file, the JSON path and what was expected.
   fps           frames per second (60); frame k is at t = k/fps, k = 0 .. floor(duration*fps)
   clock_start   game clock at t = 0 (0)
   screen        [width, height] in pixels ([1920, 1080])
-  plugin        module path, relative to the scenario file (--plugin overrides it)
+  plugin        module path, relative to the scenario file, or a list of them loaded in
+                that order (--plugin overrides it)
   cvars         {"name": "value", ...} applied in file order as console commands after load
   cars          [{"name", "path": [{"t", "location": [x,y,z]}, ...]}], linear, held at the ends
   camera        keyframes [{"t", "location", "rotation": [p,y,r] | "look_at": [x,y,z], "fov" (90)}]
@@ -44,13 +46,41 @@ with the file, the JSON path and what was expected.
   events        [{"t", "type", ...}]: pickup ("car" or "location"), replay, reset,
                 hook ("name"), console ("command"), game_state ("present")
 Each frame: clock, cars and camera move; due events fire in file order; automatic
-pickups; the plugin's drawables run; outputs are written.
+pickups; the plugins' drawables run, in load order; outputs are written.
 Input limits: a scenario file of at most 64 MiB, JSON nested at most 256 levels deep.
 Outputs must be files of their own: one file given twice, or an output that is an input
 (scenario, config, plugin, a rendered frame's name in --frames), is refused.
-Exit status: 0 success, 1 the plugin did not load, 2 bad arguments or scenario,
-4 an output could not be written (the line names the file and the reason),
-5 the plugin ended the process (exit() from its code).)";
+Draw log lines: {"frame", "t", "text", "x", "y", "scale": [sx, sy], "color": [r, g, b, a],
+"plugin"}. --expect compares the run's draws frame by frame with such a file: text, colour,
+scale and plugin exactly, x and y within --tolerance pixels (a file without "plugin" keys
+matches any plugin).
+Error lines (a plugin's exception, an unknown variable, a refused command, a hook on a
+function this host never fires, a variable registered twice with other bounds) go to
+stderr, each distinct one once, with a count at the end for those that repeated.
+Exit status: 0 success, 1 a plugin did not load, 2 bad arguments, scenario or expected
+draws file, 3 the run finished but its draws differ from --expect, or (--strict) it
+logged an error line, 4 an output could not be written (the line names the file and the
+reason), 5 a plugin ended the process (exit() from its code). A plugin that crashes
+leaves a line naming it, the callback and the frame, and the process dies of its signal.)";
+
+// `simhost --version`: the host, the plugin interface it loads, the compiler that built it.
+std::string versionText() {
+#if defined(__clang__)
+    const std::string compiler = "clang " __clang_version__;
+#elif defined(__GNUC__)
+    const std::string compiler = "GCC " __VERSION__;
+#else
+    const std::string compiler = "an unknown compiler";
+#endif
+    return fmt::format("simhost {}\nplugin API version {}\nbuilt with {} for {}", SIMHOST_VERSION,
+                       PLUGINSDK_API_VERSION, compiler,
+#if defined(_WIN32)
+                       "Windows"
+#else
+                       "Linux"
+#endif
+    );
+}
 
 // A number within [min, max]; NaN, infinities and text are refused as well.
 CLI::Validator within(double min, double max) {
@@ -93,8 +123,10 @@ int runCommand(int argc, char** argv) {
     simhost::RunOptions runOptions;
     CLI::App* run = app.add_subcommand("run", "Play a scenario file against a plugin and write what it drew");
     run->add_option("SCENARIO", scenarioFile, "Scenario file (JSON)")->required()->check(aPath);
-    run->add_option("--plugin", runOptions.plugin,
-                    "Plugin module to load (default: the scenario's, else Padwatch beside simhost)")
+    run->add_option("--plugin", runOptions.plugins,
+                    "Plugin module to load; repeat to load several, in order (default: the scenario's, else "
+                    "Padwatch beside simhost)")
+        ->allow_extra_args(false)
         ->check(aPath);
     run->add_option("--draw-log", runOptions.drawLog, "Write one JSON line per DrawString call to FILE")->check(aPath);
     run->add_option("--console-log", runOptions.consoleLog, "Write every console line to FILE")->check(aPath);
@@ -107,13 +139,24 @@ int runCommand(int argc, char** argv) {
         ->check(aPath);
     run->add_option("--config", runOptions.config, "Config file for saved console variables (default: none)")
         ->check(aPath);
+    CLI::Option* expect =
+        run->add_option("--expect", runOptions.expect, "Fail (status 3) unless the draws match this draw log")
+            ->check(aPath);
+    run->add_option("--tolerance", runOptions.tolerance, "With --expect: pixels a position may differ (0 to 1000)")
+        ->capture_default_str()
+        ->check(within(0, 1000));
+    run->add_flag("--update-expect", runOptions.updateExpect, "With --expect: write that file from this run instead")
+        ->needs(expect);
+    run->add_flag("--strict", runOptions.strict, "Fail (status 3) when the run logs any error line");
     run->footer(scenarioFormat);
 
-    std::filesystem::path checkModule;
+    std::optional<std::filesystem::path> checkModule;
+    std::optional<std::filesystem::path> checkPlugin;
     simhost::CheckOptions checkOptions;
     double checkTimeout = 10.0;
     CLI::App* check = app.add_subcommand("check", "Run the plugin conformance checks on a module");
-    check->add_option("MODULE", checkModule, "Plugin module to check")->required()->check(aPath);
+    check->add_option("MODULE", checkModule, "Plugin module to check")->check(aPath);
+    check->add_option("--plugin", checkPlugin, "The module to check, as the other commands name it")->check(aPath);
     check->add_flag("--json", checkOptions.json, "Report as JSON");
     check->add_option("--only", checkOptions.only, "Run only the named check");
     check->add_flag("--in-process", checkOptions.inProcess,
@@ -127,25 +170,35 @@ settings-interface, unload-release, load-unload-cycles. Each runs in a child pro
 process group, with the module's output captured (a few lines of it appear in a failing check's
 reason); at its end the whole group, with anything the module started in it, is stopped. Each is
 reported as passed, failed, skipped, crashed or timeout with a reason.
-Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 for bad arguments.)");
+Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 bad arguments.)");
 
 #if defined(SIMHOST_HAVE_PLAY)
     simhost::PlayOptions playOptions;
     CLI::App* play = app.add_subcommand("play", "Drive a car in a window and watch the plugin draw");
-    play->add_option("--plugin", playOptions.plugin, "Plugin module to load (default: Padwatch beside simhost)")
+    play->add_option("--plugin", playOptions.plugins,
+                     "Plugin module to load; repeat to load several, in order (default: the scenario's, else "
+                     "Padwatch beside simhost)")
+        ->allow_extra_args(false)
         ->check(aPath);
     play->add_option("--config", playOptions.config, "Config file (default: $XDG_CONFIG_HOME/simhost/config.cfg)")
         ->check(aPath);
     play->add_option("--scenario", playOptions.scenario, "Scenario whose pads, other cars, cvars and events to use")
         ->check(aPath);
-    play->add_option("--script", playOptions.script, "Scripted input (JSON steps); frames then advance by 1/60 s")
+    play->add_option("--script", playOptions.script,
+                     "Scripted input (JSON steps); frames then advance by 1/60 s, and the session ends after the "
+                     "last step's frame")
         ->check(aPath);
-    CLI::Option* screenshot =
-        play->add_option("--screenshot", playOptions.screenshot, "Save frame N (see --after) as PNG, then exit")
-            ->check(aPath);
-    play->add_option("--after", playOptions.after, "With --screenshot: the frame to save (0 to 100000000)")
-        ->needs(screenshot)
+    play->add_option("--screenshot", playOptions.screenshot,
+                     "Save the last frame (see --after) as PNG, then exit")
+        ->check(aPath);
+    play->add_option("--after", playOptions.after,
+                     "End at frame N (0 to 100000000), saving it with --screenshot")
         ->check(within(0, 100000000));
+    play->add_option("--frames", playOptions.framesDir, "Render PNG frames of the view into DIR, as run does")
+        ->check(aPath);
+    play->add_option("--every", playOptions.every, "With --frames: render every Nth frame (1 to 1000000)")
+        ->capture_default_str()
+        ->check(within(1, 1000000));
     play->add_option("--draw-log", playOptions.drawLog, "Write one JSON line per DrawString call to FILE")
         ->check(aPath);
     play->add_option("--console-log", playOptions.consoleLog, "Write every console line to FILE")->check(aPath);
@@ -156,28 +209,41 @@ Script steps: {"frame": N, "key": "w", "down": true}, {"frame": N, "mouse": [x, 
 {"frame": N, "command": "enable 1"}; a script file of at most 64 MiB, nested at most 256 levels.
 Needs a display: without DISPLAY (or WAYLAND_DISPLAY, or SDL_VIDEODRIVER) it stops at once;
 run it under xvfb-run where there is none.
-Exit status: 0 success, 1 the plugin did not load or no window could be opened, 2 bad arguments,
-scenario, script or config, 4 an output could not be written, 5 the plugin ended the process.)");
+A session ends when the window is closed; with --script, after the last step's frame; with
+--after N, at frame N (--after without --script or --screenshot ends a session by itself too).
+A plugin that crashes leaves a line naming it, the callback and the frame.
+Exit status: 0 success, 1 a plugin did not load or no window could be opened, 2 bad arguments,
+scenario, script or config, 4 an output could not be written, 5 a plugin ended the process.)");
 #endif
 
-    std::filesystem::path infoPlugin = simhost::defaultPluginPath();
-    CLI::App* info = app.add_subcommand("info", "Load a module, print its record and console variables, unload it");
-    info->add_option("--plugin", infoPlugin, "Plugin module to load")->capture_default_str()->check(aPath);
+    std::vector<std::filesystem::path> infoPlugins;
+    CLI::App* info = app.add_subcommand("info", "Load modules, print their records and console variables, unload them");
+    info->add_option("--plugin", infoPlugins,
+                     "Plugin module to load; repeat for several, in order (default: Padwatch beside simhost)")
+        ->allow_extra_args(false)
+        ->check(aPath);
     info->footer(R"(
-Exit status: 0 success, 1 the plugin did not load, 2 bad arguments, 5 the plugin ended the process.)");
+Exit status: 0 success, 1 a plugin did not load, 2 bad arguments, 4 standard output could not
+be written, 5 a plugin ended the process.)");
+    app.set_version_flag("--version", versionText());
 
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         return refuseArguments(app, error);
     }
-    if (*info) return simhost::runInfo(infoPlugin, std::cout);
+    if (*info) return simhost::runInfo(simhost::pluginsToLoad(infoPlugins, {}), std::cout);
 #if defined(SIMHOST_HAVE_PLAY)
     if (*play) return simhost::runPlay(playOptions, std::cout, std::cerr);
 #endif
     if (*check) {
+        if (checkModule.has_value() == checkPlugin.has_value()) {
+            fmt::print(stderr, "check: expected one module, as MODULE or --plugin, found {}\n",
+                       checkModule ? "both" : "neither");
+            return simhost::exitBadInput;
+        }
         checkOptions.timeout = std::chrono::milliseconds(std::llround(checkTimeout * 1000));
-        return simhost::runChecks(checkModule, checkOptions, std::cout, std::cerr);
+        return simhost::runChecks(checkModule ? *checkModule : *checkPlugin, checkOptions, std::cout, std::cerr);
     }
 #if defined(_WIN32)
     runOptions.progress = ::_isatty(::_fileno(stderr)) != 0;

@@ -6,13 +6,15 @@
 
 namespace simhost {
 
-void DrawableRegistry::add(pluginsdk::runtime::DrawableCallback callback, const void* owner) {
-    drawables.push_back(Drawable{std::move(callback), owner});
+void DrawableRegistry::add(pluginsdk::runtime::DrawableCallback callback, const void* owner, std::string plugin) {
+    drawables.push_back(Drawable{std::move(callback), owner, std::move(plugin)});
 }
 
-void DrawableRegistry::drawAll(pluginsdk::runtime::Canvas& canvas) {
+void DrawableRegistry::drawAll(pluginsdk::runtime::Canvas& canvas,
+                               const std::function<void(const std::string&)>& drawer) {
     const std::size_t count = drawables.size();
     for (std::size_t i = 0; i < count; ++i) {
+        if (drawer) drawer(drawables[i].plugin);
         drawables[i].callback(CanvasWrapper(&canvas));
     }
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <deque>
+#include <functional>
+#include <string>
 
 #include "pluginsdk/runtime.h"
 
@@ -10,8 +12,9 @@ namespace simhost {
 
 class DrawableRegistry {
 public:
-    void add(pluginsdk::runtime::DrawableCallback callback, const void* owner);
-    void drawAll(pluginsdk::runtime::Canvas& canvas);
+    void add(pluginsdk::runtime::DrawableCallback callback, const void* owner, std::string plugin);
+    // `drawer` hears the plugin of each drawable before it runs, so that a canvas can tell whose draws are whose.
+    void drawAll(pluginsdk::runtime::Canvas& canvas, const std::function<void(const std::string&)>& drawer = {});
     void releaseOwner(const void* owner);
     std::size_t size() const { return drawables.size(); }
 
@@ -19,6 +22,7 @@ private:
     struct Drawable {
         pluginsdk::runtime::DrawableCallback callback;
         const void* owner;
+        std::string plugin;
     };
     std::deque<Drawable> drawables;
 };

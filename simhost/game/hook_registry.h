@@ -3,6 +3,7 @@
 #pragma once
 
 #include <deque>
+#include <set>
 #include <string>
 
 #include "pluginsdk/runtime.h"
@@ -21,6 +22,11 @@ public:
     void releaseOwner(const void* owner);
     std::size_t size() const { return hooks.size(); }
 
+    // The functions this host will fire, so that a hook on any other name can be reported:
+    // it would never run, which a plugin author wants to hear about rather than find out.
+    void declareFired(std::string functionName) { fired.insert(std::move(functionName)); }
+    bool isFired(const std::string& functionName) const { return fired.count(functionName) != 0; }
+
 private:
     struct Hook {
         std::string functionName;
@@ -29,6 +35,7 @@ private:
         const void* owner;
     };
     std::deque<Hook> hooks;  // a deque: callbacks may add more while one of them runs
+    std::set<std::string> fired;
 };
 
 }  // namespace simhost

@@ -14,8 +14,9 @@ using Json = nlohmann::ordered_json;
 
 struct TooDeep {};
 
-std::string syntaxError(const std::string& text, const std::filesystem::path& file, const Json::parse_error& error) {
-    std::size_t line = 1;
+std::string syntaxError(const std::string& text, const std::filesystem::path& file, std::size_t firstLine,
+                        const Json::parse_error& error) {
+    std::size_t line = firstLine;
     std::size_t column = 1;
     const std::size_t end = std::min<std::size_t>(error.byte == 0 ? 0 : error.byte - 1, text.size());
     for (std::size_t i = 0; i < end; ++i) {
@@ -39,7 +40,7 @@ std::string syntaxError(const std::string& text, const std::filesystem::path& fi
 
 }  // namespace
 
-Json parseJsonDocument(const std::string& text, const std::filesystem::path& file) {
+Json parseJsonDocument(const std::string& text, const std::filesystem::path& file, std::size_t firstLine) {
     // The parser itself keeps its stack on the heap; the limit protects what comes after it.
     const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json&) {
         if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
@@ -54,7 +55,7 @@ Json parseJsonDocument(const std::string& text, const std::filesystem::path& fil
         throw InputError(fmt::format("{}: expected JSON nested at most {} levels deep, found deeper nesting",
                                      file.string(), jsonDepthLimit));
     } catch (const Json::parse_error& error) {
-        throw InputError(syntaxError(text, file, error));
+        throw InputError(syntaxError(text, file, firstLine, error));
     } catch (const Json::exception& error) {
         // A number too large for a double is refused with out_of_range rather than a parse error.
         std::string reason = error.what();

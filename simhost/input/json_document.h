@@ -14,7 +14,9 @@ namespace simhost {
 inline constexpr int jsonDepthLimit = 256;
 
 // Parses `text`; throws InputError naming `file` and the line and column of a
-// syntax error, or the depth where the nesting limit was passed.
-nlohmann::ordered_json parseJsonDocument(const std::string& text, const std::filesystem::path& file);
+// syntax error, or the depth where the nesting limit was passed. `firstLine` is
+// the line of the file that `text` starts on, for inputs read a line at a time.
+nlohmann::ordered_json parseJsonDocument(const std::string& text, const std::filesystem::path& file,
+                                         std::size_t firstLine = 1);
 
 }  // namespace simhost

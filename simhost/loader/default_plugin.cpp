@@ -28,4 +28,11 @@ std::filesystem::path defaultPluginPath() {
 #endif
 }
 
+std::vector<std::filesystem::path> pluginsToLoad(const std::vector<std::filesystem::path>& given,
+                                                 const std::vector<std::filesystem::path>& fromScenario) {
+    if (!given.empty()) return given;
+    if (!fromScenario.empty()) return fromScenario;
+    return {defaultPluginPath()};
+}
+
 }  // namespace simhost

@@ -3,10 +3,16 @@
 #pragma once
 
 #include <filesystem>
+#include <vector>
 
 namespace simhost {
 
 std::filesystem::path executableDirectory();
 std::filesystem::path defaultPluginPath();
+
+// The modules a command loads, in order: those given on its command line, else those its
+// scenario names, else Padwatch.
+std::vector<std::filesystem::path> pluginsToLoad(const std::vector<std::filesystem::path>& given,
+                                                 const std::vector<std::filesystem::path>& fromScenario);
 
 }  // namespace simhost

@@ -20,14 +20,6 @@ namespace {
 
 PluginCallRecord running;
 
-long processId() {
-#if defined(_WIN32)
-    return static_cast<long>(::_getpid());
-#else
-    return static_cast<long>(::getpid());
-#endif
-}
-
 void copyText(char* target, std::size_t size, std::string_view text) {
     const std::size_t n = std::min(size - 1, text.size());
     std::memcpy(target, text.data(), n);
@@ -67,6 +59,14 @@ void watchExits() {
 }
 
 }  // namespace
+
+long processId() {
+#if defined(_WIN32)
+    return static_cast<long>(::_getpid());
+#else
+    return static_cast<long>(::getpid());
+#endif
+}
 
 PluginCall::PluginCall(std::string_view who, std::string_view what) noexcept : outer(running) {
     watchExits();

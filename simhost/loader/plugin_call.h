@@ -25,6 +25,9 @@ struct PluginCallRecord {
     char what[96] = {};  // "onLoad", "drawable", "hook Function ...", "static constructors"
 };
 
+// This process's id (async-signal-safe), to tell the host from a copy a plugin forked.
+long processId();
+
 class PluginCall {
 public:
     PluginCall(std::string_view who, std::string_view what) noexcept;

@@ -2,9 +2,22 @@
 
 #include <utility>
 
+#include "input/echo.h"
 #include "pluginsdk/wrappers/canvas.h"
 
 namespace simhost {
+
+namespace {
+
+// What a second registration must repeat: the default and the bounds.
+std::string definitionText(const pluginsdk::runtime::CVarDefinition& definition) {
+    std::string text = fmt::format("default '{}'", echoed(definition.defaultValue, 64));
+    if (definition.hasMin) text += fmt::format(", min {}", definition.min);
+    if (definition.hasMax) text += fmt::format(", max {}", definition.max);
+    return text;
+}
+
+}  // namespace
 
 // A variable as this plugin holds it: bindings made through it belong to the plugin.
 class PluginScope::ScopedCVar final : public pluginsdk::runtime::CVar {
@@ -65,6 +78,13 @@ pluginsdk::runtime::CVar* PluginScope::handleFor(const std::shared_ptr<ConsoleVa
 }
 
 pluginsdk::runtime::CVar* PluginScope::registerCvar(const pluginsdk::runtime::CVarDefinition& definition) {
+    if (const auto existing = host.cvars.find(definition.name)) {
+        const std::string had = definitionText(existing->definition());
+        if (const std::string asked = definitionText(definition); asked != had) {
+            host.console.error(fmt::format("plugin {}: registers {} again with {}, but it has {}; the first holds",
+                                           name, echoed(definition.name, 64), asked, had));
+        }
+    }
     return handleFor(host.cvars.registerVariable(definition, this));
 }
 
@@ -85,10 +105,16 @@ void PluginScope::log(std::string text) { host.console.log(std::move(text)); }
 void PluginScope::registerDrawable(pluginsdk::runtime::DrawableCallback callback) {
     host.drawables.add(
         [this, callback = std::move(callback)](CanvasWrapper canvas) { guard("drawable", [&] { callback(canvas); }); },
-        this);
+        this, name);
+}
+
+void PluginScope::noteHookedName(const std::string& functionName) {
+    if (host.hooks.isFired(functionName)) return;
+    host.console.error(fmt::format("plugin {}: hooks '{}', which this host never fires", name, echoed(functionName)));
 }
 
 void PluginScope::hookEvent(const std::string& functionName, pluginsdk::runtime::EventCallback callback) {
+    noteHookedName(functionName);
     host.hooks.add(
         functionName,
         [this, callback = std::move(callback)](std::string eventName) {
@@ -99,6 +125,7 @@ void PluginScope::hookEvent(const std::string& functionName, pluginsdk::runtime:
 
 void PluginScope::hookEventWithCaller(const std::string& functionName,
                                       pluginsdk::runtime::CallerEventCallback callback) {
+    noteHookedName(functionName);
     host.hooks.addWithCaller(
         functionName,
         [this, callback = std::move(callback)](pluginsdk::runtime::Actor* caller, void* params, std::string eventName) {

@@ -59,6 +59,7 @@ private:
     class ScopedCVar;
 
     void reportEscape(std::string_view what, std::string_view reason) noexcept;
+    void noteHookedName(const std::string& functionName);
     pluginsdk::runtime::CVar* handleFor(const std::shared_ptr<ConsoleVariable>& variable);
 
     std::string name;

@@ -8,11 +8,13 @@
 #include "exit_status.h"
 #include "host.h"
 #include "input/echo.h"
+#include "loader/crash_report.h"
 #include "loader/default_plugin.h"
 #include "output/output_paths.h"
 #include "play/play_script.h"
 #include "play/play_session.h"
 #include "scenario/run_logs.h"
+#include "scenario/run_outputs.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 
@@ -29,15 +31,16 @@ bool displayAvailable() {
 }
 
 std::optional<std::string> collidingFiles(const PlayOptions& options, const std::filesystem::path& config,
-                                          const std::filesystem::path& plugin) {
+                                          const std::vector<std::filesystem::path>& plugins) {
     std::vector<NamedFile> outputs = {{"--config", config}};
     if (options.drawLog) outputs.push_back({"--draw-log", *options.drawLog});
     if (options.consoleLog) outputs.push_back({"--console-log", *options.consoleLog});
     if (options.screenshot) outputs.push_back({"--screenshot", *options.screenshot});
-    std::vector<NamedFile> inputs = {{"the plugin module", plugin}};
+    std::vector<NamedFile> inputs;
+    for (const auto& plugin : plugins) inputs.push_back({"the plugin module", plugin});
     if (options.scenario) inputs.push_back({"the scenario", *options.scenario});
     if (options.script) inputs.push_back({"the script", *options.script});
-    return findCollision(outputs, inputs, std::nullopt);
+    return findCollision(outputs, inputs, options.framesDir);
 }
 
 }  // namespace
@@ -66,22 +69,30 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         return exitPluginNotLoaded;
     }
     const std::filesystem::path config = options.config.value_or(defaultConfigPath());
-    const std::filesystem::path pluginPath = options.plugin.value_or(scenario.plugin.value_or(defaultPluginPath()));
-    if (const auto collision = collidingFiles(options, config, pluginPath)) {
+    const std::vector<std::filesystem::path> plugins = pluginsToLoad(options.plugins, scenario.plugins);
+    if (const auto collision = collidingFiles(options, config, plugins)) {
         fmt::print(err, "{}\n", terminalLine(*collision));
         return exitBadInput;
     }
+#if !defined(SIMHOST_HAVE_PNG)
+    if (options.framesDir) {
+        fmt::print(err, "--frames: this build of simhost renders no PNG frames (it has no cairo)\n");
+        return exitBadInput;
+    }
+#endif
 
     RunLogs logs(options.drawLog, options.consoleLog);
     Host host;
-    connectConsole(host, logs.consoleLog, err);
+    ErrorEcho errors(err);
+    connectConsole(host, logs.consoleLog, errors);
     if (const auto refused = host.useConfig(config)) {
         fmt::print(err, "--config: {}\n", terminalLine(*refused));
         return exitBadInput;
     }
     ScenarioPlayer player(host, scenario);
+    reportPluginCrashes();
     try {
-        host.loadPlugin(pluginPath);
+        for (const auto& plugin : plugins) host.loadPlugin(plugin);
     } catch (const PluginLoadError&) {
         return exitPluginNotLoaded;
     }
@@ -91,7 +102,13 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         fmt::print(err, "{}\n", terminalLine(windowError));
         return exitPluginNotLoaded;
     }
-    // Only now, with the window open, may the logs replace what the files held.
+    // Only now, with the window open, may the outputs replace what the files held.
+    if (options.framesDir) {
+        if (const auto error = prepareFramesFolder(*options.framesDir)) {
+            fmt::print(err, "{}\n", terminalLine(*error));
+            return exitOutputFailed;
+        }
+    }
     if (!logs.open(err)) return exitOutputFailed;
     player.applyCvars();
     int status = exitSuccess;
@@ -99,7 +116,9 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         PlaySession session(host, player, logs, options, std::move(script), *window);
         status = session.run(out, err);
     }
+    noteFrame(std::nullopt);
     host.unloadAll();
+    errors.printRepeats();
     if (!logs.close(err) || host.config().saveFailed()) status = exitOutputFailed;
     return status;
 }

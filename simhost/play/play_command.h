@@ -1,7 +1,7 @@
 // `simhost play`: an SDL2 window with the arena in perspective, a car driven
 // with the keyboard under a chase camera, the plugin's canvas on top, F2 for
 // the host's settings window and the backquote key for the console.
-// Exit status 0, 1 when the plugin does not load or no window can be opened,
+// Exit status 0, 1 when a plugin does not load or no window can be opened,
 // 2 for bad arguments, a bad scenario, script or config, 4 when an output
 // cannot be written, 5 when the plugin ends the process (see exit_status.h).
 #pragma once
@@ -10,18 +10,21 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 namespace simhost {
 
 struct PlayOptions {
-    std::optional<std::filesystem::path> plugin;
+    std::vector<std::filesystem::path> plugins;  // in load order; none: the scenario's, else Padwatch
     std::optional<std::filesystem::path> config;  // default: $XDG_CONFIG_HOME/simhost/config.cfg
     std::optional<std::filesystem::path> scenario;
     std::optional<std::filesystem::path> script;
-    std::optional<std::filesystem::path> screenshot;
-    std::size_t after = 0;  // with screenshot: the frame to save, then exit
+    std::optional<std::filesystem::path> screenshot;  // of the last frame
+    std::optional<std::size_t> after;                 // the last frame; by default a script's last step's
     std::optional<std::filesystem::path> drawLog;
     std::optional<std::filesystem::path> consoleLog;
+    std::optional<std::filesystem::path> framesDir;
+    std::size_t every = 1;
 };
 
 std::filesystem::path defaultConfigPath();

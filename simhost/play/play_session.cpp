@@ -17,6 +17,10 @@
 #include "render/drawlist_renderer.h"
 #include "render/scene_geometry.h"
 #include "scenario/frame_step.h"
+#include "scenario/run_outputs.h"
+#if defined(SIMHOST_HAVE_PNG)
+#include "render/png_renderer.h"
+#endif
 
 namespace simhost {
 
@@ -222,18 +226,43 @@ std::optional<std::string> PlaySession::saveScreenshot(const std::filesystem::pa
     return std::nullopt;
 }
 
+std::optional<std::size_t> PlaySession::lastFrame() const {
+    if (options.after) return options.after;
+    if (options.script) return script.empty() ? 0 : script.back().frame;
+    if (options.screenshot) return 0;
+    return std::nullopt;  // a person plays until the window closes
+}
+
+bool PlaySession::renderFrame(std::size_t frame, std::ostream& err) const {
+#if defined(SIMHOST_HAVE_PNG)
+    if (!options.framesDir || frame % options.every != 0) return true;
+    if (const auto error = renderFramePng(host.world(), canvas, *options.framesDir / frameFileName(frame))) {
+        fmt::print(err, "{}\n", terminalLine(*error));
+        return false;
+    }
+#else
+    (void)frame, (void)err;
+#endif
+    return true;
+}
+
 int PlaySession::run(std::ostream& out, std::ostream& err) {
+    const std::optional<std::size_t> last = lastFrame();
     for (std::size_t frame = 0;; ++frame) {
         if (!pollWindow()) return exitSuccess;
         replayScript(frame);
         if (!step(frame, frameSeconds(), err)) return exitOutputFailed;
         render(out);
-        if (options.screenshot && frame == options.after) {
-            if (const auto error = saveScreenshot(*options.screenshot)) {
-                fmt::print(err, "{}\n", terminalLine(*error));
-                return exitOutputFailed;
+        if (!renderFrame(frame, err)) return exitOutputFailed;
+        if (frame == last) {
+            if (options.screenshot) {
+                if (const auto error = saveScreenshot(*options.screenshot)) {
+                    fmt::print(err, "{}\n", terminalLine(*error));
+                    return exitOutputFailed;
+                }
+                fmt::print(out, "screenshot of frame {}: {}\n", frame, options.screenshot->string());
             }
-            fmt::print(out, "screenshot of frame {}: {}\n", frame, options.screenshot->string());
+            fmt::print(out, "session ended at frame {}\n", frame);
             return exitSuccess;
         }
         SDL_GL_SwapWindow(window.handle());

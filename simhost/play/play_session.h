@@ -1,7 +1,7 @@
 // One `simhost play` session in its window: each frame replays the script's
 // steps that fall due, steps the world (the driven car and chase camera, then
 // the shared frame step of frame_step.h), renders the scene, the plugin's text
-// and the host's windows, and saves the screenshot that was asked for.
+// and the host's windows, and saves the frames and the screenshot asked for.
 #pragma once
 
 #include <cstddef>
@@ -60,7 +60,7 @@ public:
     PlaySession& operator=(const PlaySession&) = delete;
     ~PlaySession();
 
-    // Runs until the window closes or the screenshot is saved; returns the exit status.
+    // Runs until the window closes or the last frame (lastFrame) is played; returns the exit status.
     int run(std::ostream& out, std::ostream& err);
 
 private:
@@ -70,6 +70,9 @@ private:
     bool step(std::size_t frame, double dt, std::ostream& err);
     void render(std::ostream& out);
     std::optional<std::string> saveScreenshot(const std::filesystem::path& file) const;
+    // --after N, else a script's last step, else frame 0 for a screenshot; nothing when a person plays.
+    std::optional<std::size_t> lastFrame() const;
+    bool renderFrame(std::size_t frame, std::ostream& err) const;  // --frames; false with the reason on `err`
 
     Host& host;
     ScenarioPlayer& player;

@@ -33,13 +33,15 @@ namespace simhost {
 void appendDrawLogLine(std::string& out, std::size_t frame, double t, const DrawCall& call) {
     // Plugin text may hold any bytes: control characters are escaped and bytes that are not
     // UTF-8 become U+FFFD, so every line stays JSON. Numbers keep fmt's shortest round-trip form.
-    const std::string text = nlohmann::json(call.text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    fmt::format_to(
-        std::back_inserter(out),
-        "{{\"frame\":{},\"t\":{},\"text\":{},\"x\":{},\"y\":{},\"scale\":[{},{}],\"color\":[{},{},{},{}]}}\n", frame, t,
-        text, JsonNumber{call.position.X}, JsonNumber{call.position.Y}, JsonNumber{call.scaleX},
-        JsonNumber{call.scaleY}, JsonNumber{call.color.R}, JsonNumber{call.color.G}, JsonNumber{call.color.B},
-        JsonNumber{call.color.A});
+    const auto quoted = [](const std::string& value) {
+        return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    };
+    fmt::format_to(std::back_inserter(out),
+                   "{{\"frame\":{},\"t\":{},\"text\":{},\"x\":{},\"y\":{},\"scale\":[{},{}],\"color\":[{},{},{},{}],"
+                   "\"plugin\":{}}}\n",
+                   frame, t, quoted(call.text), JsonNumber{call.position.X}, JsonNumber{call.position.Y},
+                   JsonNumber{call.scaleX}, JsonNumber{call.scaleY}, JsonNumber{call.color.R},
+                   JsonNumber{call.color.G}, JsonNumber{call.color.B}, JsonNumber{call.color.A}, quoted(call.plugin));
 }
 
 }  // namespace simhost

@@ -8,7 +8,8 @@
 
 namespace simhost {
 
-// Appends {"frame":k,"t":t,"text":...,"x":...,"y":...,"scale":[sx,sy],"color":[r,g,b,a]} and a newline.
+// Appends {"frame":k,"t":t,"text":...,"x":...,"y":...,"scale":[sx,sy],"color":[r,g,b,a],"plugin":...}
+// and a newline.
 void appendDrawLogLine(std::string& out, std::size_t frame, double t, const DrawCall& call);
 
 }  // namespace simhost

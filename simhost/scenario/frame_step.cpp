@@ -1,18 +1,21 @@
 #include "scenario/frame_step.h"
 
 #include "frame.h"
+#include "loader/crash_report.h"
 #include "scenario/draw_log.h"
 
 namespace simhost {
 
 bool stepFrame(ScenarioPlayer& player, std::size_t frame, double t, ViewFrom view, RecordingCanvas& canvas,
                RunLogs& logs, std::ostream& err) {
+    noteFrame(frame);
     player.advanceTo(t, view == ViewFrom::Scenario);
     drawFrame(player.host(), canvas);
-    if (logs.drawLog.wanted()) {
+    if (logs.drawLog.wanted() || logs.expectedLog.wanted()) {
         std::string lines;
         for (const DrawCall& call : canvas.calls()) appendDrawLogLine(lines, frame, t, call);
         logs.drawLog.write(lines);
+        logs.expectedLog.write(lines);
     }
     return logs.flush(err);
 }

@@ -5,8 +5,9 @@
 //   2. the events due by then fire, those due together in file order;
 //   3. cars on available pads take them, and the pickup hook fires;
 //   4. every plugin's drawables draw on the canvas, through the world's camera;
-//   5. the frame's draws go to the draw log, and both logs are flushed, so that
-//      a run that stops later keeps every frame before it.
+//   5. the frame's draws go to the draw log, and the logs are flushed, so that
+//      a run that stops or crashes later keeps every frame before it.
+// The frame is noted for the crash line (crash_report.h) until the caller notes another, or none.
 #pragma once
 
 #include <cstddef>

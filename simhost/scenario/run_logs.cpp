@@ -17,36 +17,38 @@ bool reported(bool good, OutputLog& log, std::ostream& err) {
 }  // namespace
 
 bool RunLogs::open(std::ostream& err) {
-    if (!reported(drawLog.prepare(), drawLog, err) || !reported(consoleLog.prepare(), consoleLog, err)) {
-        drawLog.abandon();
-        consoleLog.abandon();
+    OutputLog* const logs[] = {&drawLog, &consoleLog, &expectedLog};
+    const auto abandonAll = [&] {
+        for (OutputLog* log : logs) log->abandon();
         return false;
+    };
+    for (OutputLog* log : logs) {
+        if (!reported(log->prepare(), *log, err)) return abandonAll();
     }
-    if (!reported(drawLog.begin(), drawLog, err) || !reported(consoleLog.begin(), consoleLog, err)) {
-        drawLog.abandon();
-        consoleLog.abandon();
-        return false;
+    for (OutputLog* log : logs) {
+        if (!reported(log->begin(), *log, err)) return abandonAll();
     }
     return true;
 }
 
 bool RunLogs::flush(std::ostream& err) {
-    return reported(drawLog.flush(), drawLog, err) && reported(consoleLog.flush(), consoleLog, err);
+    return reported(drawLog.flush(), drawLog, err) && reported(consoleLog.flush(), consoleLog, err) &&
+           reported(expectedLog.flush(), expectedLog, err);
 }
 
 bool RunLogs::close(std::ostream& err) {
-    const bool draws = reported(drawLog.close(), drawLog, err);
-    const bool console = reported(consoleLog.close(), consoleLog, err);
-    return draws && console;
+    bool closed = true;
+    for (OutputLog* log : {&drawLog, &consoleLog, &expectedLog}) closed = reported(log->close(), *log, err) && closed;
+    return closed;
 }
 
-void connectConsole(Host& host, OutputLog& consoleLog, std::ostream& err) {
-    host.console().addSink([&consoleLog, &err](LineKind kind, const std::string& line) {
+void connectConsole(Host& host, OutputLog& consoleLog, ErrorEcho& errors) {
+    host.console().addSink([&consoleLog, &errors](LineKind kind, const std::string& line) {
         if (consoleLog.wanted()) {
             consoleLog.write(line);
             consoleLog.write("\n");
         }
-        if (kind == LineKind::Error) fmt::print(err, "{}\n", terminalLine(line));
+        if (kind == LineKind::Error) errors.note(line);
     });
 }
 

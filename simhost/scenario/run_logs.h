@@ -1,6 +1,7 @@
 // The log files a run or a window session writes, and the console wiring that
 // feeds them: every console line to the console log, error lines to stderr
-// (escaped there, so that text from a plugin or a file cannot drive the terminal).
+// through an ErrorEcho (escaped there, so that text from a plugin or a file
+// cannot drive the terminal).
 #pragma once
 
 #include <filesystem>
@@ -9,26 +10,29 @@
 
 #include "host.h"
 #include "output/output_log.h"
+#include "scenario/error_echo.h"
 
 namespace simhost {
 
 struct RunLogs {
-    RunLogs(std::optional<std::filesystem::path> draws, std::optional<std::filesystem::path> console)
-        : drawLog(std::move(draws)), consoleLog(std::move(console)) {}
+    RunLogs(std::optional<std::filesystem::path> draws, std::optional<std::filesystem::path> console,
+            std::optional<std::filesystem::path> expected = std::nullopt)
+        : drawLog(std::move(draws)), consoleLog(std::move(console)), expectedLog(std::move(expected)) {}
 
     OutputLog drawLog;
     OutputLog consoleLog;
+    OutputLog expectedLog;  // `run --update-expect`: the same lines as the draw log, into the expected file
 
-    // Opens both, or neither: a log that cannot be opened leaves the other file as it was.
+    // Opens all, or none: a log that cannot be opened leaves the others' files as they were.
     // False with the failure named on `err`.
     bool open(std::ostream& err);
-    // Flushes both, as at the end of a frame; false with the failure named on `err`.
+    // Flushes all, as at the end of a frame; false with the failure named on `err`.
     bool flush(std::ostream& err);
-    // Flushes and closes both; false with the failure named on `err`.
+    // Flushes and closes all; false with the failure named on `err`.
     bool close(std::ostream& err);
 };
 
-// Console lines go to `consoleLog` (which keeps them until it is opened), error lines to `err` as well.
-void connectConsole(Host& host, OutputLog& consoleLog, std::ostream& err);
+// Console lines go to `consoleLog` (which keeps them until it is opened), error lines to `errors` as well.
+void connectConsole(Host& host, OutputLog& consoleLog, ErrorEcho& errors);
 
 }  // namespace simhost

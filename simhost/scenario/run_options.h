@@ -4,18 +4,23 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace simhost {
 
 struct RunOptions {
-    std::optional<std::filesystem::path> plugin;
+    std::vector<std::filesystem::path> plugins;  // in load order; none: the scenario's, else Padwatch
     std::optional<std::filesystem::path> drawLog;
     std::optional<std::filesystem::path> consoleLog;
     std::optional<std::filesystem::path> framesDir;
     std::size_t every = 1;
     std::optional<std::filesystem::path> contactSheet;
     std::optional<std::filesystem::path> config;
-    bool progress = false;  // a progress bar on stderr while frames render
+    std::optional<std::filesystem::path> expect;  // a draw log the run's draws must match
+    float tolerance = 0.05F;                      // pixels a position may be off from the expected one
+    bool updateExpect = false;                    // write `expect` from this run instead of comparing
+    bool strict = false;                          // a logged error line fails the run
+    bool progress = false;                        // a progress bar on stderr while frames render
 };
 
 }  // namespace simhost

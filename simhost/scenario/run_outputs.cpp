@@ -13,10 +13,6 @@
 
 namespace simhost {
 
-namespace {
-
-// Made, and shown to take a file, before any output is opened: a folder that cannot take
-// frames must not cost the user an existing log.
 std::optional<std::string> prepareFramesFolder(const std::filesystem::path& folder) {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -27,6 +23,10 @@ std::optional<std::string> prepareFramesFolder(const std::filesystem::path& fold
     if (!writable) return fmt::format("{}: frames cannot be written into this folder", folder.string());
     return std::nullopt;
 }
+
+std::string frameFileName(std::size_t frame) { return fmt::format("frame_{:06}.png", frame); }
+
+namespace {
 
 #if defined(SIMHOST_HAVE_PNG)
 void showProgress(std::size_t done, std::size_t total) {
@@ -48,7 +48,10 @@ std::vector<std::size_t> contactSheetPicks(std::size_t rendered, std::size_t wan
 }
 
 RunOutputs::RunOutputs(const RunOptions& options, std::size_t frameCount)
-    : options(options), frameCount(frameCount), runLogs(options.drawLog, options.consoleLog) {}
+    : options(options),
+      frameCount(frameCount),
+      runLogs(options.drawLog, options.consoleLog,
+              options.updateExpect ? options.expect : std::optional<std::filesystem::path>{}) {}
 
 bool RunOutputs::prepare(std::ostream& err) {
     if (options.framesDir) {
@@ -74,7 +77,7 @@ bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const 
                              std::ostream& err) {
 #if defined(SIMHOST_HAVE_PNG)
     if (!options.framesDir || k % options.every != 0) return true;
-    const auto file = *options.framesDir / fmt::format("frame_{:06}.png", k);
+    const auto file = *options.framesDir / frameFileName(k);
     if (const auto error = renderFramePng(world, canvas, file)) {
         fmt::print(err, "{}\n", terminalLine(*error));
         return false;

@@ -19,6 +19,12 @@
 
 namespace simhost {
 
+// Makes the folder and shows that it takes a file, before any output is opened: a folder that
+// cannot take frames must not cost the user an existing log. The reason when it cannot.
+std::optional<std::string> prepareFramesFolder(const std::filesystem::path& folder);
+// frame_NNNNNN.png: the name of frame k's render in a frames folder.
+std::string frameFileName(std::size_t frame);
+
 // Which of `rendered` frames a contact sheet of at most `wanted` shows: evenly spread, first and last included.
 std::vector<std::size_t> contactSheetPicks(std::size_t rendered, std::size_t wanted = 12);
 

@@ -1,38 +1,110 @@
 #include "scenario/run_summary.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
+#include <fmt/ranges.h>
+
+#include "input/echo.h"
 
 namespace simhost {
+
+namespace {
+
+constexpr std::size_t textsShown = 6;
+constexpr std::size_t spansShown = 4;
+
+}  // namespace
+
+RunSummary::RunSummary(const std::vector<std::string>& plugins) {
+    for (const std::string& plugin : plugins) drawsOf(plugin);
+}
+
+RunSummary::PluginDraws& RunSummary::drawsOf(const std::string& plugin) {
+    const auto found =
+        std::find_if(perPlugin.begin(), perPlugin.end(), [&](const PluginDraws& p) { return p.name == plugin; });
+    if (found != perPlugin.end()) return *found;
+    PluginDraws added;
+    added.name = plugin;
+    perPlugin.push_back(std::move(added));
+    return perPlugin.back();
+}
 
 void RunSummary::record(std::size_t frame, double t, const RecordingCanvas& canvas, const World& world) {
     perPad.resize(world.pads.size());
     for (const DrawCall& call : canvas.calls()) {
-        ++drawCalls;
-        const Vector2F extent = canvas.stringSize(call.text, call.scaleX, call.scaleY);
-        const float cx = call.position.X + extent.X / 2;
-        const float cy = call.position.Y + extent.Y / 2;
-        std::optional<std::size_t> match;
-        for (std::size_t i = 0; i < world.pads.size(); ++i) {
-            const Vector2F p = canvas.project(world.pads[i].location);
-            if (std::fabs(p.X - cx) <= 1.5F && std::fabs(p.Y - cy) <= 1.5F) match = i;
+        PluginDraws& plugin = drawsOf(call.plugin);
+        ++plugin.draws;
+        if (plugin.lastFrame != frame) {
+            ++plugin.frames;
+            const bool continues = plugin.lastFrame && *plugin.lastFrame + 1 == frame;
+            if (!continues) ++plugin.stretches;
+            if (plugin.stretches <= spansShown) {
+                if (continues) {
+                    plugin.spans.back().second = frame;
+                } else {
+                    plugin.spans.emplace_back(frame, frame);
+                }
+            }
+            plugin.lastFrame = frame;
         }
-        if (!match) {
-            ++elsewhere;
-            continue;
+        if (std::find(plugin.texts.begin(), plugin.texts.end(), call.text) == plugin.texts.end()) {
+            if (plugin.texts.size() < textsShown) {
+                plugin.texts.push_back(call.text);
+            } else {
+                plugin.moreTexts = true;
+            }
         }
-        PadDraws& pad = perPad[*match];
-        if (!pad.first) pad.first = t;
-        pad.last = t;
-        if (pad.frames == 0 || pad.lastFrame != frame) ++pad.frames;
-        pad.lastFrame = frame;
+        recordPad(frame, t, canvas, world, call);
     }
 }
 
+void RunSummary::recordPad(std::size_t frame, double t, const RecordingCanvas& canvas, const World& world,
+                           const DrawCall& call) {
+    const Vector2F extent = canvas.stringSize(call.text, call.scaleX, call.scaleY);
+    const float cx = call.position.X + extent.X / 2;
+    const float cy = call.position.Y + extent.Y / 2;
+    std::optional<std::size_t> match;
+    for (std::size_t i = 0; i < world.pads.size(); ++i) {
+        const Vector2F p = canvas.project(world.pads[i].location);
+        if (std::fabs(p.X - cx) <= 1.5F && std::fabs(p.Y - cy) <= 1.5F) match = i;
+    }
+    if (!match) {
+        ++elsewhere;
+        return;
+    }
+    ++onPads;
+    PadDraws& pad = perPad[*match];
+    if (!pad.first) pad.first = t;
+    pad.last = t;
+    if (pad.frames == 0 || pad.lastFrame != frame) ++pad.frames;
+    pad.lastFrame = frame;
+}
+
 void RunSummary::print(std::ostream& out, const World& world) const {
-    fmt::print(out, "{} draw calls\n", drawCalls);
+    for (const PluginDraws& plugin : perPlugin) {
+        const std::string name = terminalLine(plugin.name.empty() ? "(no plugin)" : plugin.name);
+        if (plugin.draws == 0) {
+            fmt::print(out, "{}: nothing drawn\n", name);
+            continue;
+        }
+        std::vector<std::string> texts;
+        for (const std::string& text : plugin.texts) texts.push_back("\"" + echoed(text, 40) + "\"");
+        fmt::print(out, "{}: {} draws in {} frames; texts {}{}\n", name, plugin.draws, plugin.frames,
+                   fmt::join(texts, ", "), plugin.moreTexts ? " and others" : "");
+        std::vector<std::string> spans;
+        for (const auto& [from, to] : plugin.spans) {
+            spans.push_back(from == to ? fmt::format("frame {}", from) : fmt::format("frames {} to {}", from, to));
+        }
+        fmt::print(out, "  drew in {}{}\n", fmt::join(spans, ", "),
+                   plugin.stretches > plugin.spans.size()
+                       ? fmt::format(" and {} more stretches", plugin.stretches - plugin.spans.size())
+                       : "");
+    }
+    if (onPads == 0) return;
+    fmt::print(out, "over the arena's pads:\n");
     for (std::size_t i = 0; i < world.pads.size(); ++i) {
         const Vector& at = world.pads[i].location;
         const std::string where = fmt::format("pad {} ({:g}, {:g}, {:g})", i, at.X, at.Y, at.Z);

@@ -1,10 +1,13 @@
-// The human summary of a run: for each arena pad, when a countdown was first
-// and last drawn over it. A draw belongs to the pad whose projection its text
-// is centred on.
+// The human summary of a run: per plugin, how much it drew, what, and in which
+// frames; and for draws centred on an arena pad's projection (where an overlay
+// over the pads draws), when each pad had something drawn over it.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/recording_canvas.h"
@@ -14,10 +17,23 @@ namespace simhost {
 
 class RunSummary {
 public:
+    // The plugins loaded, in load order: each gets its lines even when it drew nothing.
+    explicit RunSummary(const std::vector<std::string>& plugins);
+
     void record(std::size_t frame, double t, const RecordingCanvas& canvas, const World& world);
     void print(std::ostream& out, const World& world) const;
 
 private:
+    struct PluginDraws {
+        std::string name;
+        std::size_t draws = 0;
+        std::size_t frames = 0;
+        std::vector<std::string> texts;  // the first few distinct ones
+        bool moreTexts = false;
+        std::vector<std::pair<std::size_t, std::size_t>> spans;  // the first few stretches of frames with draws
+        std::size_t stretches = 0;
+        std::optional<std::size_t> lastFrame;
+    };
     struct PadDraws {
         std::optional<double> first;
         double last = 0.0;
@@ -25,9 +41,14 @@ private:
         std::size_t lastFrame = 0;
     };
 
+    PluginDraws& drawsOf(const std::string& plugin);
+    void recordPad(std::size_t frame, double t, const RecordingCanvas& canvas, const World& world,
+                   const DrawCall& call);
+
+    std::vector<PluginDraws> perPlugin;
     std::vector<PadDraws> perPad;
+    std::size_t onPads = 0;
     std::size_t elsewhere = 0;
-    std::size_t drawCalls = 0;
 };
 
 }  // namespace simhost

@@ -63,7 +63,7 @@ struct Scenario {
     double fps = 60.0;
     double clockStart = 0.0;
     ScreenSize screen;
-    std::optional<std::filesystem::path> plugin;             // already resolved against the file's folder
+    std::vector<std::filesystem::path> plugins;              // in load order, resolved against the file's folder
     std::vector<std::pair<std::string, std::string>> cvars;  // in file order
     std::vector<CarScript> cars;
     std::variant<std::vector<CameraKeyframe>, FollowCamera> camera;  // no keyframes: the fixed default view

@@ -20,6 +20,9 @@ ScenarioPlayer::ScenarioPlayer(Host& host, const Scenario& scenario)
     }
     world.match.clockStart = scenario.clockStart;
     for (const CarScript& car : scenario.cars) cars.push_back(&world.addCar(car.name, carLocationAt(car, 0.0)));
+    for (const ScenarioEvent& event : scenario.events) {
+        if (event.type == EventType::Hook) host.hooks().declareFired(event.functionName);
+    }
 }
 
 void ScenarioPlayer::applyCvars() {

@@ -288,8 +288,18 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
         scenario.screen = ScreenSize{screen[0].get<int>(), screen[1].get<int>()};
     }
     if (document.contains("plugin")) {
-        const std::filesystem::path plugin = r.text(document["plugin"], "$.plugin");
-        scenario.plugin = plugin.is_absolute() ? plugin : file.parent_path() / plugin;
+        const Json& plugin = document["plugin"];
+        const auto resolved = [&](const Json& value, const std::string& where) {
+            const std::filesystem::path path = r.text(value, where);
+            if (path.empty()) r.fail(where, "a module path", value);
+            return path.is_absolute() ? path : file.parent_path() / path;
+        };
+        if (plugin.is_array()) {
+            if (plugin.empty()) r.fail("$.plugin", "a module path or a list of at least one", plugin);
+            for (std::size_t i = 0; i < plugin.size(); ++i) scenario.plugins.push_back(resolved(plugin[i], at("$.plugin", i)));
+        } else {
+            scenario.plugins.push_back(resolved(plugin, "$.plugin"));
+        }
     }
     if (document.contains("cvars")) {
         const Json& cvars = document["cvars"];

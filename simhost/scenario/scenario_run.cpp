@@ -6,8 +6,12 @@
 #include "exit_status.h"
 #include "host.h"
 #include "input/echo.h"
+#include "input/input_error.h"
+#include "loader/crash_report.h"
 #include "loader/default_plugin.h"
 #include "output/output_paths.h"
+#include "scenario/error_echo.h"
+#include "scenario/expected_draws.h"
 #include "scenario/frame_step.h"
 #include "scenario/run_outputs.h"
 #include "scenario/run_summary.h"
@@ -20,13 +24,16 @@ namespace {
 
 // Every file the run writes, and every file it reads that an output must not land on.
 std::optional<std::string> collidingFiles(const std::filesystem::path& scenarioFile,
-                                          const std::filesystem::path& pluginPath, const RunOptions& options) {
+                                          const std::vector<std::filesystem::path>& plugins,
+                                          const RunOptions& options) {
     std::vector<NamedFile> outputs;
     if (options.drawLog) outputs.push_back({"--draw-log", *options.drawLog});
     if (options.consoleLog) outputs.push_back({"--console-log", *options.consoleLog});
     if (options.contactSheet) outputs.push_back({"--contact-sheet", *options.contactSheet});
     if (options.config) outputs.push_back({"--config", *options.config});  // read, and written on exit
-    const std::vector<NamedFile> inputs = {{"the scenario", scenarioFile}, {"the plugin module", pluginPath}};
+    std::vector<NamedFile> inputs = {{"the scenario", scenarioFile}};
+    for (const auto& plugin : plugins) inputs.push_back({"the plugin module", plugin});
+    if (options.expect) (options.updateExpect ? outputs : inputs).push_back({"--expect", *options.expect});
     return findCollision(outputs, inputs, options.framesDir);
 }
 
@@ -40,6 +47,7 @@ std::optional<std::string> optionProblem(const RunOptions& options) {
 #endif
     if (options.contactSheet && !options.framesDir)
         return "--contact-sheet: needs --frames, whose renders it is made from";
+    if (options.updateExpect && !options.expect) return "--update-expect: needs --expect, the file it writes";
     return std::nullopt;
 }
 
@@ -54,17 +62,26 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         fmt::print(err, "{}\n", terminalLine(error.what()));
         return exitBadInput;
     }
-    const std::filesystem::path pluginPath = options.plugin.value_or(scenario.plugin.value_or(defaultPluginPath()));
-    if (auto problem = optionProblem(options);
-        problem || (problem = collidingFiles(scenarioFile, pluginPath, options))) {
+    const std::vector<std::filesystem::path> plugins = pluginsToLoad(options.plugins, scenario.plugins);
+    if (auto problem = optionProblem(options); problem || (problem = collidingFiles(scenarioFile, plugins, options))) {
         fmt::print(err, "{}\n", terminalLine(*problem));
         return exitBadInput;
+    }
+    std::optional<ExpectedDraws> expected;
+    if (options.expect && !options.updateExpect) {
+        try {
+            expected = ExpectedDraws::read(*options.expect);
+        } catch (const InputError& error) {
+            fmt::print(err, "--expect: {}\n", terminalLine(error.what()));
+            return exitBadInput;
+        }
     }
 
     const std::size_t frames = scenario.frameCount();
     RunOutputs outputs(options, frames);
     Host host;
-    connectConsole(host, outputs.logs().consoleLog, err);
+    ErrorEcho errors(err);
+    connectConsole(host, outputs.logs().consoleLog, errors);
     if (options.config) {
         if (const auto refused = host.useConfig(*options.config)) {
             fmt::print(err, "--config: {}\n", terminalLine(*refused));
@@ -72,18 +89,23 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         }
     }
     ScenarioPlayer player(host, scenario);
-    const LoadedPlugin* plugin = nullptr;
+    reportPluginCrashes();
     try {
-        plugin = &host.loadPlugin(pluginPath);
+        for (const auto& plugin : plugins) host.loadPlugin(plugin);
     } catch (const PluginLoadError&) {
         return exitPluginNotLoaded;
     }
     if (!outputs.prepare(err)) return exitOutputFailed;
-    fmt::print(out, "module {}: {} {}\n", plugin->path().string(), plugin->record().className,
-               plugin->record().versionText);
+    std::vector<std::string> names;
+    for (const auto& plugin : host.plugins()) {
+        const PluginExportRecord& record = plugin->record();
+        fmt::print(out, "module {}: {} {} (\"{}\", API {})\n", plugin->path().string(), record.className,
+                   record.versionText, record.displayName, record.apiVersion);
+        names.emplace_back(record.className);
+    }
     player.applyCvars();
 
-    RunSummary summary;
+    RunSummary summary(names);
     RecordingCanvas canvas(scenario.screen);
     // Where the run stopped, and what the outputs hold then.
     std::optional<std::size_t> stoppedAt;
@@ -95,25 +117,46 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
             kept = k == 0 ? "no whole frame" : fmt::format("frames 0 to {}", k - 1);
             break;
         }
+        if (expected) expected->compareFrame(k, t, canvas.calls(), options.tolerance);
         summary.record(k, t, canvas, host.world());
         if (!outputs.renderFrame(k, t, host.world(), canvas, err)) {
             stoppedAt = k;
             kept = fmt::format("frames 0 to {} in the logs, and the rendered frames before frame {}", k, k);
         }
     }
+    noteFrame(std::nullopt);
 
     fmt::print(out, "{}: {} frames at {:g} fps, {:.3f} s of game time\n", scenarioFile.string(), frames, scenario.fps,
                scenario.duration);
     summary.print(out, host.world());
     host.unloadAll();
     fmt::print(out, "console: {} lines written, {} errors\n", host.console().lineCount(), host.console().errorCount());
+    errors.printRepeats();
     if (stoppedAt) {
         outputs.logs().close(err);
         fmt::print(err, "run stopped at frame {} of {}: an output could not be written; the outputs hold {}\n",
                    *stoppedAt, frames, kept);
         return exitOutputFailed;
     }
-    return outputs.finish(out, err) && !host.config().saveFailed() ? exitSuccess : exitOutputFailed;
+    if (!outputs.finish(out, err) || host.config().saveFailed()) return exitOutputFailed;
+
+    int status = exitSuccess;
+    if (expected) {
+        expected->finish();
+        if (expected->differing() > 0) {
+            expected->report(err);
+            status = exitExpectationsUnmet;
+        } else {
+            fmt::print(out, "draws match {}: {} draws\n", options.expect->string(), expected->comparedCount());
+        }
+    }
+    if (options.updateExpect) fmt::print(out, "expected draws written: {}\n", options.expect->string());
+    if (options.strict && host.console().errorCount() > 0) {
+        fmt::print(err, "--strict: the run logged {} error lines ({} distinct)\n", host.console().errorCount(),
+                   errors.distinct());
+        status = exitExpectationsUnmet;
+    }
+    return status;
 }
 
 }  // namespace simhost

@@ -1,0 +1,147 @@
+#include "loader/crash_report.h"
+
+#include <csignal>
+#include <cstring>
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+#include "loader/plugin_call.h"
+
+namespace simhost {
+
+namespace {
+
+// Written by the frame loop, read by the handler: one word, no locks.
+volatile std::sig_atomic_t frameKnown = 0;
+volatile long long playingFrame = 0;
+
+constexpr int fatalSignals[] = {SIGSEGV, SIGFPE, SIGILL, SIGABRT,
+#if !defined(_WIN32)
+                                SIGBUS
+#endif
+};
+
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGSEGV: return "SIGSEGV";
+        case SIGFPE: return "SIGFPE";
+        case SIGILL: return "SIGILL";
+        case SIGABRT: return "SIGABRT";
+#if !defined(_WIN32)
+        case SIGBUS: return "SIGBUS";
+#endif
+        default: return "a fatal signal";
+    }
+}
+
+// A line assembled in a fixed buffer, as no allocation or stdio may run in a signal handler.
+class Line {
+public:
+    Line& operator<<(const char* text) {
+        while (*text != '\0' && length < sizeof buffer - 1) buffer[length++] = *text++;
+        return *this;
+    }
+    Line& operator<<(long long number) {
+        char digits[24];
+        int count = 0;
+        unsigned long long value = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
+                                              : static_cast<unsigned long long>(number);
+        do {
+            digits[count++] = static_cast<char>('0' + value % 10);
+            value /= 10;
+        } while (value != 0 && count < 24);
+        if (number < 0) *this << "-";
+        while (count > 0 && length < sizeof buffer - 1) buffer[length++] = digits[--count];
+        return *this;
+    }
+    void writeToStderr() const {
+#if defined(_WIN32)
+        ::_write(2, buffer, static_cast<unsigned>(length));
+#else
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, buffer, length);
+#endif
+    }
+
+private:
+    char buffer[512];
+    std::size_t length = 0;
+};
+
+#if defined(_WIN32)
+void onFatalSignal(int signal) {
+    const PluginCallRecord& call = PluginCall::current();
+    if (call.active && call.pid == processId()) {
+        Line line;
+        line << call.who << " crashed in its " << call.what;
+        if (frameKnown) line << " at frame " << playingFrame;
+        line << ": " << signalName(signal) << "\n";
+        line.writeToStderr();
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+#else
+struct sigaction previous[sizeof fatalSignals / sizeof fatalSignals[0]];
+
+void onFatalSignal(int signal) {
+    const PluginCallRecord& call = PluginCall::current();
+    // A forked copy of the host that crashes is not the host that made the call.
+    if (call.active && call.pid == processId()) {
+        Line line;
+        line << call.who << " crashed in its " << call.what;
+        if (frameKnown) line << " at frame " << playingFrame;
+        line << ": " << signalName(signal) << "\n";
+        line.writeToStderr();
+    }
+    // Back to what was there before, and the signal again: it is delivered as this handler returns
+    // (a fault would also recur), so the process ends as it would have without the line.
+    for (std::size_t i = 0; i < sizeof fatalSignals / sizeof fatalSignals[0]; ++i) {
+        if (fatalSignals[i] == signal) ::sigaction(signal, &previous[i], nullptr);
+    }
+    ::raise(signal);
+}
+
+// A plugin that overflows its stack must still get its line: the handler runs on a stack of its own.
+void useSignalStack() {
+    static char signalStack[64 * 1024];
+    stack_t current{};
+    if (::sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE) == 0) return;
+    stack_t stack{};
+    stack.ss_sp = signalStack;
+    stack.ss_size = sizeof signalStack;
+    ::sigaltstack(&stack, nullptr);
+}
+#endif
+
+}  // namespace
+
+void reportPluginCrashes() {
+    static const bool installed = [] {
+#if defined(_WIN32)
+        for (const int signal : fatalSignals) std::signal(signal, onFatalSignal);
+#else
+        useSignalStack();
+        for (std::size_t i = 0; i < sizeof fatalSignals / sizeof fatalSignals[0]; ++i) {
+            struct sigaction action {};
+            action.sa_handler = onFatalSignal;
+            sigemptyset(&action.sa_mask);
+            action.sa_flags = SA_ONSTACK;
+            ::sigaction(fatalSignals[i], &action, &previous[i]);
+        }
+#endif
+        return true;
+    }();
+    (void)installed;
+}
+
+void noteFrame(std::optional<std::size_t> frame) {
+    frameKnown = 0;
+    if (frame) playingFrame = static_cast<long long>(*frame);
+    frameKnown = frame ? 1 : 0;
+}
+
+}  // namespace simhost

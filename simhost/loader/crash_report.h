@@ -1,0 +1,20 @@
+// The line a plugin's crash leaves behind: when a fatal signal arrives while
+// plugin code runs, the host writes which plugin crashed, in which callback and
+// at which frame ("plugin Crasher crashed in its drawable at frame 30:
+// SIGSEGV"), then lets the signal end the process as it would have (a handler
+// installed before, such as a sanitizer's, still runs). Everything in the
+// handler is async-signal-safe: it reads only fixed buffers and calls write().
+#pragma once
+
+#include <cstddef>
+#include <optional>
+
+namespace simhost {
+
+// Installs the handlers once per process; later calls do nothing.
+void reportPluginCrashes();
+
+// The frame being played, for the crash line; nothing between frames (loading, unloading).
+void noteFrame(std::optional<std::size_t> frame);
+
+}  // namespace simhost

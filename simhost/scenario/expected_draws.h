@@ -1,0 +1,66 @@
+// A run's draws held against a draw log written earlier (`run --expect`):
+// text, colour, scale and plugin exactly, position within a tolerance in
+// pixels. Draws are matched frame by frame, in call order within a frame, so
+// one extra draw in one frame is one difference, not a shifted rest of the run.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "canvas/recording_canvas.h"
+
+namespace simhost {
+
+// One line of a draw log, as read back. Null numbers (a plugin's NaN or infinity) are empty.
+struct LoggedDraw {
+    std::size_t line = 0;  // in the file, from 1
+    std::string source;    // the line as written
+    std::size_t frame = 0;
+    double t = 0.0;
+    std::string text;
+    std::optional<float> x, y, scaleX, scaleY;
+    std::optional<float> color[4];
+    std::optional<std::string> plugin;  // logs written before plugins were named have none
+};
+
+class ExpectedDraws {
+public:
+    // Reads a draw log; throws InputError naming the file, the line and what was expected.
+    static ExpectedDraws read(const std::filesystem::path& file);
+
+    // Holds frame k's draws against the expected ones of that frame; frames in rising order.
+    void compareFrame(std::size_t frame, double t, const std::vector<DrawCall>& calls, float tolerance);
+    // Counts the expected draws of frames the run never reached.
+    void finish();
+
+    std::size_t differing() const { return differences; }
+    std::size_t expectedCount() const { return expectedTotal; }
+    std::size_t comparedCount() const { return runTotal; }
+    // The first difference, side by side, and the count; nothing when the draws are equal.
+    void report(std::ostream& err) const;
+
+private:
+    struct FirstDifference {
+        std::size_t frame = 0;
+        double t = 0.0;
+        std::size_t index = 0;  // the draw's place in its frame
+        std::string expected;   // "(none)" when the run drew more than expected
+        std::string drawn;      // "(none)" when the run drew less
+    };
+
+    void differ(std::size_t frame, double t, std::size_t index, const LoggedDraw* expected, const DrawCall* drawn);
+
+    std::filesystem::path file;
+    std::map<std::size_t, std::vector<LoggedDraw>> byFrame;
+    std::size_t expectedTotal = 0;
+    std::size_t runTotal = 0;
+    std::size_t differences = 0;
+    std::optional<FirstDifference> first;
+};
+
+}  // namespace simhost
