@@ -1,0 +1,308 @@
+// simhost in a plugin author's CI job: runs held against expected draws,
+// strict runs that fail on error lines, the evidence a crashing plugin leaves,
+// and several plugins in one run.
+#include <csignal>
+#include <fstream>
+#include <sstream>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "support/padwatch_host.h"
+#include "support/simhost_process.h"
+
+namespace {
+
+using testsupport::quoted;
+using testsupport::SimhostOutcome;
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+class InCi : public testing::Test {
+protected:
+    std::filesystem::path work;
+
+    void SetUp() override { work = testsupport::freshTestFolder("simhost_ci_"); }
+    void TearDown() override { std::filesystem::remove_all(work); }
+
+    SimhostOutcome run(const std::string& arguments) const { return testsupport::runSimhost(work, arguments); }
+    std::filesystem::path file(const std::string& name, const std::string& text) const {
+        std::ofstream(work / name, std::ios::binary) << text;
+        return work / name;
+    }
+    static std::string fixture(const char* name) { return quoted(testsupport::fixtureModule(name)); }
+    static std::string scenario(const char* name) { return quoted(std::filesystem::path(SCENARIO_DIR) / name); }
+    // A scenario file of these keys, as one shell word.
+    std::string scenarioWith(const std::string& keys) const { return quoted(file("scenario.json", "{" + keys + "}")); }
+    // Ten frames, 1/18 s apart, with nothing but the plugins' own drawing.
+    std::string shortScenario(const std::string& extra = "") const {
+        return scenarioWith(R"("duration": 0.5, "fps": 18)" + extra);
+    }
+};
+
+struct ExpectEdit {
+    const char* name;
+    const char* from;  // replaced in line 4 of the expected draws
+    const char* to;
+    int status;
+};
+
+class ExpectedDraws : public InCi, public testing::WithParamInterface<ExpectEdit> {};
+
+TEST_P(ExpectedDraws, ARunMatchesTheDrawsWrittenBeforeOrSaysWhereNot) {
+    const std::string expect = quoted(work / "expected.jsonl");
+    const SimhostOutcome written = run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " +
+                                       expect + " --update-expect");
+    ASSERT_EQ(written.status, 0) << written.err;
+    std::vector<std::string> expected = lines(testsupport::readText(work / "expected.jsonl"));
+    ASSERT_EQ(expected.size(), 10U);
+    ASSERT_NE(expected[3].find(GetParam().from), std::string::npos) << expected[3];
+    const std::string changed = expected[3];
+    expected[3].replace(expected[3].find(GetParam().from), std::string(GetParam().from).size(), GetParam().to);
+    std::ofstream out(work / "expected.jsonl", std::ios::trunc);
+    for (const auto& line : expected) out << line << "\n";
+    out.close();
+
+    const SimhostOutcome compared = run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " +
+                                        expect);
+    EXPECT_EQ(compared.status, GetParam().status) << compared.err;
+    if (GetParam().status == 0) {
+        EXPECT_NE(compared.out.find("draws match"), std::string::npos) << compared.out;
+        EXPECT_EQ(compared.err, "");
+    } else {
+        EXPECT_NE(compared.err.find("first at frame 3 (t = 0.167 s), draw 1 of the frame"), std::string::npos)
+            << compared.err;
+        EXPECT_NE(compared.err.find("  expected: " + expected[3] + "\n  this run: " + changed + "\n"),
+                  std::string::npos)
+            << compared.err;
+        EXPECT_NE(compared.err.find("1 draw differs in all (10 expected, 10 drawn)"), std::string::npos)
+            << compared.err;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneLineEdited, ExpectedDraws,
+    testing::Values(ExpectEdit{"unchanged", "\"stamp\"", "\"stamp\"", 0},
+                    ExpectEdit{"text", "\"stamp\"", "\"stomp\"", 3},
+                    ExpectEdit{"colour", "[10,20,30,255]", "[10,20,31,255]", 3},
+                    ExpectEdit{"scale", "[2,2]", "[2,2.0001]", 3},
+                    ExpectEdit{"plugin", "\"Stamp\"", "\"Padwatch\"", 3},
+                    ExpectEdit{"x_within_tolerance", "\"x\":100", "\"x\":100.04", 0},
+                    ExpectEdit{"x_beyond_tolerance", "\"x\":100", "\"x\":100.06", 3},
+                    ExpectEdit{"plugin_key_absent_matches_any", ",\"plugin\":\"Stamp\"", "", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InCi, DrawsMissingOrExtraAreCountedFrameByFrame) {
+    const std::string expect = quoted(work / "expected.jsonl");
+    ASSERT_EQ(run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " + expect +
+                  " --update-expect")
+                  .status,
+              0);
+    std::vector<std::string> expected = lines(testsupport::readText(work / "expected.jsonl"));
+    // Frame 2 expected twice, frame 5 not at all: two differences, and the frames after them still match.
+    std::ofstream out(work / "expected.jsonl", std::ios::trunc);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        if (i != 5) out << expected[i] << "\n";
+        if (i == 2) out << expected[i] << "\n";
+    }
+    out.close();
+    const SimhostOutcome compared =
+        run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " + expect);
+    EXPECT_EQ(compared.status, 3);
+    EXPECT_NE(compared.err.find("first at frame 2 (t = 0.111 s), draw 2 of the frame"), std::string::npos)
+        << compared.err;
+    EXPECT_NE(compared.err.find("  this run: (none)"), std::string::npos) << compared.err;
+    EXPECT_NE(compared.err.find("2 draws differ in all (10 expected, 10 drawn)"), std::string::npos) << compared.err;
+}
+
+TEST_F(InCi, ABadExpectedFileIsBadInputNamingItsLine) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"{\"frame\":0,\"t\":0,\"text\":\"a\",\"x\":1,\"y\":2,\"scale\":[1,1],\"color\":[1,2,3,4]}\nnot json\n",
+         "expected.jsonl:2:2: expected valid JSON"},
+        {"{\"frame\":0,\"t\":0,\"text\":\"a\",\"x\":1,\"y\":2,\"scale\":[1],\"color\":[1,2,3,4]}\n",
+         "expected.jsonl:1: scale: expected [sx, sy], found [1]"},
+        {"{\"frame\":3,\"t\":0,\"text\":\"a\",\"x\":1,\"y\":2,\"scale\":[1,1],\"color\":[1,2,3,4]}\n"
+         "{\"frame\":1,\"t\":0,\"text\":\"a\",\"x\":1,\"y\":2,\"scale\":[1,1],\"color\":[1,2,3,4]}\n",
+         "expected.jsonl:2: frame: expected frames in rising order, found 1 after 3"},
+        {"{\"frame\":0,\"t\":0,\"text\":\"a\",\"x\":1,\"y\":2,\"scale\":[1,1]}\n",
+         "expected.jsonl:1: color: expected a draw-log line to have it"},
+    };
+    for (const auto& bad : cases) {
+        file("expected.jsonl", bad.text);
+        const SimhostOutcome outcome =
+            run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect expected.jsonl");
+        EXPECT_EQ(outcome.status, 2) << bad.text;
+        EXPECT_EQ(outcome.err.rfind("--expect: " + std::string(bad.message), 0), 0U) << outcome.err;
+        EXPECT_EQ(lines(outcome.err).size(), 1U) << outcome.err;
+    }
+    EXPECT_EQ(run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect none.jsonl").status, 2);
+    EXPECT_EQ(run("run " + shortScenario() + " --update-expect").status, 2) << "--update-expect needs --expect";
+}
+
+struct StrictCase {
+    const char* name;
+    const char* plugins;    // --plugin arguments: fixture names, "padwatch" for the real module
+    const char* scenario;   // extra scenario keys
+    const char* errorLine;  // shown once on stderr
+    std::size_t count;      // how often it was logged, when it repeats
+};
+
+class StrictRuns : public InCi, public testing::WithParamInterface<StrictCase> {
+protected:
+    std::string pluginArguments() const {
+        std::string arguments;
+        std::istringstream names(GetParam().plugins);
+        for (std::string name; names >> name;) {
+            arguments += " --plugin " + (name == "padwatch" ? quoted(testsupport::padwatchModule())
+                                                            : quoted(testsupport::fixtureModule(name)));
+        }
+        return arguments;
+    }
+};
+
+TEST_P(StrictRuns, ErrorLinesShowOnceAndFailOnlyAStrictRun) {
+    const std::string arguments =
+        "run " + shortScenario(GetParam().scenario) + pluginArguments() + " --console-log console.txt";
+    const SimhostOutcome lenient = run(arguments);
+    EXPECT_EQ(lenient.status, 0) << lenient.err;
+    EXPECT_EQ(occurrences(lenient.err, GetParam().errorLine), GetParam().count > 1 ? 2U : 1U) << lenient.err;
+    if (GetParam().count > 1) {
+        EXPECT_NE(lenient.err.find(fmt::format("error line logged {} times: ", GetParam().count)), std::string::npos)
+            << lenient.err;
+        EXPECT_EQ(occurrences(testsupport::readText(work / "console.txt"), GetParam().errorLine), GetParam().count)
+            << "the console log keeps every line";
+    }
+
+    const SimhostOutcome strict = run(arguments + " --draw-log draws.jsonl --strict");
+    EXPECT_EQ(strict.status, 3) << strict.err;
+    EXPECT_NE(strict.err.find("--strict: the run logged"), std::string::npos) << strict.err;
+    EXPECT_TRUE(std::filesystem::exists(work / "draws.jsonl")) << "a strict run still writes its outputs";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Errors, StrictRuns,
+    testing::Values(
+        StrictCase{"unknown_variable", "padwatch", R"(, "cvars": {"sacle": "2"})",
+                   "error: unknown console variable 'sacle' in command 'sacle 2'", 1},
+        StrictCase{"refused_value", "padwatch", R"(, "events": [{"t": 0.05, "type": "console", "command": "scale x"}])",
+                   "error: scale: expected a number", 1},
+        StrictCase{"drawable_throws_every_frame", "throwing_callbacks", "",
+                   "error: plugin Fixture: drawable threw: drawable fault", 10},
+        StrictCase{"hook_never_fired", "careless", "",
+                   "error: plugin Careless: hooks 'Function TAGame.Ball_TA.Explode', which this host never fires", 1},
+        StrictCase{"variable_registered_again_otherwise", "padwatch careless", "",
+                   "error: plugin Careless: registers scale again with default '3', min 0, max 5, but it has default "
+                   "'5'",
+                   1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(InCi, AHookOnAFunctionTheScenarioFiresIsNoError) {
+    const SimhostOutcome outcome =
+        run("run " +
+            shortScenario(R"(, "events": [{"t": 0.1, "type": "hook", "name": "Function TAGame.Ball_TA.Explode"}])") +
+            " --plugin " + fixture("careless") + " --strict");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+TEST_F(InCi, ACrashingPluginKeepsEveryFrameBeforeItAndIsNamed) {
+    const SimhostOutcome outcome = run("run " + scenarioWith(R"("duration": 1)") + " --plugin " +
+                                       fixture("crasher") + " --draw-log draws.jsonl --console-log console.txt");
+#if defined(SIMHOST_TESTS_SANITIZED)
+    EXPECT_NE(outcome.status, 0);
+#else
+    EXPECT_EQ(outcome.status, 128 + SIGSEGV) << "the host dies of the plugin's signal";
+#endif
+    EXPECT_NE(outcome.err.find("plugin Crasher crashed in its drawable at frame 30: SIGSEGV\n"), std::string::npos)
+        << outcome.err;
+    const std::vector<std::string> draws = lines(testsupport::readText(work / "draws.jsonl"));
+    ASSERT_EQ(draws.size(), 30U) << "frames 0 to 29, flushed as each ended";
+    EXPECT_EQ(nlohmann::json::parse(draws.back())["frame"], 29);
+    EXPECT_TRUE(std::filesystem::exists(work / "console.txt"));
+}
+
+TEST_F(InCi, SeveralPluginsDrawInLoadOrderEachNamedInTheDrawLog) {
+    // Padwatch draws over pad 4 once the car takes it, in frame 9; Stamp draws every frame.
+    const std::string keys =
+        R"("duration": 0.5, "cvars": {"enable": "1"}, "cars": [{"name": "a", "path": [{"t": 0, "location": [3072, -4800, 17]},)"
+        R"( {"t": 0.2, "location": [3072, -4096, 17]}]}],)"
+        R"( "camera": [{"t": 0, "location": [3072, -5500, 600], "look_at": [3072, -4096, 73]}])";
+    const SimhostOutcome outcome = run("run " + scenarioWith(keys) + " --plugin " + fixture("stamp") +
+                                       " --plugin " + quoted(testsupport::padwatchModule()) +
+                                       " --draw-log draws.jsonl");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::vector<std::string> order;
+    for (const auto& line : lines(testsupport::readText(work / "draws.jsonl"))) {
+        const auto draw = nlohmann::json::parse(line);
+        if (draw["frame"] == 20) order.push_back(draw["plugin"]);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Stamp", "Padwatch"}));
+    EXPECT_NE(outcome.out.find("module " + testsupport::fixtureModule("stamp").string() + ": Stamp"), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("Stamp: 31 draws in 31 frames; texts \"stamp\"\n  drew in frames 0 to 30\n"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("Padwatch: 22 draws in 22 frames; texts \"10\"\n  drew in frames 9 to 30\n"),
+              std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("pad 4 (3072, -4096, 73)       countdown drawn from 0.150 s"), std::string::npos)
+        << outcome.out;
+
+    // The same pair from the scenario's list, in the other order.
+    const std::string listed = quoted(file(
+        "listed.json", R"({"duration": 0.5, "cvars": {"enable": "1"}, "plugin": [)" + nlohmann::json(testsupport::padwatchModule().string()).dump() +
+                           ", " + nlohmann::json(testsupport::fixtureModule("stamp").string()).dump() + "]}"));
+    const SimhostOutcome fromFile = run("run " + listed + " --draw-log listed.jsonl");
+    ASSERT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_LT(fromFile.out.find(": Padwatch"), fromFile.out.find(": Stamp")) << fromFile.out;
+}
+
+TEST_F(InCi, TheVersionAndEveryHelpNameWhatTheyShould) {
+    const SimhostOutcome version = run("--version");
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out.rfind("simhost ", 0), 0U) << version.out;
+    EXPECT_NE(version.out.find("plugin API version 95\n"), std::string::npos) << version.out;
+    EXPECT_NE(version.out.find("built with GCC "), std::string::npos) << version.out;
+    for (const char* command : {"run", "check", "play", "info"}) {
+        const SimhostOutcome help = run(std::string(command) + " --help");
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_NE(help.out.find("Exit status: 0 "), std::string::npos) << command;
+    }
+    EXPECT_NE(run("run --help").out.find("3 the run finished but its draws differ from --expect"), std::string::npos);
+}
+
+TEST_F(InCi, CheckTakesItsModuleEitherWayButOnlyOnce) {
+    const std::string stamp = fixture("stamp");
+    EXPECT_EQ(run("check --only record-fields --plugin " + stamp).status, 0);
+    EXPECT_EQ(run("check --only record-fields " + stamp).status, 0);
+    const SimhostOutcome both = run("check " + stamp + " --plugin " + stamp);
+    EXPECT_EQ(both.status, 2);
+    EXPECT_EQ(both.err, "check: expected one module, as MODULE or --plugin, found both\n");
+    EXPECT_EQ(run("check").status, 2);
+}
+
+TEST_F(InCi, InfoListsEachModuleWithItsOwnVariables) {
+    const SimhostOutcome outcome =
+        run("info --plugin " + quoted(testsupport::padwatchModule()) + " --plugin " + fixture("stamp"));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const auto stamp = outcome.out.find("class        Stamp");
+    ASSERT_NE(stamp, std::string::npos) << outcome.out;
+    EXPECT_LT(outcome.out.find("class        Padwatch"), stamp);
+    EXPECT_EQ(outcome.out.find("  scale", stamp), std::string::npos) << "Padwatch's variables are listed once";
+}
+
+}  // namespace
