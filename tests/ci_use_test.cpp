@@ -259,7 +259,7 @@ TEST_F(InCi, SeveralPluginsDrawInLoadOrderEachNamedInTheDrawLog) {
     EXPECT_NE(outcome.out.find("Padwatch: 22 draws in 22 frames; texts \"10\"\n  drew in frames 9 to 30\n"),
               std::string::npos)
         << outcome.out;
-    EXPECT_NE(outcome.out.find("pad 4 (3072, -4096, 73)       countdown drawn from 0.150 s"), std::string::npos)
+    EXPECT_NE(outcome.out.find("pad 4 (3072, -4096, 73)      countdown drawn from 0.150 s to 0.500 s in 22 frames"), std::string::npos)
         << outcome.out;
 
     // The same pair from the scenario's list, in the other order.
