@@ -1,5 +1,6 @@
 // `simhost play` in a real window under Xvfb with Mesa's software OpenGL,
 // driven by scripts: what a player sees and what the settings window does.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -147,6 +148,42 @@ TEST_F(Window, ColourAndScaleAreSavedAtTheDefaultConfigPath) {
     ASSERT_EQ(xvfbPlay(session + " --console-log " + quoted(work / "console.log"), atDefaultPath), 0)
         << testsupport::readText(work / "out.txt");
     EXPECT_NE(testsupport::readText(work / "console.log").find("scale = 7\n"), std::string::npos);
+}
+
+TEST_F(Window, AScriptedSessionEndsByItselfAfterItsLastStep) {
+    std::ofstream(work / "script.json")
+        << R"([{"frame": 0, "command": "enable 1"}, {"frame": 40, "command": "scale"}])";
+    const std::string session = "--config " + quoted(work / "config.cfg") + " --script " +
+                                quoted(work / "script.json") + " --draw-log " + quoted(work / "draws.jsonl");
+    // No screenshot: the session still ends, at the last step's frame, with its frames saved as run saves them.
+    ASSERT_EQ(xvfbPlay(session + " --frames " + quoted(work / "frames") + " --every 10", "", "timeout 60 "), 0)
+        << testsupport::readText(work / "out.txt");
+    EXPECT_NE(testsupport::readText(work / "out.txt").find("session ended at frame 40\n"), std::string::npos)
+        << testsupport::readText(work / "out.txt");
+    std::vector<std::string> frames;
+    for (const auto& entry : std::filesystem::directory_iterator(work / "frames")) {
+        frames.push_back(entry.path().filename().string());
+    }
+    std::sort(frames.begin(), frames.end());
+    EXPECT_EQ(frames, (std::vector<std::string>{"frame_000000.png", "frame_000010.png", "frame_000020.png",
+                                                "frame_000030.png", "frame_000040.png"}));
+
+    // --after ends it earlier.
+    ASSERT_EQ(xvfbPlay(session + " --after 12", "", "timeout 60 "), 0) << testsupport::readText(work / "out.txt");
+    EXPECT_NE(testsupport::readText(work / "out.txt").find("session ended at frame 12\n"), std::string::npos);
+}
+
+TEST_F(Window, APluginCrashingInTheWindowIsNamedWithItsFrame) {
+    std::ofstream(work / "script.json") << R"([{"frame": 60, "command": "scale"}])";
+    const int status =
+        xvfbPlay("--config " + quoted(work / "config.cfg") + " --script " + quoted(work / "script.json") +
+                     " --plugin " + quoted(testsupport::fixtureModule("crasher")),
+                 "", "timeout 60 ");
+    EXPECT_NE(status, 0);
+    EXPECT_NE(
+        testsupport::readText(work / "out.txt").find("plugin Crasher crashed in its drawable at frame 30: SIGSEGV"),
+        std::string::npos)
+        << testsupport::readText(work / "out.txt");
 }
 
 }  // namespace
