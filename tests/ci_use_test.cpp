@@ -63,8 +63,8 @@ class ExpectedDraws : public InCi, public testing::WithParamInterface<ExpectEdit
 
 TEST_P(ExpectedDraws, ARunMatchesTheDrawsWrittenBeforeOrSaysWhereNot) {
     const std::string expect = quoted(work / "expected.jsonl");
-    const SimhostOutcome written = run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " +
-                                       expect + " --update-expect");
+    const SimhostOutcome written =
+        run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " + expect + " --update-expect");
     ASSERT_EQ(written.status, 0) << written.err;
     std::vector<std::string> expected = lines(testsupport::readText(work / "expected.jsonl"));
     ASSERT_EQ(expected.size(), 10U);
@@ -75,8 +75,8 @@ TEST_P(ExpectedDraws, ARunMatchesTheDrawsWrittenBeforeOrSaysWhereNot) {
     for (const auto& line : expected) out << line << "\n";
     out.close();
 
-    const SimhostOutcome compared = run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " +
-                                        expect);
+    const SimhostOutcome compared =
+        run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " + expect);
     EXPECT_EQ(compared.status, GetParam().status) << compared.err;
     if (GetParam().status == 0) {
         EXPECT_NE(compared.out.find("draws match"), std::string::npos) << compared.out;
@@ -92,24 +92,23 @@ TEST_P(ExpectedDraws, ARunMatchesTheDrawsWrittenBeforeOrSaysWhereNot) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    OneLineEdited, ExpectedDraws,
-    testing::Values(ExpectEdit{"unchanged", "\"stamp\"", "\"stamp\"", 0},
-                    ExpectEdit{"text", "\"stamp\"", "\"stomp\"", 3},
-                    ExpectEdit{"colour", "[10,20,30,255]", "[10,20,31,255]", 3},
-                    ExpectEdit{"scale", "[2,2]", "[2,2.0001]", 3},
-                    ExpectEdit{"plugin", "\"Stamp\"", "\"Padwatch\"", 3},
-                    ExpectEdit{"x_within_tolerance", "\"x\":100", "\"x\":100.04", 0},
-                    ExpectEdit{"x_beyond_tolerance", "\"x\":100", "\"x\":100.06", 3},
-                    ExpectEdit{"plugin_key_absent_matches_any", ",\"plugin\":\"Stamp\"", "", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(OneLineEdited, ExpectedDraws,
+                         testing::Values(ExpectEdit{"unchanged", "\"stamp\"", "\"stamp\"", 0},
+                                         ExpectEdit{"text", "\"stamp\"", "\"stomp\"", 3},
+                                         ExpectEdit{"colour", "[10,20,30,255]", "[10,20,31,255]", 3},
+                                         ExpectEdit{"scale", "[2,2]", "[2,2.0001]", 3},
+                                         ExpectEdit{"plugin", "\"Stamp\"", "\"Padwatch\"", 3},
+                                         ExpectEdit{"x_within_tolerance", "\"x\":100", "\"x\":100.04", 0},
+                                         ExpectEdit{"x_beyond_tolerance", "\"x\":100", "\"x\":100.06", 3},
+                                         ExpectEdit{"plugin_key_absent_matches_any", ",\"plugin\":\"Stamp\"", "", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(InCi, DrawsMissingOrExtraAreCountedFrameByFrame) {
     const std::string expect = quoted(work / "expected.jsonl");
-    ASSERT_EQ(run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " + expect +
-                  " --update-expect")
-                  .status,
-              0);
+    ASSERT_EQ(
+        run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " + expect + " --update-expect")
+            .status,
+        0);
     std::vector<std::string> expected = lines(testsupport::readText(work / "expected.jsonl"));
     // Frame 2 expected twice, frame 5 not at all: two differences, and the frames after them still match.
     std::ofstream out(work / "expected.jsonl", std::ios::trunc);
@@ -220,8 +219,8 @@ TEST_F(InCi, AHookOnAFunctionTheScenarioFiresIsNoError) {
 }
 
 TEST_F(InCi, ACrashingPluginKeepsEveryFrameBeforeItAndIsNamed) {
-    const SimhostOutcome outcome = run("run " + scenarioWith(R"("duration": 1)") + " --plugin " +
-                                       fixture("crasher") + " --draw-log draws.jsonl --console-log console.txt");
+    const SimhostOutcome outcome = run("run " + scenarioWith(R"("duration": 1)") + " --plugin " + fixture("crasher") +
+                                       " --draw-log draws.jsonl --console-log console.txt");
 #if defined(SIMHOST_TESTS_SANITIZED)
     EXPECT_NE(outcome.status, 0);
 #else
@@ -241,9 +240,8 @@ TEST_F(InCi, SeveralPluginsDrawInLoadOrderEachNamedInTheDrawLog) {
         R"("duration": 0.5, "cvars": {"enable": "1"}, "cars": [{"name": "a", "path": [{"t": 0, "location": [3072, -4800, 17]},)"
         R"( {"t": 0.2, "location": [3072, -4096, 17]}]}],)"
         R"( "camera": [{"t": 0, "location": [3072, -5500, 600], "look_at": [3072, -4096, 73]}])";
-    const SimhostOutcome outcome = run("run " + scenarioWith(keys) + " --plugin " + fixture("stamp") +
-                                       " --plugin " + quoted(testsupport::padwatchModule()) +
-                                       " --draw-log draws.jsonl");
+    const SimhostOutcome outcome = run("run " + scenarioWith(keys) + " --plugin " + fixture("stamp") + " --plugin " +
+                                       quoted(testsupport::padwatchModule()) + " --draw-log draws.jsonl");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::vector<std::string> order;
     for (const auto& line : lines(testsupport::readText(work / "draws.jsonl"))) {
@@ -259,13 +257,15 @@ TEST_F(InCi, SeveralPluginsDrawInLoadOrderEachNamedInTheDrawLog) {
     EXPECT_NE(outcome.out.find("Padwatch: 22 draws in 22 frames; texts \"10\"\n  drew in frames 9 to 30\n"),
               std::string::npos)
         << outcome.out;
-    EXPECT_NE(outcome.out.find("pad 4 (3072, -4096, 73)      countdown drawn from 0.150 s to 0.500 s in 22 frames"), std::string::npos)
+    EXPECT_NE(outcome.out.find("pad 4 (3072, -4096, 73)      countdown drawn from 0.150 s to 0.500 s in 22 frames"),
+              std::string::npos)
         << outcome.out;
 
     // The same pair from the scenario's list, in the other order.
-    const std::string listed = quoted(file(
-        "listed.json", R"({"duration": 0.5, "cvars": {"enable": "1"}, "plugin": [)" + nlohmann::json(testsupport::padwatchModule().string()).dump() +
-                           ", " + nlohmann::json(testsupport::fixtureModule("stamp").string()).dump() + "]}"));
+    const std::string listed =
+        quoted(file("listed.json", R"({"duration": 0.5, "cvars": {"enable": "1"}, "plugin": [)" +
+                                       nlohmann::json(testsupport::padwatchModule().string()).dump() + ", " +
+                                       nlohmann::json(testsupport::fixtureModule("stamp").string()).dump() + "]}"));
     const SimhostOutcome fromFile = run("run " + listed + " --draw-log listed.jsonl");
     ASSERT_EQ(fromFile.status, 0) << fromFile.err;
     EXPECT_LT(fromFile.out.find(": Padwatch"), fromFile.out.find(": Stamp")) << fromFile.out;

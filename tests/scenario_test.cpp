@@ -65,8 +65,8 @@ TEST(ScenarioFile, EveryKeyIsRead) {
 }
 
 TEST(ScenarioFile, PluginListLoadsInFileOrderEachAgainstTheFilesFolder) {
-    const auto s = parseScenario(R"({"duration": 1, "plugin": ["b/libsecond.so", "/abs/libfirst.so"]})",
-                                 "/data/match.json");
+    const auto s =
+        parseScenario(R"({"duration": 1, "plugin": ["b/libsecond.so", "/abs/libfirst.so"]})", "/data/match.json");
     EXPECT_EQ(s.plugins, (std::vector<std::filesystem::path>{"/data/b/libsecond.so", "/abs/libfirst.so"}));
 }
 

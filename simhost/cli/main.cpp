@@ -188,11 +188,9 @@ Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 bad argume
                      "Scripted input (JSON steps); frames then advance by 1/60 s, and the session ends after the "
                      "last step's frame")
         ->check(aPath);
-    play->add_option("--screenshot", playOptions.screenshot,
-                     "Save the last frame (see --after) as PNG, then exit")
+    play->add_option("--screenshot", playOptions.screenshot, "Save the last frame (see --after) as PNG, then exit")
         ->check(aPath);
-    play->add_option("--after", playOptions.after,
-                     "End at frame N (0 to 100000000), saving it with --screenshot")
+    play->add_option("--after", playOptions.after, "End at frame N (0 to 100000000), saving it with --screenshot")
         ->check(within(0, 100000000));
     play->add_option("--frames", playOptions.framesDir, "Render PNG frames of the view into DIR, as run does")
         ->check(aPath);

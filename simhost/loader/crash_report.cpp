@@ -27,14 +27,20 @@ constexpr int fatalSignals[] = {SIGSEGV, SIGFPE, SIGILL, SIGABRT,
 
 const char* signalName(int signal) {
     switch (signal) {
-        case SIGSEGV: return "SIGSEGV";
-        case SIGFPE: return "SIGFPE";
-        case SIGILL: return "SIGILL";
-        case SIGABRT: return "SIGABRT";
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
 #if !defined(_WIN32)
-        case SIGBUS: return "SIGBUS";
+        case SIGBUS:
+            return "SIGBUS";
 #endif
-        default: return "a fatal signal";
+        default:
+            return "a fatal signal";
     }
 }
 
@@ -48,8 +54,8 @@ public:
     Line& operator<<(long long number) {
         char digits[24];
         int count = 0;
-        unsigned long long value = number < 0 ? 0ULL - static_cast<unsigned long long>(number)
-                                              : static_cast<unsigned long long>(number);
+        unsigned long long value =
+            number < 0 ? 0ULL - static_cast<unsigned long long>(number) : static_cast<unsigned long long>(number);
         do {
             digits[count++] = static_cast<char>('0' + value % 10);
             value /= 10;

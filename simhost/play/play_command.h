@@ -15,7 +15,7 @@
 namespace simhost {
 
 struct PlayOptions {
-    std::vector<std::filesystem::path> plugins;  // in load order; none: the scenario's, else Padwatch
+    std::vector<std::filesystem::path> plugins;   // in load order; none: the scenario's, else Padwatch
     std::optional<std::filesystem::path> config;  // default: $XDG_CONFIG_HOME/simhost/config.cfg
     std::optional<std::filesystem::path> scenario;
     std::optional<std::filesystem::path> script;

@@ -40,8 +40,8 @@ void appendDrawLogLine(std::string& out, std::size_t frame, double t, const Draw
                    "{{\"frame\":{},\"t\":{},\"text\":{},\"x\":{},\"y\":{},\"scale\":[{},{}],\"color\":[{},{},{},{}],"
                    "\"plugin\":{}}}\n",
                    frame, t, quoted(call.text), JsonNumber{call.position.X}, JsonNumber{call.position.Y},
-                   JsonNumber{call.scaleX}, JsonNumber{call.scaleY}, JsonNumber{call.color.R},
-                   JsonNumber{call.color.G}, JsonNumber{call.color.B}, JsonNumber{call.color.A}, quoted(call.plugin));
+                   JsonNumber{call.scaleX}, JsonNumber{call.scaleY}, JsonNumber{call.color.R}, JsonNumber{call.color.G},
+                   JsonNumber{call.color.B}, JsonNumber{call.color.A}, quoted(call.plugin));
 }
 
 }  // namespace simhost

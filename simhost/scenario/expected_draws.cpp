@@ -84,9 +84,7 @@ LoggedDraw readLine(const std::string& source, const std::filesystem::path& file
 }
 
 // Exactly the float the log was written from; a null stands for any value without a JSON spelling.
-bool same(const std::optional<float>& logged, float drawn) {
-    return logged ? *logged == drawn : !std::isfinite(drawn);
-}
+bool same(const std::optional<float>& logged, float drawn) { return logged ? *logged == drawn : !std::isfinite(drawn); }
 
 bool near(const std::optional<float>& logged, float drawn, float tolerance) {
     if (!logged) return !std::isfinite(drawn);
@@ -164,11 +162,12 @@ void ExpectedDraws::finish() {
 
 void ExpectedDraws::report(std::ostream& err) const {
     if (!first) return;
-    fmt::print(err, "{}: draws differ from the expected ones, first at frame {} (t = {:.3f} s), draw {} of the frame:\n",
+    fmt::print(err,
+               "{}: draws differ from the expected ones, first at frame {} (t = {:.3f} s), draw {} of the frame:\n",
                file.string(), first->frame, first->t, first->index + 1);
     fmt::print(err, "  expected: {}\n  this run: {}\n", terminalLine(first->expected), terminalLine(first->drawn));
-    fmt::print(err, "{} {} in all ({} expected, {} drawn)\n", differences, differences == 1 ? "draw differs" : "draws differ",
-               expectedTotal, runTotal);
+    fmt::print(err, "{} {} in all ({} expected, {} drawn)\n", differences,
+               differences == 1 ? "draw differs" : "draws differ", expectedTotal, runTotal);
 }
 
 }  // namespace simhost

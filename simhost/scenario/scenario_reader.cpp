@@ -296,7 +296,8 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
         };
         if (plugin.is_array()) {
             if (plugin.empty()) r.fail("$.plugin", "a module path or a list of at least one", plugin);
-            for (std::size_t i = 0; i < plugin.size(); ++i) scenario.plugins.push_back(resolved(plugin[i], at("$.plugin", i)));
+            for (std::size_t i = 0; i < plugin.size(); ++i)
+                scenario.plugins.push_back(resolved(plugin[i], at("$.plugin", i)));
         } else {
             scenario.plugins.push_back(resolved(plugin, "$.plugin"));
         }
