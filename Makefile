@@ -1,7 +1,7 @@
 # Two commands set everything up on a fresh Debian machine:
 #   make demo   installs missing packages, builds, runs the demo scenario
 #   make test   the same build, then every test suite
-.PHONY: deps build demo test asan bench fuzz memcheck windows windows-test lint clean
+.PHONY: deps build demo test package asan bench fuzz memcheck windows windows-test lint clean
 
 deps:
 	@scripts/install-deps.sh
@@ -20,6 +20,10 @@ test: build
 	@if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then \
 	  $(MAKE) --no-print-directory windows-test; \
 	else echo "wine or mingw-w64 missing: Windows suites skipped (make windows installs them)"; fi
+
+# build/default/simhost_<version>_amd64.deb: simhost, Padwatch and the plugin SDK under /usr.
+package: build
+	cd build/default && cpack -G DEB
 
 asan: deps
 	cmake --preset asan

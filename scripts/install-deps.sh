@@ -9,12 +9,12 @@ packages=(
   g++ cmake ninja-build pkg-config make valgrind clang-format
   libimgui-dev libstb-dev libfmt-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev fonts-dejavu-core
-  libsdl2-dev libgl-dev libfontconfig-dev xvfb xauth libgl1-mesa-dri time
+  libsdl2-dev libgl-dev libfontconfig-dev xvfb xauth libgl1-mesa-dri time dpkg-dev
 )
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang libclang-rt-dev) ;;
-    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 dpkg-dev googletest) ;;
+    windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest) ;;
     *) echo "install-deps: unknown group '$group' (known: fuzz, windows)" >&2; exit 2 ;;
   esac
 done

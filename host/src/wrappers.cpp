@@ -1,5 +1,6 @@
 // The wrapper handles of the pluginsdk library: thin forwarding to the host
 // runtime, with the one check every handle makes before use.
+#include <limits>
 #include <stdexcept>
 #include <utility>
 
@@ -57,6 +58,12 @@ float ServerWrapper::GetSecondsElapsed() const {
     live();
     return server->secondsElapsed();
 }
+std::vector<CarWrapper> ServerWrapper::GetCars() const {
+    live();
+    std::vector<CarWrapper> cars;
+    for (pluginsdk::runtime::Actor* car : server->cars()) cars.emplace_back(car);
+    return cars;
+}
 
 CameraWrapper::CameraWrapper(pluginsdk::runtime::Camera* camera) : camera(camera) {}
 CameraWrapper::operator bool() const { return camera != nullptr; }
@@ -80,6 +87,14 @@ CVarWrapper::CVarWrapper(pluginsdk::runtime::CVar* cvar) : cvar(cvar) {}
 bool CVarWrapper::IsNull() const { return cvar == nullptr; }
 bool CVarWrapper::getBoolValue() const { return require(cvar, "CVarWrapper")->boolValue(); }
 float CVarWrapper::getFloatValue() const { return require(cvar, "CVarWrapper")->floatValue(); }
+int CVarWrapper::getIntValue() const {
+    const float value = require(cvar, "CVarWrapper")->floatValue();
+    if (!(value == value)) return 0;
+    if (value >= static_cast<float>(std::numeric_limits<int>::max())) return std::numeric_limits<int>::max();
+    if (value <= static_cast<float>(std::numeric_limits<int>::min())) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+std::string CVarWrapper::getStringValue() const { return require(cvar, "CVarWrapper")->stringValue(); }
 LinearColor CVarWrapper::getColorValue() const { return require(cvar, "CVarWrapper")->colorValue(); }
 void CVarWrapper::setValue(int value) { require(cvar, "CVarWrapper")->setValue(value); }
 void CVarWrapper::setValue(float value) { require(cvar, "CVarWrapper")->setValue(value); }

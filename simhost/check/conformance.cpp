@@ -1,5 +1,7 @@
 #include "check/conformance.h"
 
+#include "loader/crash_report.h"
+
 #include <fmt/format.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -202,7 +204,7 @@ const std::vector<ConformanceCheck>& conformanceChecks() {
         {"load-without-game", "onLoad with no game state", [](const auto& m) { return loadWith(m, false); }},
         {"frames-without-game", "frames drawn while there is no game state", framesWithoutGame},
         {"settings-interface", "settings page by checked cast, its title, a headless draw that writes nothing",
-         settingsInterface},
+         settingsInterface, settingsPageCrashHint},
         {"unload-release", "onUnload, then releaseInstance, then releaseInstance again", unloadRelease},
         {"load-unload-cycles", "100 load/unload cycles leave nothing registered and leak nothing", loadUnloadCycles},
     };

@@ -188,7 +188,8 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
                            fmt::format("no result within {} ms{}", timeout.count(), tailOf(captured))};
     }
     if (WIFSIGNALED(status)) {
-        return CheckResult{CheckStatus::Crashed, describeSignal(WTERMSIG(status)) + tailOf(captured)};
+        const std::string hint = check.crashHint ? fmt::format(" ({})", check.crashHint) : "";
+        return CheckResult{CheckStatus::Crashed, describeSignal(WTERMSIG(status)) + hint + tailOf(captured)};
     }
     const auto newline = report.find('\n');
     if (newline == std::string::npos) {

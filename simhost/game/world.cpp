@@ -25,6 +25,12 @@ CameraPose defaultView() {
     return CameraPose{from, aimAt(from, Vector{0.0F, 0.0F, 0.0F}), 90.0F};
 }
 
+std::vector<pluginsdk::runtime::Actor*> Match::cars() const {
+    std::vector<pluginsdk::runtime::Actor*> result;
+    for (const auto& car : carList) result.push_back(car.get());
+    return result;
+}
+
 World::World() : pads(largePads()) {}
 
 Car& World::addCar(std::string name, Vector position) {

@@ -28,11 +28,17 @@ private:
 // The game clock reads clock_start + simulated time, narrowed to float as the game reports it.
 class Match final : public pluginsdk::runtime::Server {
 public:
+    explicit Match(const std::vector<std::unique_ptr<Car>>& cars) : carList(cars) {}
+
     Vector location() const override { return Vector{}; }
     float secondsElapsed() const override { return static_cast<float>(clockStart + time); }
+    std::vector<pluginsdk::runtime::Actor*> cars() const override;
 
     double clockStart = 0.0;
     double time = 0.0;
+
+private:
+    const std::vector<std::unique_ptr<Car>>& carList;  // the world's
 };
 
 // Where a scenario without a camera looks from: fixed at (0, -5000, 400), looking at the origin.
@@ -66,8 +72,14 @@ struct PickupEvent {
 class World {
 public:
     World();
+    World(const World&) = delete;
+    World& operator=(const World&) = delete;
 
-    Match match;
+private:
+    std::vector<std::unique_ptr<Car>> carList;  // stable addresses: plugins get car pointers
+
+public:
+    Match match{carList};
     bool gameStatePresent = true;
     SceneCamera camera;
     std::vector<Pad> pads;
@@ -78,9 +90,6 @@ public:
 
     // A car within an available pad's radius takes it; the pad goes away for its respawn time.
     std::vector<PickupEvent> takePads();
-
-private:
-    std::vector<std::unique_ptr<Car>> carList;  // stable addresses: plugins get car pointers
 };
 
 float distanceBetween(Vector a, Vector b);

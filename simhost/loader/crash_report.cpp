@@ -77,16 +77,22 @@ private:
     std::size_t length = 0;
 };
 
+// A forked copy of the host that crashes is not the host that made the call: it says nothing.
+void writeCrashLine(int signal) {
+    const PluginCallRecord& call = PluginCall::current();
+    if (!call.active || call.pid != processId()) return;
+    Line line;
+    line << call.who << " crashed in its " << call.what;
+    if (frameKnown) line << " at frame " << playingFrame;
+    line << ": " << signalName(signal);
+    if (std::strcmp(call.what, "settings page") == 0) line << " (" << settingsPageCrashHint << ")";
+    line << "\n";
+    line.writeToStderr();
+}
+
 #if defined(_WIN32)
 void onFatalSignal(int signal) {
-    const PluginCallRecord& call = PluginCall::current();
-    if (call.active && call.pid == processId()) {
-        Line line;
-        line << call.who << " crashed in its " << call.what;
-        if (frameKnown) line << " at frame " << playingFrame;
-        line << ": " << signalName(signal) << "\n";
-        line.writeToStderr();
-    }
+    writeCrashLine(signal);
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
@@ -94,15 +100,7 @@ void onFatalSignal(int signal) {
 struct sigaction previous[sizeof fatalSignals / sizeof fatalSignals[0]];
 
 void onFatalSignal(int signal) {
-    const PluginCallRecord& call = PluginCall::current();
-    // A forked copy of the host that crashes is not the host that made the call.
-    if (call.active && call.pid == processId()) {
-        Line line;
-        line << call.who << " crashed in its " << call.what;
-        if (frameKnown) line << " at frame " << playingFrame;
-        line << ": " << signalName(signal) << "\n";
-        line.writeToStderr();
-    }
+    writeCrashLine(signal);
     // Back to what was there before, and the signal again: it is delivered as this handler returns
     // (a fault would also recur), so the process ends as it would have without the line.
     for (std::size_t i = 0; i < sizeof fatalSignals / sizeof fatalSignals[0]; ++i) {

@@ -11,6 +11,10 @@
 
 namespace simhost {
 
+// Why a settings page crashes on its first draw, far more often than anything else.
+inline constexpr const char* settingsPageCrashHint =
+    "a settings page that did not adopt the host's GUI context in AdoptGuiContext is the usual cause";
+
 // Installs the handlers once per process; later calls do nothing.
 void reportPluginCrashes();
 

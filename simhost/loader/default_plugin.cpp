@@ -22,10 +22,17 @@ std::filesystem::path executableDirectory() {
 
 std::filesystem::path defaultPluginPath() {
 #if defined(_WIN32)
-    return executableDirectory() / "Padwatch.dll";
+    const char* const name = "Padwatch.dll";
 #else
-    return executableDirectory() / "libPadwatch.so";
+    const char* const name = "libPadwatch.so";
 #endif
+    // Beside simhost in a build tree; in its plugin folder where it is installed.
+    const std::filesystem::path beside = executableDirectory() / name;
+    std::error_code error;
+    if (std::filesystem::exists(beside, error)) return beside;
+    const std::filesystem::path installed =
+        (executableDirectory() / SIMHOST_INSTALLED_PLUGIN_DIR / name).lexically_normal();
+    return std::filesystem::exists(installed, error) ? installed : beside;
 }
 
 std::vector<std::filesystem::path> pluginsToLoad(const std::vector<std::filesystem::path>& given,

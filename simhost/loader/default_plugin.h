@@ -1,5 +1,6 @@
 // Where simhost looks for the Padwatch module when no plugin is named: beside
-// its own executable, where the build puts both.
+// its own executable, where the build puts both, else in the plugin folder of
+// the tree it is installed in.
 #pragma once
 
 #include <filesystem>

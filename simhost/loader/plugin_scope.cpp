@@ -28,6 +28,7 @@ public:
     bool boolValue() const override { return variable->boolValue(); }
     float floatValue() const override { return variable->floatValue(); }
     LinearColor colorValue() const override { return variable->colorValue(); }
+    std::string stringValue() const override { return variable->text(); }
     void setValue(int value) override { write(value); }
     void setValue(float value) override { write(value); }
     void setValue(LinearColor value) override { write(value); }

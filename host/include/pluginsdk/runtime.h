@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pluginsdk/value_types.h"
 
@@ -31,6 +32,7 @@ protected:
 class Server : public Actor {
 public:
     virtual float secondsElapsed() const = 0;  // game clock, rising
+    virtual std::vector<Actor*> cars() const = 0;  // every car in the match, in the order they joined
 
 protected:
     ~Server() = default;
@@ -68,6 +70,7 @@ public:
     virtual bool boolValue() const = 0;
     virtual float floatValue() const = 0;
     virtual LinearColor colorValue() const = 0;  // channels 0 to 255
+    virtual std::string stringValue() const = 0;  // the value's text, as the console shows it
     virtual void setValue(int value) = 0;
     virtual void setValue(float value) = 0;
     virtual void setValue(LinearColor value) = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "pluginsdk/export.h"
 #include "pluginsdk/runtime.h"
@@ -44,6 +45,8 @@ public:
     explicit ServerWrapper(pluginsdk::runtime::Server* server = nullptr);
 
     float GetSecondsElapsed() const;  // game seconds, rising during a match
+    // Every car in the match, each valid during this same call only.
+    std::vector<CarWrapper> GetCars() const;
 
 private:
     pluginsdk::runtime::Server* server;

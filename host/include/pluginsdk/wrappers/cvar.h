@@ -20,6 +20,8 @@ public:
 
     bool getBoolValue() const;  // false for "0", true for any other number
     float getFloatValue() const;
+    int getIntValue() const;             // the number without its fraction, within int's range; 0 for text
+    std::string getStringValue() const;  // the value's text: "1.5", "#FF3030FF", or any text
     LinearColor getColorValue() const;  // channels 0 to 255
 
     // Writes are clamped to the bounds the variable was registered with.

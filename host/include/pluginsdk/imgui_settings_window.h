@@ -1,0 +1,26 @@
+// A settings page drawn with Dear ImGui 1.86. Each module has its own copy of
+// the GUI library, whose current context stays empty until the host hands its
+// own over; a page that forgets to take it crashes on its first draw. Derive
+// a page from this class and the context is taken for you.
+//
+// Compiled into the module, with the module's ImGui: include it only in a
+// module built with a settings page (pluginsdk_add_plugin(... SETTINGS_PAGE),
+// or `pkg-config --cflags --libs pluginsdk imgui`).
+#pragma once
+
+#include <cstdint>
+
+#include <imgui.h>
+
+#include "pluginsdk/plugin.h"
+
+namespace pluginsdk {
+
+class ImGuiSettingsWindow : public BakkesMod::Plugin::PluginSettingsWindow {
+public:
+    void AdoptGuiContext(std::uintptr_t context) override {
+        ImGui::SetCurrentContext(reinterpret_cast<ImGuiContext*>(context));
+    }
+};
+
+}  // namespace pluginsdk

@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The plugin kit as an author gets it, tried on the example plugin:
+#   install    cmake --install into a fresh prefix, the example built there with find_package(pluginsdk)
+#   pkgconfig  the same prefix, the example built by one plain g++ line with pkg-config
+#   package    the .deb from cpack, its contents listed, the example built against the unpacked tree
+# Each then runs the kit's own simhost: the conformance checks, and the example scenario against
+# the draws it is expected to make.
+set -euo pipefail
+mode=$1 build=$2 source=$3
+example=$source/examples/hello_overlay
+work=$(mktemp -d "${TMPDIR:-/tmp}/pluginsdk-kit.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# $1: the kit's simhost, $2: the example module built against the kit.
+try_module() {
+  "$1" check "$2"
+  "$1" run "$example/hello.json" --plugin "$2" --expect "$example/hello.expected.jsonl" --strict
+}
+
+build_with_cmake() {  # $1: the prefix the kit is in
+  cmake -S "$example" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$1" >"$work/configure.log" ||
+    { cat "$work/configure.log"; exit 1; }
+  cmake --build "$work/example"
+}
+
+case $mode in
+  install)
+    cmake --install "$build" --prefix "$work/prefix" >/dev/null
+    build_with_cmake "$work/prefix"
+    try_module "$work/prefix/bin/simhost" "$work/example/libhello_overlay.so"
+    # The installed simhost finds its own Padwatch when no plugin is named.
+    "$work/prefix/bin/simhost" info | grep -q '^class        Padwatch$'
+    ;;
+  pkgconfig)
+    cmake --install "$build" --prefix "$work/prefix" >/dev/null
+    export PKG_CONFIG_PATH=$work/prefix/lib/pkgconfig
+    # shellcheck disable=SC2046  # the flags are words
+    g++ -std=c++20 -shared -fPIC "$example/hello_overlay.cpp" $(pkg-config --cflags --libs pluginsdk imgui) \
+      -o "$work/libhello_overlay.so"
+    try_module "$work/prefix/bin/simhost" "$work/libhello_overlay.so"
+    ;;
+  package)
+    (cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
+    deb=$(ls "$work"/package/*.deb)
+    dpkg-deb -c "$deb" >"$work/contents"
+    for file in usr/bin/simhost usr/lib/libpluginsdk.so.1 usr/lib/libpluginsdk_plugin.a \
+                usr/include/pluginsdk/pluginsdk.h usr/include/pluginsdk/imgui_settings_window.h \
+                usr/share/pluginsdk/plugin_base.cpp usr/lib/cmake/pluginsdk/pluginsdkConfig.cmake \
+                usr/lib/cmake/pluginsdk/pluginsdkConfigVersion.cmake usr/lib/pkgconfig/pluginsdk.pc \
+                usr/lib/simhost/libPadwatch.so; do
+      grep -q " \./$file\( \|$\)" "$work/contents" || { echo "the package has no /$file"; cat "$work/contents"; exit 1; }
+    done
+    dpkg-deb -x "$deb" "$work/root"
+    build_with_cmake "$work/root/usr"
+    try_module "$work/root/usr/bin/simhost" "$work/example/libhello_overlay.so"
+    ;;
+  *)
+    echo "kit_test: unknown mode '$mode' (install, pkgconfig, package)" >&2
+    exit 2
+    ;;
+esac
