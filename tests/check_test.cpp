@@ -72,6 +72,9 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"throwing_callbacks", "unload-release", "failed", "onUnload threw: onUnload fault"},
         FixtureCase{"throwing_settings", "settings-interface", "failed", "settings page threw: settings page fault"},
         FixtureCase{"crashing_onload", "load-with-game", "crashed", "killed by signal 6"},
+        FixtureCase{"forgets_context", "settings-interface", "crashed",
+                    "(a settings page that did not adopt the host's GUI context in AdoptGuiContext is the usual "
+                    "cause)"},
         FixtureCase{"hanging_onload", "load-without-game", "timeout", "no result within 5000 ms"}),
     [](const auto& info) { return std::string(info.param.fixture) + "_" + std::to_string(info.index); });
 

@@ -206,4 +206,32 @@ TEST_F(ModuleEntryPoints, InstanceLifecycle) {
     record.releaseInstance();
 }
 
+struct ValueRead {
+    const char* number;    // set on "number" (registered as the number 2.75)
+    const char* expected;  // "INT|TEXT" as the plugin reads it back
+};
+
+TEST(SdkReads, WholeNumbersTextAndTheCarsOfTheMatch) {
+    simhost::Host host;
+    host.world().addCar("a", Vector{1, 2, 17});
+    host.world().addCar("b", Vector{3, 4, 17});
+    host.loadPlugin(fixtureModule("reads_values"));
+    simhost::RecordingCanvas canvas;
+    const ValueRead reads[] = {
+        {"2.75", "2|2.75"},          {"-2.75", "-2|-2.75"},          {"0", "0|0"},
+        {"1e12", "2147483647|1e12"}, {"-1e12", "-2147483648|-1e12"},
+    };
+    for (const ValueRead& read : reads) {
+        ASSERT_TRUE(host.executeCommand(std::string("number ") + read.number));
+        simhost::drawFrame(host, canvas);
+        std::vector<std::string> texts;
+        for (const auto& call : canvas.calls()) texts.push_back(call.text);
+        ASSERT_EQ(texts, (std::vector<std::string>{"car", "car", read.expected, "0|some text"})) << read.number;
+        EXPECT_EQ(canvas.calls()[1].position.X, 3.0F) << "the cars in the order they joined";
+    }
+    host.world().gameStatePresent = false;
+    simhost::drawFrame(host, canvas);
+    EXPECT_TRUE(canvas.calls().empty());
+}
+
 }  // namespace
