@@ -34,13 +34,22 @@ set(IMGUI_SOURCE ${PADWATCH_THIRD_PARTY}/imgui)
 add_library(imgui_windows STATIC
   ${IMGUI_SOURCE}/imgui.cpp ${IMGUI_SOURCE}/imgui_draw.cpp ${IMGUI_SOURCE}/imgui_tables.cpp
   ${IMGUI_SOURCE}/imgui_widgets.cpp ${IMGUI_SOURCE}/imgui_demo.cpp ${IMGUI_SOURCE}/misc/cpp/imgui_stdlib.cpp)
-target_include_directories(imgui_windows SYSTEM PUBLIC ${IMGUI_SOURCE} ${IMGUI_SOURCE}/misc/cpp)
+target_include_directories(imgui_windows SYSTEM PUBLIC $<BUILD_INTERFACE:${IMGUI_SOURCE}>
+                                                      $<BUILD_INTERFACE:${IMGUI_SOURCE}/misc/cpp>
+                                                      $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/imgui>)
 target_compile_options(imgui_windows PRIVATE -w)
 add_library(imgui::imgui ALIAS imgui_windows)
+# The Windows kit carries this build for plugins' settings pages, as pluginsdk::imgui: there is no
+# Debian package of Dear ImGui for mingw-w64.
+set_target_properties(imgui_windows PROPERTIES EXPORT_NAME imgui)
+install(TARGETS imgui_windows EXPORT pluginsdkTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT sdk)
+install(FILES ${IMGUI_SOURCE}/imgui.h ${IMGUI_SOURCE}/imconfig.h ${IMGUI_SOURCE}/misc/cpp/imgui_stdlib.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/imgui COMPONENT sdk)
 
 # The MinGW runtime DLLs go beside the programs, where Windows (and Wine) look first.
 foreach(runtime libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
   execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime} OUTPUT_VARIABLE runtime_path
                   OUTPUT_STRIP_TRAILING_WHITESPACE)
   file(COPY ${runtime_path} DESTINATION ${CMAKE_BINARY_DIR}/bin)
+  install(FILES ${runtime_path} DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT host)
 endforeach()

@@ -7,9 +7,13 @@
 # AdoptGuiContext hands that over (pluginsdk/imgui_settings_window.h does it).
 include_guard(GLOBAL)
 
-# Dear ImGui as imgui::imgui: from a build that defines it, else Debian's through pkg-config.
+# Dear ImGui as imgui::imgui: from a build that defines it, else the Windows kit's own build,
+# else Debian's through pkg-config.
 macro(_pluginsdk_find_imgui)
-  if(NOT TARGET imgui::imgui)
+  if(TARGET imgui::imgui)
+  elseif(TARGET pluginsdk::imgui)
+    add_library(imgui::imgui ALIAS pluginsdk::imgui)
+  else()
     find_package(PkgConfig REQUIRED)
     pkg_check_modules(PLUGINSDK_IMGUI REQUIRED IMPORTED_TARGET GLOBAL imgui)
     add_library(imgui::imgui ALIAS PkgConfig::PLUGINSDK_IMGUI)

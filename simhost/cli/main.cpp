@@ -118,6 +118,8 @@ int checkStandardOutput(int status) {
 int runCommand(int argc, char** argv) {
     CLI::App app{"simhost: runs a plugin module outside the game"};
     app.require_subcommand(1);
+    // Options are spelt --name everywhere: on Windows too, "/path" is a path, not an option.
+    app.allow_windows_style_options(false);
 
     std::filesystem::path scenarioFile;
     simhost::RunOptions runOptions;

@@ -3,6 +3,7 @@
 #   install    cmake --install into a fresh prefix, the example built there with find_package(pluginsdk)
 #   pkgconfig  the same prefix, the example built by one plain g++ line with pkg-config
 #   package    the .deb from cpack, its contents listed, the example built against the unpacked tree
+#   windows    the Windows build's kit installed, the example cross-built against it, run under Wine
 # Each then runs the kit's own simhost: the conformance checks, and the example scenario against
 # the draws it is expected to make.
 set -euo pipefail
@@ -54,8 +55,21 @@ case $mode in
     build_with_cmake "$work/root/usr"
     try_module "$work/root/usr/bin/simhost" "$work/example/libhello_overlay.so"
     ;;
+  windows)
+    wine=${4:-wine}
+    cmake --install "$build" --prefix "$work/prefix" >/dev/null
+    # The toolchain file looks for packages under the MinGW root only: the kit is named directly.
+    cmake -S "$example" -B "$work/example" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$source/cmake/mingw-w64-x86_64.cmake" \
+      -Dpluginsdk_DIR="$work/prefix/lib/cmake/pluginsdk" >"$work/configure.log" || { cat "$work/configure.log"; exit 1; }
+    cmake --build "$work/example"
+    for file in bin/simhost.exe bin/Padwatch.dll bin/libpluginsdk.dll lib/libpluginsdk.dll.a include/imgui/imgui.h; do
+      [ -e "$work/prefix/$file" ] || { echo "the Windows kit has no $file"; exit 1; }
+    done
+    "$wine" "$work/prefix/bin/simhost.exe" run "$example/hello.json" --plugin "$work/example/libhello_overlay.dll" \
+      --expect "$example/hello.expected.jsonl" --strict
+    ;;
   *)
-    echo "kit_test: unknown mode '$mode' (install, pkgconfig, package)" >&2
+    echo "kit_test: unknown mode '$mode' (install, pkgconfig, package, windows)" >&2
     exit 2
     ;;
 esac
