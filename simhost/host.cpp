@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "console/command_line.h"
+#include "input/echo.h"
 
 namespace simhost {
 
@@ -29,7 +30,17 @@ LoadedPlugin& Host::loadPlugin(const std::filesystem::path& path) {
         }
     }
     try {
-        loaded.push_back(LoadedPlugin::load(path, services()));
+        // A plugin is named by its class name (in draw logs, summaries, commands): two of one name cannot load.
+        const auto sameName = [this](const PluginExportRecord& record) -> std::optional<std::string> {
+            for (const auto& plugin : loaded) {
+                if (std::string_view(plugin->record().className) == record.className) {
+                    return fmt::format("a plugin named {} is already loaded, from {}", echoed(record.className, 64),
+                                       plugin->path().string());
+                }
+            }
+            return std::nullopt;
+        };
+        loaded.push_back(LoadedPlugin::load(path, services(), sameName));
     } catch (const PluginLoadError& error) {
         hostConsole.error(error.what());
         throw;

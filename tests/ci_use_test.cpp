@@ -57,6 +57,7 @@ struct ExpectEdit {
     const char* from;  // replaced in line 4 of the expected draws
     const char* to;
     int status;
+    std::size_t differing = 0;  // draws that differ: a draw expected from another plugin is one missing, one extra
 };
 
 class ExpectedDraws : public InCi, public testing::WithParamInterface<ExpectEdit> {};
@@ -84,22 +85,25 @@ TEST_P(ExpectedDraws, ARunMatchesTheDrawsWrittenBeforeOrSaysWhereNot) {
     } else {
         EXPECT_NE(compared.err.find("first at frame 3 (t = 0.167 s), draw 1 of the frame"), std::string::npos)
             << compared.err;
-        EXPECT_NE(compared.err.find("  expected: " + expected[3] + "\n  this run: " + changed + "\n"),
-                  std::string::npos)
+        const std::string drawn = GetParam().differing == 1 ? changed : "(none)";
+        EXPECT_NE(compared.err.find("  expected: " + expected[3] + "\n  this run: " + drawn + "\n"), std::string::npos)
             << compared.err;
-        EXPECT_NE(compared.err.find("1 draw differs in all (10 expected, 10 drawn)"), std::string::npos)
+        EXPECT_NE(compared.err.find(fmt::format("{} in all (10 expected, 10 drawn)",
+                                                GetParam().differing == 1 ? "1 draw differs" : "2 draws differ")),
+                  std::string::npos)
             << compared.err;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(OneLineEdited, ExpectedDraws,
                          testing::Values(ExpectEdit{"unchanged", "\"stamp\"", "\"stamp\"", 0},
-                                         ExpectEdit{"text", "\"stamp\"", "\"stomp\"", 3},
-                                         ExpectEdit{"colour", "[10,20,30,255]", "[10,20,31,255]", 3},
-                                         ExpectEdit{"scale", "[2,2]", "[2,2.0001]", 3},
-                                         ExpectEdit{"plugin", "\"Stamp\"", "\"Padwatch\"", 3},
-                                         ExpectEdit{"x_within_tolerance", "\"x\":100", "\"x\":100.04", 0},
-                                         ExpectEdit{"x_beyond_tolerance", "\"x\":100", "\"x\":100.06", 3},
+                                         ExpectEdit{"text", "\"stamp\"", "\"stomp\"", 3, 1},
+                                         ExpectEdit{"colour", "[10,20,30,255]", "[10,20,31,255]", 3, 1},
+                                         ExpectEdit{"scale", "[2,2]", "[2,2.0001]", 3, 1},
+                                         ExpectEdit{"time", "\"t\":0.16666666666666666", "\"t\":0.1667", 3, 1},
+                                         ExpectEdit{"plugin", "\"Stamp\"", "\"Padwatch\"", 3, 2},
+                                         ExpectEdit{"x_at_the_tolerance", "\"x\":100", "\"x\":100.05", 0},
+                                         ExpectEdit{"x_beyond_tolerance", "\"x\":100", "\"x\":100.06", 3, 1},
                                          ExpectEdit{"plugin_key_absent_matches_any", ",\"plugin\":\"Stamp\"", "", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -124,6 +128,78 @@ TEST_F(InCi, DrawsMissingOrExtraAreCountedFrameByFrame) {
         << compared.err;
     EXPECT_NE(compared.err.find("  this run: (none)"), std::string::npos) << compared.err;
     EXPECT_NE(compared.err.find("2 draws differ in all (10 expected, 10 drawn)"), std::string::npos) << compared.err;
+}
+
+TEST_F(InCi, AFailedRunNeverReplacesTheExpectedDraws) {
+    const std::string expect = quoted(work / "expected.jsonl");
+    ASSERT_EQ(
+        run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " + expect + " --update-expect")
+            .status,
+        0);
+    const std::string before = testsupport::readText(work / "expected.jsonl");
+    const struct {
+        std::string arguments;
+        bool crashes;
+    } failing[] = {
+        {" --plugin " + fixture("throwing_callbacks") + " --strict", false},
+        {" --plugin " + fixture("crasher") + " --draw-log draws.jsonl", true},
+    };
+    for (const auto& attempt : failing) {
+        const std::string scenarioFile = attempt.crashes ? scenarioWith(R"("duration": 1)") : shortScenario();
+        const SimhostOutcome outcome =
+            run("run " + scenarioFile + attempt.arguments + " --expect " + expect + " --update-expect");
+        EXPECT_NE(outcome.status, 0) << attempt.arguments;
+        EXPECT_EQ(testsupport::readText(work / "expected.jsonl"), before) << attempt.arguments;
+        if (!attempt.crashes) {
+            EXPECT_NE(outcome.err.find("expected.jsonl left as it was: the run did not succeed"), std::string::npos)
+                << outcome.err;
+            EXPECT_FALSE(std::filesystem::exists(work / "expected.jsonl.updating"));
+        }
+    }
+}
+
+TEST_F(InCi, TextThatIsNotUtf8MatchesTheDrawsItWasLoggedAs) {
+    const std::string arguments = "run " + shortScenario() + " --plugin " + fixture("odd_text") + " --expect odd.jsonl";
+    ASSERT_EQ(run(arguments + " --update-expect").status, 0);
+    const SimhostOutcome compared = run(arguments);
+    EXPECT_EQ(compared.status, 0) << compared.err;
+}
+
+TEST_F(InCi, EachPluginIsMatchedOnItsOwnAndStartsFromAFreshCanvas) {
+    const std::string keys =
+        R"("duration": 0.5, "cvars": {"enable": "1"}, "cars": [{"name": "a", "path": [{"t": 0, "location": [3072, -4800, 17]},)"
+        R"( {"t": 0.2, "location": [3072, -4096, 17]}]}],)"
+        R"( "camera": [{"t": 0, "location": [3072, -5500, 600], "look_at": [3072, -4096, 73]}])";
+    const std::string padwatch = " --plugin " + quoted(testsupport::padwatchModule());
+    ASSERT_EQ(run("run " + scenarioWith(keys) + padwatch + " --expect alone.jsonl --update-expect").status, 0);
+    // Stamp drawing before Padwatch in every frame adds its own draws and changes none of Padwatch's.
+    const SimhostOutcome together =
+        run("run " + scenarioWith(keys) + " --plugin " + fixture("stamp") + padwatch + " --expect alone.jsonl");
+    EXPECT_EQ(together.status, 3);
+    EXPECT_NE(together.err.find("31 draws differ in all (22 expected, 53 drawn)"), std::string::npos) << together.err;
+
+    // A plugin that sets neither colour nor position draws in white at the origin, whatever ran before it.
+    ASSERT_EQ(run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --plugin " + fixture("crasher") +
+                  " --draw-log draws.jsonl")
+                  .status,
+              0);
+    for (const auto& line : lines(testsupport::readText(work / "draws.jsonl"))) {
+        const auto draw = nlohmann::json::parse(line);
+        if (draw["plugin"] != "Crasher") continue;
+        EXPECT_EQ(draw["x"], 0) << line;
+        EXPECT_EQ(draw["y"], 0) << line;
+        EXPECT_EQ(draw["color"], nlohmann::json::parse("[255,255,255,255]")) << line;
+    }
+}
+
+TEST_F(InCi, TwoPluginsOfOneNameAreNotLoadedTogether) {
+    const SimhostOutcome outcome = run("run " + shortScenario() + " --plugin " + fixture("odd_text") + " --plugin " +
+                                       fixture("throwing_callbacks"));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_NE(outcome.err.find("module refused: a plugin named Fixture is already loaded, from " +
+                               testsupport::fixtureModule("odd_text").string()),
+              std::string::npos)
+        << outcome.err;
 }
 
 TEST_F(InCi, ABadExpectedFileIsBadInputNamingItsLine) {

@@ -5,7 +5,13 @@ namespace simhost {
 void RecordingCanvas::beginFrame(const CameraPose& pose) {
     projector = Projector(pose, screenSize);
     frameCalls.clear();
-    currentDrawer.clear();
+    setDrawer({});
+}
+
+void RecordingCanvas::setDrawer(std::string plugin) {
+    currentDrawer = std::move(plugin);
+    currentColor = initialColor;
+    currentPosition = Vector2F{};
 }
 
 void RecordingCanvas::drawString(const std::string& text, float scaleX, float scaleY) {

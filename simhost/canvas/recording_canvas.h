@@ -35,8 +35,9 @@ public:
     void setPosition(Vector2F position) override { currentPosition = position; }
     void drawString(const std::string& text, float scaleX, float scaleY) override;
 
-    // The plugin whose drawable runs next: its draws are recorded under its name.
-    void setDrawer(std::string plugin) { currentDrawer = std::move(plugin); }
+    // The plugin whose drawable runs next: its draws are recorded under its name, and it starts
+    // from the canvas's initial colour and position, whatever the drawable before it left set.
+    void setDrawer(std::string plugin);
 
     const std::vector<DrawCall>& calls() const { return frameCalls; }
     ScreenSize screen() const { return screenSize; }
@@ -45,7 +46,8 @@ public:
 private:
     ScreenSize screenSize;
     Projector projector;  // set once a frame: the camera does not move while drawables run
-    LinearColor currentColor{255.0F, 255.0F, 255.0F, 255.0F};
+    static constexpr LinearColor initialColor{255.0F, 255.0F, 255.0F, 255.0F};
+    LinearColor currentColor = initialColor;
     Vector2F currentPosition;
     std::string currentDrawer;
     std::vector<DrawCall> frameCalls;

@@ -28,10 +28,12 @@ int runInfo(const std::vector<std::filesystem::path>& plugins, std::ostream& out
             return exitPluginNotLoaded;
         }
         const PluginExportRecord& record = plugin->record();
-        fmt::print(out, "module       {}\n", path.string());
-        fmt::print(out, "class        {}\ndisplay name {}\nversion      {}\napi version  {}\nsettings     {}\n",
-                   record.className, record.displayName, record.versionText, record.apiVersion,
-                   plugin->settingsWindow() ? "\"" + plugin->settingsWindow()->GetPanelTitle() + "\"" : "none");
+        fmt::print(out, "module       {}\n", terminalLine(path.string()));
+        fmt::print(
+            out, "class        {}\ndisplay name {}\nversion      {}\napi version  {}\nsettings     {}\n",
+            terminalLine(record.className), terminalLine(record.displayName), terminalLine(record.versionText),
+            record.apiVersion,
+            terminalLine(plugin->settingsWindow() ? "\"" + plugin->settingsWindow()->GetPanelTitle() + "\"" : "none"));
         fmt::print(out, "console variables:\n");
         for (const auto& name : host.cvars().names()) {
             if (std::find(earlier.begin(), earlier.end(), name) != earlier.end()) continue;

@@ -51,13 +51,14 @@ Input limits: a scenario file of at most 64 MiB, JSON nested at most 256 levels 
 Outputs must be files of their own: one file given twice, or an output that is an input
 (scenario, config, plugin, a rendered frame's name in --frames), is refused.
 Draw log lines: {"frame", "t", "text", "x", "y", "scale": [sx, sy], "color": [r, g, b, a],
-"plugin"}. --expect compares the run's draws frame by frame with such a file: text, colour,
-scale and plugin exactly, x and y within --tolerance pixels (a file without "plugin" keys
-matches any plugin).
+"plugin"}. --expect compares the run's draws frame by frame, and plugin by plugin, with such a
+file: t, text, colour, scale and plugin exactly, x and y within --tolerance pixels (a file
+without "plugin" keys matches any plugin). --update-expect replaces the file only when the run
+succeeds.
 Error lines (a plugin's exception, an unknown variable, a refused command, a hook on a
 function this host never fires, a variable registered twice with other bounds) go to
 stderr, each distinct one once, with a count at the end for those that repeated.
-Exit status: 0 success, 1 a plugin did not load, 2 bad arguments, scenario or expected
+Exit status: 0 success, 1 a plugin did not load, 2 bad arguments, scenario, config or expected
 draws file, 3 the run finished but its draws differ from --expect, or (--strict) it
 logged an error line, 4 an output could not be written (the line names the file and the
 reason), 5 a plugin ended the process (exit() from its code). A plugin that crashes
@@ -146,7 +147,8 @@ int runCommand(int argc, char** argv) {
             ->check(aPath);
     run->add_option("--tolerance", runOptions.tolerance, "With --expect: pixels a position may differ (0 to 1000)")
         ->capture_default_str()
-        ->check(within(0, 1000));
+        ->check(within(0, 1000))
+        ->needs(expect);
     run->add_flag("--update-expect", runOptions.updateExpect, "With --expect: write that file from this run instead")
         ->needs(expect);
     run->add_flag("--strict", runOptions.strict, "Fail (status 3) when the run logs any error line");

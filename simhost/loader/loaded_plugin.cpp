@@ -15,7 +15,8 @@ namespace {
 
 }  // namespace
 
-std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::filesystem::path& given, HostServices services) {
+std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::filesystem::path& given, HostServices services,
+                                                 const RecordGate& gate) {
     const std::filesystem::path path = modulePathFor(given);
     DynamicLibrary library;
     try {
@@ -25,6 +26,9 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::filesystem::path& gi
     }
     const auto* record = static_cast<const PluginExportRecord*>(library.symbol(PLUGINSDK_EXPORTS_SYMBOL));
     if (const auto problem = recordProblem(record)) refuse(path, *problem);
+    if (gate) {
+        if (const auto problem = gate(*record)) refuse(path, *problem);
+    }
 
     std::unique_ptr<LoadedPlugin> plugin(new LoadedPlugin(path, std::move(library), record, services));
     plugin->start();

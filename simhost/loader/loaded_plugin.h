@@ -4,7 +4,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -23,8 +25,12 @@ public:
 
 class LoadedPlugin {
 public:
+    // Why the host refuses a module with this record beside those it has loaded; nothing when it may load.
+    using RecordGate = std::function<std::optional<std::string>(const PluginExportRecord& record)>;
+
     // Opens, checks and loads the module; throws PluginLoadError, leaving nothing behind.
-    static std::unique_ptr<LoadedPlugin> load(const std::filesystem::path& path, HostServices services);
+    static std::unique_ptr<LoadedPlugin> load(const std::filesystem::path& path, HostServices services,
+                                              const RecordGate& gate = {});
 
     LoadedPlugin(const LoadedPlugin&) = delete;
     LoadedPlugin& operator=(const LoadedPlugin&) = delete;

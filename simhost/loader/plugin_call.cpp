@@ -20,9 +20,14 @@ namespace {
 
 PluginCallRecord running;
 
+// Read by handlers that write it to the terminal as it is: control bytes (a plugin's class name
+// may hold any) are kept out of it.
 void copyText(char* target, std::size_t size, std::string_view text) {
     const std::size_t n = std::min(size - 1, text.size());
-    std::memcpy(target, text.data(), n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        target[i] = byte < 0x20 || byte == 0x7f ? '?' : text[i];
+    }
     target[n] = '\0';
 }
 

@@ -20,12 +20,20 @@ void ErrorEcho::note(const std::string& line) {
         ++known->second;
         return;
     }
-    if (counts.size() < distinctKept) {
-        order.push_back(&counts.emplace(line, 1).first->first);
-    } else {
-        ++untracked;
+    if (counts.size() == distinctKept) {
+        if (!overflowed) {
+            fmt::print(err, "more than {} distinct error lines: those after them are in the console log only\n",
+                       distinctKept);
+        }
+        overflowed = true;
+        return;
     }
+    order.push_back(&counts.emplace(line, 1).first->first);
     fmt::print(err, "{}\n", terminalLine(line));
+}
+
+std::string ErrorEcho::distinctText() const {
+    return overflowed ? fmt::format("at least {}", counts.size()) : fmt::format("{}", counts.size());
 }
 
 void ErrorEcho::printRepeats() const {

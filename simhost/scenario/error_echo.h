@@ -21,14 +21,15 @@ public:
     void printRepeats() const;
 
     std::size_t total() const { return lines; }
-    std::size_t distinct() const { return counts.size() + untracked; }
+    // "12", or "at least 10000" once more distinct lines came than are kept.
+    std::string distinctText() const;
 
 private:
     std::ostream& err;
     std::map<std::string, std::size_t> counts;
     std::vector<const std::string*> order;
     std::size_t lines = 0;
-    std::size_t untracked = 0;  // distinct lines beyond what is kept, shown but not counted
+    bool overflowed = false;  // distinct lines came beyond those kept: they are neither shown nor counted
 };
 
 }  // namespace simhost

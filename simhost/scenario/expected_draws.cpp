@@ -33,16 +33,26 @@ public:
         return object[key];
     }
 
-    std::optional<float> number(const Json& value, std::string_view key) const {
+    std::optional<double> number(const Json& value, std::string_view key) const {
         if (value.is_null()) return std::nullopt;  // what the log writes for NaN and infinities
         if (!value.is_number()) fail(key, "a number or null", value);
-        return static_cast<float>(value.get<double>());
+        return value.get<double>();
+    }
+    std::optional<float> narrowed(const Json& value, std::string_view key) const {
+        const auto read = number(value, key);
+        return read ? std::optional<float>(static_cast<float>(*read)) : std::nullopt;
     }
 
 private:
     const std::filesystem::path& file;
     std::size_t line;
 };
+
+// Text as the draw log writes it: bytes that are not UTF-8 become U+FFFD there, so a run's text is
+// compared in that form, never its raw bytes.
+std::string inLogSpelling(const std::string& text) {
+    return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 LoggedDraw readLine(const std::string& source, const std::filesystem::path& file, std::size_t line) {
     const Json object = parseJsonDocument(source, file, line);
@@ -66,16 +76,16 @@ LoggedDraw readLine(const std::string& source, const std::filesystem::path& file
     draw.t = t.get<double>();
     const Json& text = r.field(object, "text");
     if (!text.is_string()) r.fail("text", "a string", text);
-    draw.text = text.get<std::string>();
+    draw.text = inLogSpelling(text.get<std::string>());
     draw.x = r.number(r.field(object, "x"), "x");
     draw.y = r.number(r.field(object, "y"), "y");
     const Json& scale = r.field(object, "scale");
     if (!scale.is_array() || scale.size() != 2) r.fail("scale", "[sx, sy]", scale);
-    draw.scaleX = r.number(scale[0], "scale");
-    draw.scaleY = r.number(scale[1], "scale");
+    draw.scaleX = r.narrowed(scale[0], "scale");
+    draw.scaleY = r.narrowed(scale[1], "scale");
     const Json& color = r.field(object, "color");
     if (!color.is_array() || color.size() != 4) r.fail("color", "[r, g, b, a]", color);
-    for (std::size_t i = 0; i < 4; ++i) draw.color[i] = r.number(color[i], "color");
+    for (std::size_t i = 0; i < 4; ++i) draw.color[i] = r.narrowed(color[i], "color");
     if (object.contains("plugin")) {
         if (!object["plugin"].is_string()) r.fail("plugin", "a plugin's class name", object["plugin"]);
         draw.plugin = object["plugin"].get<std::string>();
@@ -86,17 +96,19 @@ LoggedDraw readLine(const std::string& source, const std::filesystem::path& file
 // Exactly the float the log was written from; a null stands for any value without a JSON spelling.
 bool same(const std::optional<float>& logged, float drawn) { return logged ? *logged == drawn : !std::isfinite(drawn); }
 
-bool near(const std::optional<float>& logged, float drawn, float tolerance) {
+// In double, as the log's decimal was written: 100.05 is within 0.05 of 100.
+bool near(const std::optional<double>& logged, float drawn, double tolerance) {
     if (!logged) return !std::isfinite(drawn);
-    return std::fabs(*logged - drawn) <= tolerance;
+    return std::fabs(*logged - static_cast<double>(drawn)) <= tolerance;
 }
 
-bool matches(const LoggedDraw& expected, double t, const DrawCall& drawn, float tolerance) {
-    return expected.t == t && expected.text == drawn.text && (!expected.plugin || *expected.plugin == drawn.plugin) &&
-           same(expected.scaleX, drawn.scaleX) && same(expected.scaleY, drawn.scaleY) &&
-           same(expected.color[0], drawn.color.R) && same(expected.color[1], drawn.color.G) &&
-           same(expected.color[2], drawn.color.B) && same(expected.color[3], drawn.color.A) &&
-           near(expected.x, drawn.position.X, tolerance) && near(expected.y, drawn.position.Y, tolerance);
+bool matches(const LoggedDraw& expected, double t, const DrawCall& drawn, double tolerance) {
+    return expected.t == t && expected.text == inLogSpelling(drawn.text) &&
+           (!expected.plugin || *expected.plugin == drawn.plugin) && same(expected.scaleX, drawn.scaleX) &&
+           same(expected.scaleY, drawn.scaleY) && same(expected.color[0], drawn.color.R) &&
+           same(expected.color[1], drawn.color.G) && same(expected.color[2], drawn.color.B) &&
+           same(expected.color[3], drawn.color.A) && near(expected.x, drawn.position.X, tolerance) &&
+           near(expected.y, drawn.position.Y, tolerance);
 }
 
 }  // namespace
@@ -139,16 +151,59 @@ void ExpectedDraws::differ(std::size_t frame, double t, std::size_t index, const
     first = FirstDifference{frame, t, index, expected ? expected->source : "(none)", line};
 }
 
-void ExpectedDraws::compareFrame(std::size_t frame, double t, const std::vector<DrawCall>& calls, float tolerance) {
+void ExpectedDraws::compareInOrder(std::size_t frame, double t, const std::vector<const LoggedDraw*>& expected,
+                                   const std::vector<std::size_t>& expectedIndex,
+                                   const std::vector<const DrawCall*>& drawn,
+                                   const std::vector<std::size_t>& drawnIndex, double tolerance) {
+    const std::size_t count = std::max(expected.size(), drawn.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const LoggedDraw* want = i < expected.size() ? expected[i] : nullptr;
+        const DrawCall* got = i < drawn.size() ? drawn[i] : nullptr;
+        if (!want || !got || !matches(*want, t, *got, tolerance)) {
+            differ(frame, t, got ? drawnIndex[i] : expectedIndex[i], want, got);
+        }
+    }
+}
+
+void ExpectedDraws::compareFrame(std::size_t frame, double t, const std::vector<DrawCall>& calls, double tolerance) {
     runTotal += calls.size();
     const auto found = byFrame.find(frame);
     static const std::vector<LoggedDraw> none;
     const std::vector<LoggedDraw>& expected = found == byFrame.end() ? none : found->second;
-    const std::size_t count = std::max(expected.size(), calls.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const LoggedDraw* want = i < expected.size() ? &expected[i] : nullptr;
-        const DrawCall* got = i < calls.size() ? &calls[i] : nullptr;
-        if (!want || !got || !matches(*want, t, *got, tolerance)) differ(frame, t, i, want, got);
+    const bool byPlugin = std::all_of(expected.begin(), expected.end(), [](const LoggedDraw& d) { return d.plugin; });
+    // Each plugin's draws in their own order (all of them together when the log names no plugins).
+    std::vector<std::string> plugins;
+    const auto groupOf = [&](const std::string& plugin) {
+        const std::string group = byPlugin ? plugin : std::string();
+        const auto at = std::find(plugins.begin(), plugins.end(), group);
+        if (at != plugins.end()) return static_cast<std::size_t>(at - plugins.begin());
+        plugins.push_back(group);
+        return plugins.size() - 1;
+    };
+    std::vector<std::vector<const LoggedDraw*>> wanted;
+    std::vector<std::vector<std::size_t>> wantedIndex;
+    std::vector<std::vector<const DrawCall*>> got;
+    std::vector<std::vector<std::size_t>> gotIndex;
+    const auto grow = [&] {
+        wanted.resize(plugins.size());
+        wantedIndex.resize(plugins.size());
+        got.resize(plugins.size());
+        gotIndex.resize(plugins.size());
+    };
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        const std::size_t group = groupOf(expected[i].plugin.value_or(""));
+        grow();
+        wanted[group].push_back(&expected[i]);
+        wantedIndex[group].push_back(i);
+    }
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const std::size_t group = groupOf(calls[i].plugin);
+        grow();
+        got[group].push_back(&calls[i]);
+        gotIndex[group].push_back(i);
+    }
+    for (std::size_t g = 0; g < plugins.size(); ++g) {
+        compareInOrder(frame, t, wanted[g], wantedIndex[g], got[g], gotIndex[g], tolerance);
     }
     if (found != byFrame.end()) byFrame.erase(found);
 }

@@ -1,7 +1,8 @@
 // A run's draws held against a draw log written earlier (`run --expect`):
-// text, colour, scale and plugin exactly, position within a tolerance in
-// pixels. Draws are matched frame by frame, in call order within a frame, so
-// one extra draw in one frame is one difference, not a shifted rest of the run.
+// frame time, text (as the log spells it), colour, scale and plugin exactly,
+// position within a tolerance in pixels. Draws are matched frame by frame and,
+// where the log names plugins, plugin by plugin, each in call order: one extra
+// draw is one difference, not a shifted rest of the run or of the frame.
 #pragma once
 
 #include <cstddef>
@@ -22,8 +23,9 @@ struct LoggedDraw {
     std::string source;    // the line as written
     std::size_t frame = 0;
     double t = 0.0;
-    std::string text;
-    std::optional<float> x, y, scaleX, scaleY;
+    std::string text;  // as JSON spells it, quotes included: the run's text is compared in the same form
+    std::optional<double> x, y;
+    std::optional<float> scaleX, scaleY;
     std::optional<float> color[4];
     std::optional<std::string> plugin;  // logs written before plugins were named have none
 };
@@ -34,7 +36,7 @@ public:
     static ExpectedDraws read(const std::filesystem::path& file);
 
     // Holds frame k's draws against the expected ones of that frame; frames in rising order.
-    void compareFrame(std::size_t frame, double t, const std::vector<DrawCall>& calls, float tolerance);
+    void compareFrame(std::size_t frame, double t, const std::vector<DrawCall>& calls, double tolerance);
     // Counts the expected draws of frames the run never reached.
     void finish();
 
@@ -54,6 +56,10 @@ private:
     };
 
     void differ(std::size_t frame, double t, std::size_t index, const LoggedDraw* expected, const DrawCall* drawn);
+    // Draws of one frame, in call order, held pairwise; `index` of each is its place in the frame.
+    void compareInOrder(std::size_t frame, double t, const std::vector<const LoggedDraw*>& expected,
+                        const std::vector<std::size_t>& expectedIndex, const std::vector<const DrawCall*>& drawn,
+                        const std::vector<std::size_t>& drawnIndex, double tolerance);
 
     std::filesystem::path file;
     std::map<std::size_t, std::vector<LoggedDraw>> byFrame;

@@ -17,7 +17,7 @@ struct RunOptions {
     std::optional<std::filesystem::path> contactSheet;
     std::optional<std::filesystem::path> config;
     std::optional<std::filesystem::path> expect;  // a draw log the run's draws must match
-    float tolerance = 0.05F;                      // pixels a position may be off from the expected one
+    double tolerance = 0.05;                      // pixels a position may be off from the expected one
     bool updateExpect = false;                    // write `expect` from this run instead of comparing
     bool strict = false;                          // a logged error line fails the run
     bool progress = false;                        // a progress bar on stderr while frames render

@@ -26,6 +26,10 @@ std::optional<std::string> prepareFramesFolder(const std::filesystem::path& fold
 
 std::string frameFileName(std::size_t frame) { return fmt::format("frame_{:06}.png", frame); }
 
+std::filesystem::path updatingPath(const std::filesystem::path& expected) {
+    return expected.parent_path() / (expected.filename().string() + ".updating");
+}
+
 namespace {
 
 #if defined(SIMHOST_HAVE_PNG)
@@ -51,7 +55,8 @@ RunOutputs::RunOutputs(const RunOptions& options, std::size_t frameCount)
     : options(options),
       frameCount(frameCount),
       runLogs(options.drawLog, options.consoleLog,
-              options.updateExpect ? options.expect : std::optional<std::filesystem::path>{}) {}
+              options.updateExpect && options.expect ? std::optional(updatingPath(*options.expect))
+                                                     : std::optional<std::filesystem::path>{}) {}
 
 bool RunOutputs::prepare(std::ostream& err) {
     if (options.framesDir) {

@@ -25,6 +25,10 @@ std::optional<std::string> prepareFramesFolder(const std::filesystem::path& fold
 // frame_NNNNNN.png: the name of frame k's render in a frames folder.
 std::string frameFileName(std::size_t frame);
 
+// Where `run --update-expect` writes the new expected draws until the run has succeeded and they
+// replace the file: a failed or crashed run must not cost the expected draws checked in before.
+std::filesystem::path updatingPath(const std::filesystem::path& expected);
+
 // Which of `rendered` frames a contact sheet of at most `wanted` shows: evenly spread, first and last included.
 std::vector<std::size_t> contactSheetPicks(std::size_t rendered, std::size_t wanted = 12);
 

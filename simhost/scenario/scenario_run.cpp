@@ -1,5 +1,7 @@
 #include "scenario/scenario_run.h"
 
+#include <cstdio>
+
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
@@ -51,6 +53,25 @@ std::optional<std::string> optionProblem(const RunOptions& options) {
     return std::nullopt;
 }
 
+// The new expected draws replace the old only after a run that succeeded.
+int replaceExpected(const std::filesystem::path& expected, bool succeeded, std::ostream& out, std::ostream& err,
+                    int status) {
+    std::error_code error;
+    if (!succeeded) {
+        std::filesystem::remove(updatingPath(expected), error);
+        fmt::print(err, "--update-expect: {} left as it was: the run did not succeed\n",
+                   terminalLine(expected.string()));
+        return status;
+    }
+    std::filesystem::rename(updatingPath(expected), expected, error);
+    if (error) {
+        fmt::print(err, "{}: cannot be replaced: {}\n", terminalLine(expected.string()), error.message());
+        return exitOutputFailed;
+    }
+    fmt::print(out, "expected draws written: {}\n", terminalLine(expected.string()));
+    return status;
+}
+
 }  // namespace
 
 int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& options, std::ostream& out,
@@ -99,10 +120,15 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     std::vector<std::string> names;
     for (const auto& plugin : host.plugins()) {
         const PluginExportRecord& record = plugin->record();
-        fmt::print(out, "module {}: {} {} (\"{}\", API {})\n", plugin->path().string(), record.className,
-                   record.versionText, record.displayName, record.apiVersion);
+        fmt::print(
+            out, "{}\n",
+            terminalLine(fmt::format("module {}: {} {} (\"{}\", API {})", plugin->path().string(), record.className,
+                                     record.versionText, record.displayName, record.apiVersion)));
         names.emplace_back(record.className);
     }
+    // Said before any plugin code runs a frame: a crash must not take the module lines with it.
+    out.flush();
+    std::fflush(stdout);
     player.applyCvars();
 
     RunSummary summary(names);
@@ -126,8 +152,8 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     }
     noteFrame(std::nullopt);
 
-    fmt::print(out, "{}: {} frames at {:g} fps, {:.3f} s of game time\n", scenarioFile.string(), frames, scenario.fps,
-               scenario.duration);
+    fmt::print(out, "{}: {} frames at {:g} fps, {:.3f} s of game time\n", terminalLine(scenarioFile.string()), frames,
+               scenario.fps, scenario.duration);
     summary.print(out, host.world());
     host.unloadAll();
     fmt::print(out, "console: {} lines written, {} errors\n", host.console().lineCount(), host.console().errorCount());
@@ -136,9 +162,13 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         outputs.logs().close(err);
         fmt::print(err, "run stopped at frame {} of {}: an output could not be written; the outputs hold {}\n",
                    *stoppedAt, frames, kept);
+        if (options.updateExpect) return replaceExpected(*options.expect, false, out, err, exitOutputFailed);
         return exitOutputFailed;
     }
-    if (!outputs.finish(out, err) || host.config().saveFailed()) return exitOutputFailed;
+    if (!outputs.finish(out, err) || host.config().saveFailed()) {
+        if (options.updateExpect) return replaceExpected(*options.expect, false, out, err, exitOutputFailed);
+        return exitOutputFailed;
+    }
 
     int status = exitSuccess;
     if (expected) {
@@ -150,12 +180,12 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
             fmt::print(out, "draws match {}: {} draws\n", options.expect->string(), expected->comparedCount());
         }
     }
-    if (options.updateExpect) fmt::print(out, "expected draws written: {}\n", options.expect->string());
     if (options.strict && host.console().errorCount() > 0) {
         fmt::print(err, "--strict: the run logged {} error lines ({} distinct)\n", host.console().errorCount(),
-                   errors.distinct());
+                   errors.distinctText());
         status = exitExpectationsUnmet;
     }
+    if (options.updateExpect) return replaceExpected(*options.expect, status == exitSuccess, out, err, status);
     return status;
 }
 
