@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "console/command_line.h"
+#include "host_commands.h"
 #include "input/echo.h"
 
 namespace simhost {
@@ -45,20 +46,28 @@ LoadedPlugin& Host::loadPlugin(const std::filesystem::path& path) {
         hostConsole.error(error.what());
         throw;
     }
+    if (pluginEvents.loaded) pluginEvents.loaded(*loaded.back());
     return *loaded.back();
 }
 
 void Host::unloadPlugin(const LoadedPlugin& plugin) {
+    if (pluginEvents.unloading) pluginEvents.unloading(plugin);
     // Erasing destroys it, which runs the unload sequence.
     std::erase_if(loaded, [&](const auto& candidate) { return candidate.get() == &plugin; });
 }
 
 void Host::unloadAll() {
     // Last loaded, first unloaded.
-    while (!loaded.empty()) loaded.pop_back();
+    while (!loaded.empty()) {
+        if (pluginEvents.unloading) pluginEvents.unloading(*loaded.back());
+        loaded.pop_back();
+    }
 }
 
-bool Host::executeCommand(std::string_view command) { return simhost::executeCommand(command, registry, hostConsole); }
+bool Host::executeCommand(std::string_view command) {
+    if (const auto done = runHostCommand(*this, command)) return *done;
+    return simhost::executeCommand(command, registry, hostConsole);
+}
 
 void Host::fireEvent(const std::string& functionName, pluginsdk::runtime::Actor* caller) {
     hookRegistry.fire(functionName, caller);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,13 @@ namespace simhost {
 inline constexpr const char* pickupFunction = "Function TAGame.VehiclePickup_TA.OnPickUp";
 inline constexpr const char* replayFunction = "Function GameEvent_Soccar_TA.ReplayPlayback.BeginState";
 inline constexpr const char* resetFunction = "Function TAGame.GameEvent_TA.ResetPlayers";
+
+// Who must hear of plugins coming and going (the window's settings pages): told after a load,
+// and before an unload, while the plugin is still whole.
+struct PluginEvents {
+    std::function<void(LoadedPlugin&)> loaded;
+    std::function<void(const LoadedPlugin&)> unloading;
+};
 
 class Host {
 public:
@@ -48,8 +56,10 @@ public:
     LoadedPlugin& loadPlugin(const std::filesystem::path& path);
     void unloadPlugin(const LoadedPlugin& plugin);
     void unloadAll();
+    void setPluginEvents(PluginEvents events) { pluginEvents = std::move(events); }
     const std::vector<std::unique_ptr<LoadedPlugin>>& plugins() const { return loaded; }
 
+    // A host command (host_commands.h), else "NAME VALUE" for a variable.
     bool executeCommand(std::string_view command);
     void fireEvent(const std::string& functionName, pluginsdk::runtime::Actor* caller = nullptr);
     // Every plugin's drawables, in load and registration order, on this canvas (see frame.h for a whole frame).
@@ -68,6 +78,7 @@ private:
     DrawableRegistry drawableRegistry;
     World gameWorld;
     std::vector<std::unique_ptr<LoadedPlugin>> loaded;
+    PluginEvents pluginEvents;
 };
 
 }  // namespace simhost

@@ -1,5 +1,6 @@
-// Console commands: "NAME VALUE" sets a variable, "NAME" alone prints it.
-// Anything else gets one error line and changes nothing.
+// Variable commands: "NAME VALUE" sets a variable, "NAME" alone prints it.
+// Anything else gets one error line and changes nothing. (The host's own
+// commands, such as "help" and "plugin list", are host_commands.h.)
 #pragma once
 
 #include <string_view>

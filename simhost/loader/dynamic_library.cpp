@@ -9,6 +9,7 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <unistd.h>
 #endif
 
 namespace simhost {
@@ -58,11 +59,48 @@ void DynamicLibrary::close() {
 
 #else
 
+namespace {
+
+// A module unloaded earlier may still be mapped (the system keeps a library with unique symbols, for
+// one), and dlopen would hand that mapping back, old code and all. A rebuilt file is then opened
+// through a private copy of itself, removed again once it is mapped.
+struct FreshMapping {
+    explicit FreshMapping(const std::string& file) : path(file) {
+        void* lingering = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (lingering == nullptr) return;
+        ::dlclose(lingering);
+        static unsigned copies = 0;
+        std::error_code error;
+        const auto folder = std::filesystem::temp_directory_path(error) /
+                            ("simhost-modules-" + std::to_string(static_cast<long>(::getpid())));
+        std::filesystem::create_directories(folder, error);
+        const auto target = folder / (std::to_string(++copies) + "-" + std::filesystem::path(file).filename().string());
+        if (std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing, error)) {
+            copy = target;
+            path = target.string();
+        }
+    }
+    FreshMapping(const FreshMapping&) = delete;
+    FreshMapping& operator=(const FreshMapping&) = delete;
+    ~FreshMapping() {
+        if (copy.empty()) return;
+        std::error_code error;
+        std::filesystem::remove(copy, error);
+        std::filesystem::remove(copy.parent_path(), error);  // only once it is empty
+    }
+
+    std::string path;  // what to hand to dlopen
+    std::filesystem::path copy;
+};
+
+}  // namespace
+
 DynamicLibrary::DynamicLibrary(const std::filesystem::path& given) : file(modulePathFor(given).string()) {
     requireModuleFile(file);
+    const FreshMapping mapping(file);
     const PluginCall running("module " + file, "static constructors");
     // RTLD_LOCAL keeps each module's symbols to itself, as separate DLLs would be.
-    handle = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    handle = ::dlopen(mapping.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = ::dlerror();
         throw std::runtime_error(std::string("cannot open module: ") + (reason ? reason : "unknown reason"));

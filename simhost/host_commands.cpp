@@ -1,0 +1,142 @@
+#include "host_commands.h"
+
+#include <fmt/format.h>
+
+#include "host.h"
+#include "input/echo.h"
+
+namespace simhost {
+
+namespace {
+
+std::string_view trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+// The first word of `text`, and the rest after it, trimmed.
+std::pair<std::string_view, std::string_view> firstWord(std::string_view text) {
+    text = trim(text);
+    const auto space = text.find_first_of(" \t");
+    if (space == std::string_view::npos) return {text, {}};
+    return {text.substr(0, space), trim(text.substr(space))};
+}
+
+bool help(Host& host) {
+    Console& console = host.console();
+    console.log(
+        "commands: help, plugin list, plugin load PATH, plugin unload NAME, plugin reload NAME, "
+        "cvarlist [PREFIX]");
+    console.log("NAME VALUE sets the console variable NAME (cvarlist lists them); NAME alone prints its value");
+    return true;
+}
+
+bool listPlugins(Host& host) {
+    if (host.plugins().empty()) {
+        host.console().log("no plugins loaded");
+        return true;
+    }
+    for (const auto& plugin : host.plugins()) {
+        const PluginExportRecord& record = plugin->record();
+        host.console().log(fmt::format("{}  {}  version {}, API {}", echoed(plugin->name(), 64),
+                                       echoed(plugin->path().string()), echoed(record.versionText, 64),
+                                       record.apiVersion));
+    }
+    return true;
+}
+
+bool listVariables(Host& host, std::string_view prefix) {
+    std::size_t listed = 0;
+    for (const auto& name : host.cvars().names()) {
+        if (!name.starts_with(prefix)) continue;
+        const auto variable = host.cvars().find(name);
+        const auto& d = variable->definition();
+        std::string bounds;
+        if (d.hasMin) bounds += fmt::format(", min {}", d.min);
+        if (d.hasMax) bounds += fmt::format(", max {}", d.max);
+        host.console().log(fmt::format("{} = {} (default {}{}, {})", name, echoed(variable->text()),
+                                       echoed(d.defaultValue), bounds, d.persist ? "saved" : "not saved"));
+        ++listed;
+    }
+    if (listed == 0) host.console().log(fmt::format("no console variable starts with '{}'", echoed(prefix, 64)));
+    return true;
+}
+
+const LoadedPlugin* pluginNamed(Host& host, std::string_view command, std::string_view name) {
+    std::string loaded;
+    for (const auto& plugin : host.plugins()) {
+        if (plugin->name() == name) return plugin.get();
+        loaded += (loaded.empty() ? "" : ", ") + plugin->name();
+    }
+    host.console().error(fmt::format("{}: no plugin named '{}' is loaded (loaded: {})", command, echoed(name, 64),
+                                     loaded.empty() ? "none" : echoed(loaded)));
+    return nullptr;
+}
+
+bool load(Host& host, std::string_view path) {
+    if (path.empty()) {
+        host.console().error("plugin load: expected a module path, as in 'plugin load build/libmine.so'");
+        return false;
+    }
+    try {
+        const LoadedPlugin& plugin = host.loadPlugin(std::filesystem::path(path));
+        host.console().log(fmt::format("plugin {} loaded from {}", plugin.name(), echoed(plugin.path().string())));
+        return true;
+    } catch (const PluginLoadError&) {
+        return false;  // loadPlugin logged why
+    }
+}
+
+bool unload(Host& host, std::string_view name) {
+    const LoadedPlugin* plugin = pluginNamed(host, "plugin unload", name);
+    if (plugin == nullptr) return false;
+    const std::string unloaded = plugin->name();
+    host.unloadPlugin(*plugin);
+    host.console().log(fmt::format("plugin {} unloaded", unloaded));
+    return true;
+}
+
+bool reload(Host& host, std::string_view name) {
+    const LoadedPlugin* plugin = pluginNamed(host, "plugin reload", name);
+    if (plugin == nullptr) return false;
+    const std::filesystem::path file = plugin->path();
+    // A module that is gone is found before the plugin is: then nothing changes.
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(file, error)) {
+        host.console().error(fmt::format("plugin reload: {}: expected the module file, found none; {} kept",
+                                         echoed(file.string()), plugin->name()));
+        return false;
+    }
+    const std::string reloaded = plugin->name();
+    host.unloadPlugin(*plugin);
+    try {
+        host.loadPlugin(file);
+    } catch (const PluginLoadError&) {
+        host.console().error(
+            fmt::format("plugin reload: {} was unloaded, and its new build was refused (above)", reloaded));
+        return false;
+    }
+    host.console().log(fmt::format("plugin {} reloaded from {}", reloaded, echoed(file.string())));
+    return true;
+}
+
+}  // namespace
+
+std::optional<bool> runHostCommand(Host& host, std::string_view line) {
+    const auto [command, rest] = firstWord(line);
+    if (command == "help") return help(host);
+    if (command == "cvarlist") return listVariables(host, rest);
+    if (command != "plugin") return std::nullopt;
+    const auto [verb, argument] = firstWord(rest);
+    if (verb == "list" && argument.empty()) return listPlugins(host);
+    if (verb == "load") return load(host, argument);
+    if (verb == "unload") return unload(host, argument);
+    if (verb == "reload") return reload(host, argument);
+    host.console().error(
+        fmt::format("plugin: expected list, load PATH, unload NAME or reload NAME, found '{}'", echoed(rest)));
+    return false;
+}
+
+}  // namespace simhost

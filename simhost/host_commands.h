@@ -1,0 +1,25 @@
+// The host's own console commands, beside "NAME VALUE" for variables:
+//   help                 the commands, and how to set a variable
+//   plugin list          each loaded plugin: class name, module path, record version
+//   plugin load PATH     loads a module
+//   plugin unload NAME   unloads the plugin of that class name
+//   plugin reload NAME   unloads it and loads its module file afresh: a new plugin
+//                        object, saved variables back from the config
+//   cvarlist [PREFIX]    each variable with its value, default, bounds and whether it is saved
+// They run wherever a console command does (the console window, a scenario's
+// console event, a play script's command step), always between frames' steps.
+// A command that fails says why in one error line and changes nothing it has
+// not said it changed.
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace simhost {
+
+class Host;
+
+// Nothing when the line is not a host command (then it names a variable); else whether it succeeded.
+std::optional<bool> runHostCommand(Host& host, std::string_view line);
+
+}  // namespace simhost
