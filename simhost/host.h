@@ -47,6 +47,7 @@ public:
     HookRegistry& hooks() { return hookRegistry; }
     DrawableRegistry& drawables() { return drawableRegistry; }
     World& world() { return gameWorld; }
+    const World& world() const { return gameWorld; }
 
     // Reads the config file; call before loading plugins so saved values apply. Returns why the
     // file cannot be the config (then none is used).

@@ -1,10 +1,13 @@
 // `simhost play` in a real window under Xvfb with Mesa's software OpenGL,
 // driven by scripts: what a player sees and what the settings window does.
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include <cairo.h>
 #include <gtest/gtest.h>
@@ -184,6 +187,111 @@ TEST_F(Window, APluginCrashingInTheWindowIsNamedWithItsFrame) {
         testsupport::readText(work / "out.txt").find("plugin Crasher crashed in its drawable at frame 30: SIGSEGV"),
         std::string::npos)
         << testsupport::readText(work / "out.txt");
+}
+
+// The frames of the draw log in which `text` was drawn.
+std::vector<int> framesWith(const std::filesystem::path& log, const std::string& text) {
+    std::vector<int> frames;
+    std::ifstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const auto draw = nlohmann::json::parse(line);
+        if (draw["text"] == text) frames.push_back(draw["frame"]);
+    }
+    return frames;
+}
+
+TEST_F(Window, ConsoleCommandsUnloadAndLoadAPluginMidSession) {
+    const std::string stamp = testsupport::fixtureModule("stamp").string();
+    const nlohmann::json script = {{{"frame", 5}, {"command", "plugin unload Stamp"}},
+                                   {{"frame", 8}, {"command", "plugin load " + stamp}},
+                                   {{"frame", 10}, {"command", "plugin list"}}};
+    std::ofstream(work / "script.json") << script.dump();
+    ASSERT_EQ(xvfbPlay("--config " + quoted(work / "config.cfg") + " --plugin " + quoted(stamp) + " --script " +
+                           quoted(work / "script.json") + " --draw-log " + quoted(work / "draws.jsonl") +
+                           " --console-log " + quoted(work / "console.log"),
+                       "", "timeout 60 "),
+              0)
+        << testsupport::readText(work / "out.txt");
+    EXPECT_EQ(framesWith(work / "draws.jsonl", "stamp"), (std::vector<int>{0, 1, 2, 3, 4, 8, 9, 10}));
+    EXPECT_NE(testsupport::readText(work / "console.log").find("Stamp  " + stamp), std::string::npos);
+}
+
+TEST_F(Window, TheInspectorListsTheDrawsOfTheFrameItShows) {
+    nlohmann::json script = nlohmann::json::parse(driveOntoPad);
+    script.push_back({{"frame", 118}, {"key", "f3"}, {"down", true}});
+    play(script.dump(), 120);
+    const std::string out = testsupport::readText(work / "out.txt");
+    std::smatch shown;
+    ASSERT_TRUE(std::regex_search(
+        out, shown,
+        std::regex(
+            R"re(inspector: frame (\d+) lists 1 draws, first Padwatch "(\d+)" at \(([-\d.e]+), ([-\d.e]+)\))re")))
+        << out;
+    const int frame = std::stoi(shown[1]);
+    std::ifstream draws(work / "draws.jsonl");
+    for (std::string line; std::getline(draws, line);) {
+        const auto draw = nlohmann::json::parse(line);
+        if (draw["frame"] != frame) continue;
+        EXPECT_EQ(draw["text"], shown[2].str());
+        EXPECT_NEAR(draw["x"].get<double>(), std::stod(shown[3]), 0.01);
+        EXPECT_NEAR(draw["y"].get<double>(), std::stod(shown[4]), 0.01);
+        return;
+    }
+    FAIL() << "frame " << frame << " drew nothing in the draw log";
+}
+
+TEST_F(Window, WatchReloadsAModuleWhenItsFileIsReplaced) {
+    const auto module = work / "libwatched.so";
+    std::filesystem::copy_file(testsupport::fixtureModule("stamp"), module);
+    std::ofstream(work / "script.json") << R"([{"frame": 100000, "command": "plugin list"}])";
+    // The session runs in the background, from a script that notes its pid: the process this test ends.
+    std::ofstream(work / "session.sh") << "echo $$ >" + quoted(work / "pid") + "\nexec timeout 60 " +
+                                              quoted(SIMHOST_EXECUTABLE) + " play --watch --config " +
+                                              quoted(work / "config.cfg") + " --plugin " + quoted(module) +
+                                              " --script " + quoted(work / "script.json") + " --draw-log " +
+                                              quoted(work / "draws.jsonl") + " --console-log " +
+                                              quoted(work / "console.log") + "\n";
+    const std::string command = "xvfb-run -a -s '-screen 0 1280x720x24' sh " + quoted(work / "session.sh") + " >" +
+                                quoted(work / "out.txt") + " 2>&1 &";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    const auto waitFor = [&](const std::string& text) {
+        for (int i = 0; i < 300; ++i) {
+            if (!framesWith(work / "draws.jsonl", text).empty()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    };
+    // A rebuild as a linker writes it: a new file renamed over the old.
+    const auto rebuild = [&](const char* fixture) {
+        std::filesystem::copy_file(testsupport::fixtureModule(fixture), work / "libwatched.so.new");
+        std::filesystem::rename(work / "libwatched.so.new", module);
+    };
+    const bool firstBuild = waitFor("stamp");
+    // A build the host refuses leaves it running without the plugin, saying why...
+    rebuild("wrong_api");
+    bool refused = false;
+    for (int i = 0; i < 300 && !refused; ++i) {
+        refused = testsupport::readText(work / "console.log").find("exports.apiVersion is 94") != std::string::npos;
+        if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    // ...and the next good build is loaded.
+    rebuild("stamp_v2");
+    const bool secondBuild = waitFor("stamp v2");
+    long pid = 0;
+    std::ifstream(work / "pid") >> pid;
+    if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
+    for (int i = 0; i < 100 && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(firstBuild) << testsupport::readText(work / "out.txt");
+    EXPECT_TRUE(secondBuild) << testsupport::readText(work / "console.log");
+    EXPECT_TRUE(refused) << testsupport::readText(work / "console.log");
+    const std::string console = testsupport::readText(work / "console.log");
+    EXPECT_NE(console.find("rebuilt: reloading"), std::string::npos) << console;
+    EXPECT_NE(console.find("plugin reload: Stamp was unloaded, and its new build was refused"), std::string::npos)
+        << console;
+    EXPECT_NE(console.find("rebuilt: loading\nplugin Stamp loaded from " + module.string()), std::string::npos)
+        << console;
 }
 
 }  // namespace

@@ -28,8 +28,8 @@ private:
         if (!varManager->getCvar("hello_shown").getBoolValue()) return;
         ServerWrapper match = game->GetCurrentGameState();
         if (!match) return;
-        const std::string text = varManager->getCvar("hello_text").getStringValue() + " (" +
-                                 std::to_string(resets) + " resets)";
+        const std::string text =
+            varManager->getCvar("hello_text").getStringValue() + " (" + std::to_string(resets) + " resets)";
         canvas.SetColor(LinearColor{255, 255, 255, 255});
         for (const CarWrapper& car : match.GetCars()) {
             canvas.SetPosition(canvas.ProjectF(car.GetLocation()));
@@ -51,6 +51,6 @@ PLUGINSDK_EXPORT_SYMBOL PluginInstance* getPlugin() {
 }
 PLUGINSDK_EXPORT_SYMBOL void deleteMe() { instance.reset(); }
 PLUGINSDK_EXPORT_SYMBOL extern const PluginExportRecord exports;
-const PluginExportRecord exports = {PLUGINSDK_API_VERSION, 0, __FILE__,  "HelloOverlay", "Hello overlay",
-                                    "1.0.0",               1, 0, &getPlugin, &deleteMe};
+const PluginExportRecord exports = {
+    PLUGINSDK_API_VERSION, 0, __FILE__, "HelloOverlay", "Hello overlay", "1.0.0", 1, 0, &getPlugin, &deleteMe};
 }

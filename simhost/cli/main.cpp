@@ -196,6 +196,8 @@ Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 bad argume
         ->check(aPath);
     play->add_option("--after", playOptions.after, "End at frame N (0 to 100000000), saving it with --screenshot")
         ->check(within(0, 100000000));
+    play->add_flag("--watch", playOptions.watch,
+                   "Reload a plugin when its module file is rebuilt (loading it once a good build appears)");
     play->add_option("--frames", playOptions.framesDir, "Render PNG frames of the view into DIR, as run does")
         ->check(aPath);
     play->add_option("--every", playOptions.every, "With --frames: render every Nth frame (1 to 1000000)")
@@ -206,9 +208,11 @@ Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 bad argume
     play->add_option("--console-log", playOptions.consoleLog, "Write every console line to FILE")->check(aPath);
     play->footer(R"(
 Keys: W/S or up/down drive and brake, A/D or left/right steer, F2 the settings window
-(a tab per plugin), ` (backquote) the console, where "NAME VALUE" sets a variable.
-Script steps: {"frame": N, "key": "w", "down": true}, {"frame": N, "mouse": [x, y], "down": true},
-{"frame": N, "command": "enable 1"}; a script file of at most 64 MiB, nested at most 256 levels.
+(a tab per plugin), F3 the frame inspector (P pauses and resumes, . steps one frame),
+` (backquote) the console: "NAME VALUE" sets a variable, "help" lists the commands
+(plugin list, plugin load PATH, plugin unload NAME, plugin reload NAME, cvarlist [PREFIX]).
+Script steps: {"frame": N, "key": "w", "down": true} (also "f2", "f3", "`", "p", "."),
+{"frame": N, "mouse": [x, y], "down": true}, {"frame": N, "command": "enable 1"}; a script file of at most 64 MiB, nested at most 256 levels.
 Needs a display: without DISPLAY (or WAYLAND_DISPLAY, or SDL_VIDEODRIVER) it stops at once;
 run it under xvfb-run where there is none.
 A session ends when the window is closed; with --script, after the last step's frame; with

@@ -25,6 +25,7 @@ struct PlayOptions {
     std::optional<std::filesystem::path> consoleLog;
     std::optional<std::filesystem::path> framesDir;
     std::size_t every = 1;
+    bool watch = false;  // reload a plugin when its module file is rebuilt
 };
 
 std::filesystem::path defaultConfigPath();

@@ -11,7 +11,7 @@
 namespace simhost {
 
 bool isScriptKey(const std::string& key) {
-    for (const char* known : {"w", "a", "s", "d", "up", "down", "left", "right", "f2", "`"}) {
+    for (const char* known : {"w", "a", "s", "d", "up", "down", "left", "right", "f2", "f3", "`", "p", "."}) {
         if (key == known) return true;
     }
     return false;
@@ -43,7 +43,7 @@ std::vector<ScriptStep> parsePlayScript(const std::string& text, const std::file
         if (kinds != 1) fail(path, "exactly one of \"key\", \"mouse\" and \"command\"");
         if (step.contains("key")) {
             if (!step["key"].is_string() || !isScriptKey(step["key"].get<std::string>())) {
-                fail(path + ".key", "one of w, a, s, d, up, down, left, right, f2, `");
+                fail(path + ".key", "one of w, a, s, d, up, down, left, right, f2, f3, `, p, .");
             }
             parsed.key = step["key"].get<std::string>();
         }

@@ -1,6 +1,7 @@
 // Scripted input for `simhost play --script FILE`, so that a window session
 // can be repeated exactly: a JSON array of steps, each at a frame number.
-//   {"frame": 10, "key": "w", "down": true}        a key held from that frame (w a s d, up down left right, f2, `)
+//   {"frame": 10, "key": "w", "down": true}        a key held from that frame (w a s d, up down left right, f2 f3 ` p
+//   .)
 //   {"frame": 30, "mouse": [120, 80], "down": true} the mouse at that place, its left button held or not
 //   {"frame": 40, "command": "enable 1"}            a line typed into the console
 // Frames advance by exactly 1/60 s while a script runs.

@@ -119,10 +119,21 @@ PlaySession::PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, cons
     }
     ImGui_ImplSDL2_InitForOpenGL(window.handle(), window.glContext());
     ImGui_ImplOpenGL3_Init("#version 150");
-    for (const auto& plugin : host.plugins()) gui.attach(*plugin);
+    if (options.watch) watcher.emplace();
+    for (const auto& plugin : host.plugins()) {
+        gui.attach(*plugin);
+        if (watcher) watcher->watch(plugin->path());
+    }
+    // Plugins loaded and unloaded by console commands or a rebuild get and lose their pages.
+    host.setPluginEvents(PluginEvents{[this](LoadedPlugin& plugin) {
+                                          this->gui.attach(plugin);
+                                          if (watcher) watcher->watch(plugin.path());
+                                      },
+                                      [this](const LoadedPlugin& plugin) { this->gui.detach(plugin); }});
 }
 
 PlaySession::~PlaySession() {
+    host.setPluginEvents({});
     for (const auto& plugin : host.plugins()) gui.detach(*plugin);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();
@@ -135,9 +146,25 @@ bool PlaySession::pollWindow() {
         ImGui_ImplSDL2_ProcessEvent(&event);
         if (event.type == SDL_QUIT) open = false;
         if (event.type == SDL_KEYDOWN && !event.key.repeat) {
-            if (event.key.keysym.scancode == SDL_SCANCODE_F2) settingsOpen = !settingsOpen;
-            if (event.key.keysym.scancode == SDL_SCANCODE_GRAVE && !ImGui::GetIO().WantTextInput) {
-                consoleOpen = !consoleOpen;
+            const bool typing = ImGui::GetIO().WantTextInput;
+            switch (event.key.keysym.scancode) {
+                case SDL_SCANCODE_F2:
+                    sessionKey("f2");
+                    break;
+                case SDL_SCANCODE_F3:
+                    sessionKey("f3");
+                    break;
+                case SDL_SCANCODE_GRAVE:
+                    if (!typing) sessionKey("`");
+                    break;
+                case SDL_SCANCODE_P:
+                    if (!typing) sessionKey("p");
+                    break;
+                case SDL_SCANCODE_PERIOD:
+                    if (!typing) sessionKey(".");
+                    break;
+                default:
+                    break;
             }
         }
     }
@@ -153,14 +180,36 @@ void PlaySession::replayScript(std::size_t frame) {
             scripted.button = step.down;
         }
         if (step.key) {
-            if (*step.key == "f2" && step.down) settingsOpen = !settingsOpen;
-            if (*step.key == "`" && step.down) consoleOpen = !consoleOpen;
+            if (step.down) sessionKey(*step.key);
             if (step.down) {
                 scripted.keys.insert(*step.key);
             } else {
                 scripted.keys.erase(*step.key);
             }
         }
+    }
+}
+
+void PlaySession::sessionKey(const std::string& key) {
+    if (key == "f2") settingsOpen = !settingsOpen;
+    if (key == "`") consoleOpen = !consoleOpen;
+    if (key == "f3") {
+        inspectorOpen = !inspectorOpen;
+        if (!inspectorOpen) inspector.closed();
+    }
+    if (key == "p") paused = !paused;
+    if (key == ".") stepOnce = true;
+}
+
+void PlaySession::reloadRebuilt() {
+    if (!watcher) return;
+    for (const std::filesystem::path& module : watcher->settled()) {
+        const auto loaded = std::find_if(host.plugins().begin(), host.plugins().end(),
+                                         [&](const auto& plugin) { return plugin->path() == module; });
+        host.console().log(fmt::format("module {} rebuilt: {}", echoed(module.string()),
+                                       loaded != host.plugins().end() ? "reloading" : "loading"));
+        host.executeCommand(loaded != host.plugins().end() ? "plugin reload " + (*loaded)->name()
+                                                           : "plugin load " + module.string());
     }
 }
 
@@ -206,6 +255,11 @@ void PlaySession::render(std::ostream& out) {
         }
     }
     if (consoleOpen) console.draw(host, &consoleOpen);
+    if (inspectorOpen) {
+        inspector.drawOverlays(background, host, canvas);
+        inspector.draw(host, canvas, shownFrame, paused, stepOnce, &inspectorOpen, out);
+        if (!inspectorOpen) inspector.closed();
+    }
     gui.endFrame();
 
     glViewport(0, 0, width, height);
@@ -248,12 +302,22 @@ bool PlaySession::renderFrame(std::size_t frame, std::ostream& err) const {
 
 int PlaySession::run(std::ostream& out, std::ostream& err) {
     const std::optional<std::size_t> last = lastFrame();
+    // Window frames (which a script's steps and --after count) and played frames (the world's, which
+    // the logs and saved frames count) are one and the same until the session is paused: then the
+    // window keeps showing the last frame played, and a step plays one more.
+    std::size_t played = 0;
     for (std::size_t frame = 0;; ++frame) {
         if (!pollWindow()) return exitSuccess;
+        reloadRebuilt();
         replayScript(frame);
-        if (!step(frame, frameSeconds(), err)) return exitOutputFailed;
+        const double dt = frameSeconds();
+        if (!paused || stepOnce) {
+            stepOnce = false;
+            if (!step(played, dt, err)) return exitOutputFailed;
+            if (!renderFrame(played, err)) return exitOutputFailed;
+            shownFrame = played++;
+        }
         render(out);
-        if (!renderFrame(frame, err)) return exitOutputFailed;
         if (frame == last) {
             if (options.screenshot) {
                 if (const auto error = saveScreenshot(*options.screenshot)) {

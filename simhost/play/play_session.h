@@ -18,6 +18,8 @@
 #include "gui/console_window.h"
 #include "gui/gui_host.h"
 #include "play/driving.h"
+#include "play/frame_inspector.h"
+#include "play/module_watcher.h"
 #include "play/play_command.h"
 #include "play/play_script.h"
 #include "scenario/run_logs.h"
@@ -66,6 +68,10 @@ public:
 private:
     bool pollWindow();  // false once the window is closed
     void replayScript(std::size_t frame);
+    // A key the session itself answers (settings, console, inspector, pause, step), pressed.
+    void sessionKey(const std::string& key);
+    // --watch: rebuilt modules reloaded, or loaded once a good build follows a refused one.
+    void reloadRebuilt();
     double frameSeconds();
     bool step(std::size_t frame, double dt, std::ostream& err);
     void render(std::ostream& out);
@@ -86,12 +92,18 @@ private:
     ConsoleWindow console;
     bool settingsOpen = false;
     bool consoleOpen = false;
+    FrameInspector inspector;
+    bool inspectorOpen = false;
+    bool paused = false;
+    bool stepOnce = false;
+    std::optional<ModuleWatcher> watcher;
     bool reportedLayout = false;
     ScriptedInput scripted;
     DrivenCar driven;
     Car& playerCar;
     RecordingCanvas canvas;
     double t = 0.0;
+    std::size_t shownFrame = 0;  // the frame the window shows: the last one played
     unsigned long long lastTick = 0;
     int width = 0;
     int height = 0;

@@ -7,6 +7,7 @@
 #include <fmt/ostream.h>
 #include <fmt/ranges.h>
 
+#include "canvas/draw_placement.h"
 #include "input/echo.h"
 
 namespace simhost {
@@ -63,14 +64,7 @@ void RunSummary::record(std::size_t frame, double t, const RecordingCanvas& canv
 
 void RunSummary::recordPad(std::size_t frame, double t, const RecordingCanvas& canvas, const World& world,
                            const DrawCall& call) {
-    const Vector2F extent = canvas.stringSize(call.text, call.scaleX, call.scaleY);
-    const float cx = call.position.X + extent.X / 2;
-    const float cy = call.position.Y + extent.Y / 2;
-    std::optional<std::size_t> match;
-    for (std::size_t i = 0; i < world.pads.size(); ++i) {
-        const Vector2F p = canvas.project(world.pads[i].location);
-        if (std::fabs(p.X - cx) <= 1.5F && std::fabs(p.Y - cy) <= 1.5F) match = i;
-    }
+    const std::optional<std::size_t> match = padUnder(call, canvas, world);
     if (!match) {
         ++elsewhere;
         return;

@@ -1,0 +1,159 @@
+#include "play/frame_inspector.h"
+
+#include <cmath>
+#include <numbers>
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+#include "canvas/draw_placement.h"
+#include "input/echo.h"
+
+namespace simhost {
+
+namespace {
+
+ImU32 colourOf(const LinearColor& color) {
+    const auto channel = [](float value) { return static_cast<int>(std::fmin(255.0F, std::fmax(0.0F, value))); };
+    return IM_COL32(channel(color.R), channel(color.G), channel(color.B), channel(color.A));
+}
+
+}  // namespace
+
+void FrameInspector::draw(Host& host, const RecordingCanvas& canvas, std::size_t frame, bool& paused, bool& step,
+                          bool* open, std::ostream& out) {
+    ImGui::SetNextWindowPos(ImVec2(700.0F, 40.0F), ImGuiCond_FirstUseEver);
+    ImGui::SetNextWindowSize(ImVec2(560.0F, 420.0F), ImGuiCond_FirstUseEver);
+    if (ImGui::Begin("Inspector", open)) {
+        if (ImGui::Button(paused ? "Resume (P)" : "Pause (P)")) paused = !paused;
+        ImGui::SameLine();
+        if (ImGui::Button("Step (.)")) step = true;
+        ImGui::SameLine();
+        ImGui::Checkbox("pickup radii", &showRadii);
+        ImGui::SameLine();
+        ImGui::Checkbox("projected point", &showSource);
+        const World& world = host.world();
+        const CameraPose& pose = canvas.pose();
+        ImGui::Text("frame %zu  game clock %.3f s%s", frame, static_cast<double>(world.match.secondsElapsed()),
+                    world.gameStatePresent ? "" : " (no game state)");
+        ImGui::Text("camera (%.1f, %.1f, %.1f)  rotation (%d, %d, %d)  fov %.1f", pose.location.X, pose.location.Y,
+                    pose.location.Z, pose.rotation.Pitch, pose.rotation.Yaw, pose.rotation.Roll, pose.fov);
+        if (ImGui::BeginTabBar("inspector")) {
+            if (ImGui::BeginTabItem("Draws")) {
+                drawList(canvas);
+                ImGui::EndTabItem();
+            }
+            if (ImGui::BeginTabItem("Variables")) {
+                variables(host);
+                ImGui::EndTabItem();
+            }
+            ImGui::EndTabBar();
+        }
+        if (!reported && !canvas.calls().empty()) {
+            const DrawCall& first = canvas.calls().front();
+            const ImVec2 at = ImGui::GetWindowPos();
+            fmt::print(out, "{}\n",
+                       terminalLine(fmt::format(
+                           "inspector: frame {} lists {} draws, first {} \"{}\" at ({:g}, {:g}) scale ({:g}, {:g}); "
+                           "window at ({:g}, {:g})",
+                           frame, canvas.calls().size(), first.plugin, first.text, first.position.X, first.position.Y,
+                           first.scaleX, first.scaleY, at.x, at.y)));
+            reported = true;
+        }
+    }
+    ImGui::End();
+}
+
+void FrameInspector::drawList(const RecordingCanvas& canvas) {
+    const auto& calls = canvas.calls();
+    if (selected && *selected >= calls.size()) selected.reset();
+    if (!ImGui::BeginTable("draws", 5, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_Borders)) {
+        return;
+    }
+    ImGui::TableSetupColumn("plugin");
+    ImGui::TableSetupColumn("text");
+    ImGui::TableSetupColumn("position");
+    ImGui::TableSetupColumn("scale");
+    ImGui::TableSetupColumn("colour");
+    ImGui::TableHeadersRow();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const DrawCall& call = calls[i];
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        const std::string label = fmt::format("{}##{}", echoed(call.plugin, 40), i);
+        if (ImGui::Selectable(label.c_str(), selected == i, ImGuiSelectableFlags_SpanAllColumns)) selected = i;
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(echoed(call.text, 60).c_str());
+        ImGui::TableNextColumn();
+        ImGui::Text("(%.1f, %.1f)", call.position.X, call.position.Y);
+        ImGui::TableNextColumn();
+        ImGui::Text("%.3g x %.3g", call.scaleX, call.scaleY);
+        ImGui::TableNextColumn();
+        ImGui::Text("%g %g %g %g", call.color.R, call.color.G, call.color.B, call.color.A);
+    }
+    ImGui::EndTable();
+}
+
+void FrameInspector::variables(Host& host) const {
+    if (!ImGui::BeginTable("variables", 4, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_Borders)) {
+        return;
+    }
+    ImGui::TableSetupColumn("name");
+    ImGui::TableSetupColumn("value");
+    ImGui::TableSetupColumn("default");
+    ImGui::TableSetupColumn("bounds");
+    ImGui::TableHeadersRow();
+    for (const auto& name : host.cvars().names()) {
+        const auto variable = host.cvars().find(name);
+        const auto& d = variable->definition();
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(name.c_str());
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(echoed(variable->text(), 60).c_str());
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(echoed(d.defaultValue, 60).c_str());
+        ImGui::TableNextColumn();
+        const std::string bounds =
+            fmt::format("{}{}{}", d.hasMin ? fmt::format("min {:g} ", d.min) : "",
+                        d.hasMax ? fmt::format("max {:g} ", d.max) : "", d.persist ? "saved" : "not saved");
+        ImGui::TextUnformatted(bounds.c_str());
+    }
+    ImGui::EndTable();
+}
+
+void FrameInspector::drawOverlays(ImDrawList& list, const Host& host, const RecordingCanvas& canvas) const {
+    const World& world = host.world();
+    if (showRadii) {
+        // Each pad's pickup reach on the floor plane through it, as the camera sees it.
+        constexpr int segments = 48;
+        for (const Pad& pad : world.pads) {
+            std::vector<ImVec2> ring;
+            for (int s = 0; s < segments; ++s) {
+                const double angle = 2.0 * std::numbers::pi * s / segments;
+                const Vector at{pad.location.X + pad.radius * static_cast<float>(std::cos(angle)),
+                                pad.location.Y + pad.radius * static_cast<float>(std::sin(angle)), pad.location.Z};
+                const Vector2F p = canvas.project(at);
+                ring.emplace_back(p.X, p.Y);
+            }
+            list.AddPolyline(ring.data(), static_cast<int>(ring.size()), IM_COL32(80, 220, 255, 200),
+                             ImDrawFlags_Closed, 1.5F);
+        }
+    }
+    if (!selected || *selected >= canvas.calls().size()) return;
+    const DrawCall& call = canvas.calls()[*selected];
+    const Vector2F extent = canvas.stringSize(call.text, call.scaleX, call.scaleY);
+    list.AddRect(ImVec2(call.position.X - 2, call.position.Y - 2),
+                 ImVec2(call.position.X + extent.X + 2, call.position.Y + extent.Y + 2), colourOf(call.color), 0.0F, 0,
+                 2.0F);
+    if (!showSource) return;
+    if (const auto pad = padUnder(call, canvas, world)) {
+        const Vector& at = world.pads[*pad].location;
+        const Vector2F p = canvas.project(at);
+        list.AddCircleFilled(ImVec2(p.X, p.Y), 4.0F, IM_COL32(255, 80, 80, 255));
+        const std::string label = fmt::format("pad {} ({:g}, {:g}, {:g})", *pad, at.X, at.Y, at.Z);
+        list.AddText(ImVec2(p.X + 8, p.Y + 8), IM_COL32(255, 80, 80, 255), label.c_str());
+    }
+}
+
+}  // namespace simhost

@@ -1,0 +1,39 @@
+// Watches plugin module files for rebuilds. The folders holding them are
+// watched (inotify), so that a build that writes the file in place and one
+// that renames a new file over it are both seen; a file counts as rebuilt
+// once it has stopped changing for a moment, so a link still writing it is
+// never loaded half done.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace simhost {
+
+class ModuleWatcher {
+public:
+    explicit ModuleWatcher(std::chrono::milliseconds settle = std::chrono::milliseconds(300));
+    ModuleWatcher(const ModuleWatcher&) = delete;
+    ModuleWatcher& operator=(const ModuleWatcher&) = delete;
+    ~ModuleWatcher();
+
+    // False when the system cannot watch it (no inotify, a folder that is gone).
+    bool watch(const std::filesystem::path& module);
+    // The watched files that changed and have been still since for the settle time; each is
+    // reported once per change.
+    std::vector<std::filesystem::path> settled();
+
+private:
+    void readEvents();
+
+    int inotify = -1;
+    std::chrono::milliseconds settle;
+    std::map<int, std::filesystem::path> folders;  // watch descriptor to folder
+    std::set<std::filesystem::path> files;
+    std::map<std::filesystem::path, std::chrono::steady_clock::time_point> changed;  // last change seen
+};
+
+}  // namespace simhost
