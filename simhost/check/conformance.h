@@ -23,7 +23,6 @@ struct ConformanceCheck {
     const char* crashHint = nullptr;  // the usual cause when the module crashes in this check
 };
 
-
 const std::vector<ConformanceCheck>& conformanceChecks();
 const char* statusName(CheckStatus status);
 

@@ -31,7 +31,7 @@ protected:
 // The running match. Only handed out while a game state exists; valid during the call that asked for it.
 class Server : public Actor {
 public:
-    virtual float secondsElapsed() const = 0;  // game clock, rising
+    virtual float secondsElapsed() const = 0;      // game clock, rising
     virtual std::vector<Actor*> cars() const = 0;  // every car in the match, in the order they joined
 
 protected:
@@ -69,7 +69,7 @@ class CVar {
 public:
     virtual bool boolValue() const = 0;
     virtual float floatValue() const = 0;
-    virtual LinearColor colorValue() const = 0;  // channels 0 to 255
+    virtual LinearColor colorValue() const = 0;   // channels 0 to 255
     virtual std::string stringValue() const = 0;  // the value's text, as the console shows it
     virtual void setValue(int value) = 0;
     virtual void setValue(float value) = 0;

@@ -22,7 +22,7 @@ public:
     float getFloatValue() const;
     int getIntValue() const;             // the number without its fraction, within int's range; 0 for text
     std::string getStringValue() const;  // the value's text: "1.5", "#FF3030FF", or any text
-    LinearColor getColorValue() const;  // channels 0 to 255
+    LinearColor getColorValue() const;   // channels 0 to 255
 
     // Writes are clamped to the bounds the variable was registered with.
     void setValue(int value);
