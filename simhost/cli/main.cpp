@@ -142,6 +142,12 @@ int runCommand(int argc, char** argv) {
         ->check(aPath);
     run->add_option("--config", runOptions.config, "Config file for saved console variables (default: none)")
         ->check(aPath);
+    run->add_option("--video", runOptions.video, "Write every frame as a video: FILE.mp4 (H.264) or FILE.webm (VP9)")
+        ->check(aPath);
+    run->add_option("--video-quality", runOptions.videoQuality,
+                    "With --video: the codec's constant-quality level, lower is better (0 to 63; default 23 for "
+                    "H.264, 33 for VP9)")
+        ->check(within(0, 63));
     CLI::Option* expect =
         run->add_option("--expect", runOptions.expect, "Fail (status 3) unless the draws match this draw log")
             ->check(aPath);

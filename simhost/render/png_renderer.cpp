@@ -68,17 +68,36 @@ std::optional<std::string> writePng(cairo_surface_t* surface, const std::filesys
 
 }  // namespace
 
-std::optional<std::string> renderFramePng(const World& world, const RecordingCanvas& canvas,
-                                          const std::filesystem::path& file) {
+FrameImage renderFrameImage(const World& world, const RecordingCanvas& canvas) {
     const ScreenSize screen = canvas.screen();
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_RGB24, screen.width, screen.height), cairo_surface_destroy);
+    FrameImage image;
+    image.width = screen.width;
+    image.height = screen.height;
+    image.stride = cairo_format_stride_for_width(CAIRO_FORMAT_RGB24, screen.width);
+    image.pixels.resize(static_cast<std::size_t>(image.stride) * static_cast<std::size_t>(image.height));
+    // Drawn straight into the image's own buffer.
+    Surface surface(cairo_image_surface_create_for_data(image.pixels.data(), CAIRO_FORMAT_RGB24, image.width,
+                                                        image.height, image.stride),
+                    cairo_surface_destroy);
     Context cr(cairo_create(surface.get()), cairo_destroy);
     cairo_set_source_rgb(cr.get(), sceneBackground.r, sceneBackground.g, sceneBackground.b);
     cairo_paint(cr.get());
     for (const SceneLayer& layer : sceneGeometry(world, canvas.pose(), screen)) drawLayer(cr.get(), layer);
     for (const DrawCall& call : canvas.calls()) drawText(cr.get(), call);
     cairo_surface_flush(surface.get());
+    return image;
+}
+
+std::optional<std::string> writeFramePng(const FrameImage& image, const std::filesystem::path& file) {
+    Surface surface(cairo_image_surface_create_for_data(const_cast<unsigned char*>(image.pixels.data()),
+                                                        CAIRO_FORMAT_RGB24, image.width, image.height, image.stride),
+                    cairo_surface_destroy);
     return writePng(surface.get(), file);
+}
+
+std::optional<std::string> renderFramePng(const World& world, const RecordingCanvas& canvas,
+                                          const std::filesystem::path& file) {
+    return writeFramePng(renderFrameImage(world, canvas), file);
 }
 
 std::optional<std::string> writeContactSheet(const std::vector<std::filesystem::path>& frames,

@@ -14,7 +14,17 @@
 
 namespace simhost {
 
+// One rendered frame: 32-bit pixels, blue, green, red and an unused byte, row by row.
+struct FrameImage {
+    int width = 0;
+    int height = 0;
+    int stride = 0;  // bytes per row
+    std::vector<unsigned char> pixels;
+};
+
+FrameImage renderFrameImage(const World& world, const RecordingCanvas& canvas);
 // Returns an error description, or nothing when the file was written.
+std::optional<std::string> writeFramePng(const FrameImage& image, const std::filesystem::path& file);
 std::optional<std::string> renderFramePng(const World& world, const RecordingCanvas& canvas,
                                           const std::filesystem::path& file);
 

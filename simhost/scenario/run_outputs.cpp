@@ -51,12 +51,16 @@ std::vector<std::size_t> contactSheetPicks(std::size_t rendered, std::size_t wan
     return picks;
 }
 
-RunOutputs::RunOutputs(const RunOptions& options, std::size_t frameCount)
+RunOutputs::RunOutputs(const RunOptions& options, std::size_t frameCount, ScreenSize screen, double fps)
     : options(options),
       frameCount(frameCount),
       runLogs(options.drawLog, options.consoleLog,
               options.updateExpect && options.expect ? std::optional(updatingPath(*options.expect))
-                                                     : std::optional<std::filesystem::path>{}) {}
+                                                     : std::optional<std::filesystem::path>{}),
+      screen(screen),
+      fps(fps) {}
+
+RunOutputs::~RunOutputs() = default;
 
 bool RunOutputs::prepare(std::ostream& err) {
     if (options.framesDir) {
@@ -75,20 +79,50 @@ bool RunOutputs::prepare(std::ostream& err) {
             return false;
         }
     }
-    return runLogs.open(err);
+#if defined(SIMHOST_HAVE_VIDEO)
+    if (options.video) {
+        std::string error;
+        video = VideoEncoder::open(*options.video, screen.width, screen.height, fps, VideoQuality{options.videoQuality},
+                                   error);
+        if (!video) {
+            fmt::print(err, "{}\n", terminalLine(error));
+            return false;
+        }
+    }
+#endif
+    if (runLogs.open(err)) return true;
+#if defined(SIMHOST_HAVE_VIDEO)
+    // Made only for this run, which cannot start: nothing of it stays.
+    if (video) {
+        video->finish();
+        video.reset();
+        std::error_code ignored;
+        std::filesystem::remove(*options.video, ignored);
+    }
+#endif
+    return false;
 }
 
 bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const RecordingCanvas& canvas,
                              std::ostream& err) {
 #if defined(SIMHOST_HAVE_PNG)
-    if (!options.framesDir || k % options.every != 0) return true;
-    const auto file = *options.framesDir / frameFileName(k);
-    if (const auto error = renderFramePng(world, canvas, file)) {
-        fmt::print(err, "{}\n", terminalLine(*error));
+    const bool png = options.framesDir && k % options.every == 0;
+    if (!png && !video) return true;
+    FrameImage image = renderFrameImage(world, canvas);
+    if (png) {
+        const auto file = *options.framesDir / frameFileName(k);
+        if (const auto error = writeFramePng(image, file)) {
+            fmt::print(err, "{}\n", terminalLine(*error));
+            return false;
+        }
+        rendered.push_back(file);
+        renderedLabels.push_back(fmt::format("t = {:.2f} s", t));
+    }
+    if (video && !video->add(std::move(image))) {
+        fmt::print(err, "{}\n", terminalLine(video->finish().value_or("the video could not be encoded")));
         return false;
     }
-    rendered.push_back(file);
-    renderedLabels.push_back(fmt::format("t = {:.2f} s", t));
+    if (!png) return true;
     if (options.progress && (k % std::max<std::size_t>(1, frameCount / 100) == 0 || k + 1 == frameCount)) {
         showProgress(k + 1, frameCount);
     }
@@ -100,6 +134,15 @@ bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const 
 
 bool RunOutputs::finish(std::ostream& out, std::ostream& err) {
     if (!runLogs.close(err)) return false;
+#if defined(SIMHOST_HAVE_VIDEO)
+    if (video) {
+        if (const auto error = video->finish()) {
+            fmt::print(err, "{}\n", terminalLine(*error));
+            return false;
+        }
+        fmt::print(out, "video: {} ({} frames at {:g} fps)\n", terminalLine(options.video->string()), frameCount, fps);
+    }
+#endif
 #if defined(SIMHOST_HAVE_PNG)
     // The bar ends its line at the last frame, rendered or not.
     if (options.progress && options.framesDir && (frameCount - 1) % options.every != 0) {

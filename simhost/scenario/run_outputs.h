@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -16,6 +17,13 @@
 #include "game/world.h"
 #include "scenario/run_logs.h"
 #include "scenario/run_options.h"
+#if defined(SIMHOST_HAVE_VIDEO)
+#include "render/video_encoder.h"
+#else
+namespace simhost {
+class VideoEncoder {};
+}  // namespace simhost
+#endif
 
 namespace simhost {
 
@@ -34,7 +42,8 @@ std::vector<std::size_t> contactSheetPicks(std::size_t rendered, std::size_t wan
 
 class RunOutputs {
 public:
-    RunOutputs(const RunOptions& options, std::size_t frameCount);
+    RunOutputs(const RunOptions& options, std::size_t frameCount, ScreenSize screen, double fps);
+    ~RunOutputs();
 
     RunLogs& logs() { return runLogs; }
 
@@ -52,6 +61,9 @@ private:
     RunLogs runLogs;
     std::vector<std::filesystem::path> rendered;
     std::vector<std::string> renderedLabels;
+    ScreenSize screen;
+    double fps;
+    std::unique_ptr<VideoEncoder> video;
 };
 
 }  // namespace simhost

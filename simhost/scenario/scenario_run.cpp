@@ -17,6 +17,9 @@
 #include "scenario/frame_step.h"
 #include "scenario/run_outputs.h"
 #include "scenario/run_summary.h"
+#if defined(SIMHOST_HAVE_VIDEO)
+#include "render/video_encoder.h"
+#endif
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 
@@ -32,6 +35,7 @@ std::optional<std::string> collidingFiles(const std::filesystem::path& scenarioF
     if (options.drawLog) outputs.push_back({"--draw-log", *options.drawLog});
     if (options.consoleLog) outputs.push_back({"--console-log", *options.consoleLog});
     if (options.contactSheet) outputs.push_back({"--contact-sheet", *options.contactSheet});
+    if (options.video) outputs.push_back({"--video", *options.video});
     if (options.config) outputs.push_back({"--config", *options.config});  // read, and written on exit
     std::vector<NamedFile> inputs = {{"the scenario", scenarioFile}};
     for (const auto& plugin : plugins) inputs.push_back({"the plugin module", plugin});
@@ -50,6 +54,14 @@ std::optional<std::string> optionProblem(const RunOptions& options) {
     if (options.contactSheet && !options.framesDir)
         return "--contact-sheet: needs --frames, whose renders it is made from";
     if (options.updateExpect && !options.expect) return "--update-expect: needs --expect, the file it writes";
+#if defined(SIMHOST_HAVE_VIDEO)
+    if (options.video && !VideoEncoder::supported(*options.video)) {
+        return fmt::format("--video: {}: expected a file name ending in .mp4 (H.264) or .webm (VP9)",
+                           options.video->string());
+    }
+#else
+    if (options.video) return "--video: this build of simhost writes no video (it has no FFmpeg)";
+#endif
     return std::nullopt;
 }
 
@@ -99,7 +111,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     }
 
     const std::size_t frames = scenario.frameCount();
-    RunOutputs outputs(options, frames);
+    RunOutputs outputs(options, frames, scenario.screen, scenario.fps);
     Host host;
     ErrorEcho errors(err);
     connectConsole(host, outputs.logs().consoleLog, errors);

@@ -1,0 +1,57 @@
+// A run's frames as a video file, through FFmpeg's libraries: H.264 (libx264)
+// in MP4 for ".mp4", VP9 (libvpx) in WebM for ".webm", at the run's frame rate
+// and screen size. Encoding runs on a thread of its own: the frame loop hands
+// each finished image over through a short queue, in order, and goes on
+// rendering the next while this one is encoded.
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "render/png_renderer.h"
+
+namespace simhost {
+
+struct VideoQuality {
+    int crf = -1;  // the codec's constant-quality level; -1: its default (23 for H.264, 33 for VP9)
+};
+
+class VideoEncoder {
+public:
+    // Nothing, with the reason in `error`, when the file or the codec cannot be opened.
+    static std::unique_ptr<VideoEncoder> open(const std::filesystem::path& file, int width, int height, double fps,
+                                              VideoQuality quality, std::string& error);
+    VideoEncoder(const VideoEncoder&) = delete;
+    VideoEncoder& operator=(const VideoEncoder&) = delete;
+    ~VideoEncoder();  // finishes the file if finish() was not called
+
+    // Queues the next frame; waits while the queue is full. False once encoding has failed.
+    bool add(FrameImage image);
+    // Encodes what is queued, flushes the codec and closes the file. The reason when any of it failed.
+    std::optional<std::string> finish();
+
+    static bool supported(const std::filesystem::path& file);  // ".mp4" or ".webm"
+
+private:
+    struct Codec;
+    explicit VideoEncoder(std::unique_ptr<Codec> codec);
+    void encodeQueued();
+
+    std::unique_ptr<Codec> codec;
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<FrameImage> queue;
+    bool closing = false;
+    bool finished = false;
+    std::optional<std::string> failure;  // the first, under `lock`
+    std::thread worker;
+};
+
+}  // namespace simhost
