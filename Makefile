@@ -13,7 +13,8 @@ build: deps
 demo: build
 	rm -rf build/demo && mkdir -p build/demo
 	./build/default/bin/simhost run scenarios/demo.json --frames build/demo/frames --every 5 \
-	  --contact-sheet build/demo/contact_sheet.png --draw-log build/demo/draw.jsonl --console-log build/demo/console.log
+	  --contact-sheet build/demo/contact_sheet.png --draw-log build/demo/draw.jsonl --console-log build/demo/console.log \
+	  --video build/demo/demo.mp4 --timeline build/demo/timeline.png
 
 test: build
 	ctest --preset default

@@ -148,6 +148,10 @@ int runCommand(int argc, char** argv) {
                     "With --video: the codec's constant-quality level, lower is better (0 to 63; default 23 for "
                     "H.264, 33 for VP9)")
         ->check(within(0, 63));
+    run->add_option("--timeline", runOptions.timeline,
+                    "Chart when each pad's countdown ran and was drawn, and when each plugin drew: FILE.png or "
+                    "FILE.svg")
+        ->check(aPath);
     CLI::Option* expect =
         run->add_option("--expect", runOptions.expect, "Fail (status 3) unless the draws match this draw log")
             ->check(aPath);

@@ -16,13 +16,14 @@ struct RunOptions {
     std::size_t every = 1;
     std::optional<std::filesystem::path> contactSheet;
     std::optional<std::filesystem::path> config;
-    std::optional<std::filesystem::path> video;   // .mp4 (H.264) or .webm (VP9), every frame
-    int videoQuality = -1;                        // the codec's constant-quality level; -1: its default
-    std::optional<std::filesystem::path> expect;  // a draw log the run's draws must match
-    double tolerance = 0.05;                      // pixels a position may be off from the expected one
-    bool updateExpect = false;                    // write `expect` from this run instead of comparing
-    bool strict = false;                          // a logged error line fails the run
-    bool progress = false;                        // a progress bar on stderr while frames render
+    std::optional<std::filesystem::path> video;     // .mp4 (H.264) or .webm (VP9), every frame
+    int videoQuality = -1;                          // the codec's constant-quality level; -1: its default
+    std::optional<std::filesystem::path> timeline;  // .png or .svg: the chart of the run
+    std::optional<std::filesystem::path> expect;    // a draw log the run's draws must match
+    double tolerance = 0.05;                        // pixels a position may be off from the expected one
+    bool updateExpect = false;                      // write `expect` from this run instead of comparing
+    bool strict = false;                            // a logged error line fails the run
+    bool progress = false;                          // a progress bar on stderr while frames render
 };
 
 }  // namespace simhost

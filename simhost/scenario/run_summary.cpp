@@ -77,6 +77,12 @@ void RunSummary::recordPad(std::size_t frame, double t, const RecordingCanvas& c
     pad.lastFrame = frame;
 }
 
+std::vector<std::string> RunSummary::pluginNames() const {
+    std::vector<std::string> names;
+    for (const PluginDraws& plugin : perPlugin) names.push_back(plugin.name);
+    return names;
+}
+
 void RunSummary::print(std::ostream& out, const World& world) const {
     for (const PluginDraws& plugin : perPlugin) {
         const std::string name = terminalLine(plugin.name.empty() ? "(no plugin)" : plugin.name);

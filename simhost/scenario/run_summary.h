@@ -22,6 +22,8 @@ public:
 
     void record(std::size_t frame, double t, const RecordingCanvas& canvas, const World& world);
     void print(std::ostream& out, const World& world) const;
+    // The plugins loaded or seen drawing, in that order.
+    std::vector<std::string> pluginNames() const;
 
 private:
     struct PluginDraws {

@@ -17,6 +17,9 @@
 #include "scenario/frame_step.h"
 #include "scenario/run_outputs.h"
 #include "scenario/run_summary.h"
+#if defined(SIMHOST_HAVE_PNG)
+#include "scenario/timeline.h"
+#endif
 #if defined(SIMHOST_HAVE_VIDEO)
 #include "render/video_encoder.h"
 #endif
@@ -36,6 +39,7 @@ std::optional<std::string> collidingFiles(const std::filesystem::path& scenarioF
     if (options.consoleLog) outputs.push_back({"--console-log", *options.consoleLog});
     if (options.contactSheet) outputs.push_back({"--contact-sheet", *options.contactSheet});
     if (options.video) outputs.push_back({"--video", *options.video});
+    if (options.timeline) outputs.push_back({"--timeline", *options.timeline});
     if (options.config) outputs.push_back({"--config", *options.config});  // read, and written on exit
     std::vector<NamedFile> inputs = {{"the scenario", scenarioFile}};
     for (const auto& plugin : plugins) inputs.push_back({"the plugin module", plugin});
@@ -61,6 +65,13 @@ std::optional<std::string> optionProblem(const RunOptions& options) {
     }
 #else
     if (options.video) return "--video: this build of simhost writes no video (it has no FFmpeg)";
+#endif
+#if defined(SIMHOST_HAVE_PNG)
+    if (options.timeline && !Timeline::supported(*options.timeline)) {
+        return fmt::format("--timeline: {}: expected a file name ending in .png or .svg", options.timeline->string());
+    }
+#else
+    if (options.timeline) return "--timeline: this build of simhost draws no charts (it has no cairo)";
 #endif
     return std::nullopt;
 }
@@ -144,6 +155,10 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     player.applyCvars();
 
     RunSummary summary(names);
+#if defined(SIMHOST_HAVE_PNG)
+    std::optional<Timeline> timeline;
+    if (options.timeline) timeline.emplace(scenario);
+#endif
     RecordingCanvas canvas(scenario.screen);
     // Where the run stopped, and what the outputs hold then.
     std::optional<std::size_t> stoppedAt;
@@ -157,6 +172,9 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         }
         if (expected) expected->compareFrame(k, t, canvas.calls(), options.tolerance);
         summary.record(k, t, canvas, host.world());
+#if defined(SIMHOST_HAVE_PNG)
+        if (timeline) timeline->record(k, t, canvas, host.world());
+#endif
         if (!outputs.renderFrame(k, t, host.world(), canvas, err)) {
             stoppedAt = k;
             kept = fmt::format("frames 0 to {} in the logs, and the rendered frames before frame {}", k, k);
@@ -177,7 +195,19 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         if (options.updateExpect) return replaceExpected(*options.expect, false, out, err, exitOutputFailed);
         return exitOutputFailed;
     }
-    if (!outputs.finish(out, err) || host.config().saveFailed()) {
+    bool written = outputs.finish(out, err) && !host.config().saveFailed();
+#if defined(SIMHOST_HAVE_PNG)
+    if (written && timeline) {
+        // Every plugin that was loaded or drew, in load order.
+        if (const auto error = timeline->write(*options.timeline, summary.pluginNames())) {
+            fmt::print(err, "{}\n", terminalLine(*error));
+            written = false;
+        } else {
+            fmt::print(out, "timeline: {}\n", terminalLine(options.timeline->string()));
+        }
+    }
+#endif
+    if (!written) {
         if (options.updateExpect) return replaceExpected(*options.expect, false, out, err, exitOutputFailed);
         return exitOutputFailed;
     }

@@ -1,0 +1,58 @@
+// The timeline chart of a small run read back from its pixels: a pickup, the
+// camera turning away, a reset, each where the time axis puts it.
+#include <fstream>
+
+#include <cairo.h>
+#include <gtest/gtest.h>
+
+#include "scenario/timeline.h"
+#include "support/padwatch_host.h"
+#include "support/simhost_process.h"
+
+namespace {
+
+TEST(Timeline, ShowsWhenACountdownRanWasDrawnAndWasOutOfView) {
+    const auto work = testsupport::freshTestFolder("simhost_timeline_");
+    // The car takes pad 2 at about 0.83 s; the camera looks at it until 3 s and away after; a reset at 6 s.
+    std::ofstream(work / "scenario.json") << R"({"duration": 8, "fps": 30, "cvars": {"enable": "1"},
+        "cars": [{"name": "a", "path": [{"t": 0, "location": [3584, -1200, 17]}, {"t": 1, "location": [3584, 0, 17]}]}],
+        "camera": [{"t": 0, "location": [2384, 0, 300], "look_at": [3584, 0, 73]},
+                   {"t": 3, "location": [2384, 0, 300], "look_at": [3584, 0, 73]},
+                   {"t": 3.01, "location": [2384, 0, 300], "rotation": [0, -16384, 0]}],
+        "events": [{"t": 6, "type": "reset"}]})";
+    const auto outcome = testsupport::runSimhost(work, "run scenario.json --timeline timeline.png");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+
+    cairo_surface_t* chart = cairo_image_surface_create_from_png((work / "timeline.png").c_str());
+    ASSERT_EQ(cairo_surface_status(chart), CAIRO_STATUS_SUCCESS);
+    const int stride = cairo_image_surface_get_stride(chart);
+    const unsigned char* pixels = cairo_image_surface_get_data(chart);
+    simhost::TimelineLayout layout;
+    layout.duration = 8;
+    const auto colourAt = [&](double t, std::size_t row) {
+        const auto pixel =
+            *(reinterpret_cast<const std::uint32_t*>(pixels + simhost::TimelineLayout::rowMiddle(row) * stride) +
+              layout.xOf(t));
+        return pixel & 0xFFFFFFU;
+    };
+    const auto state = [](simhost::PadState s) { return simhost::padStateColours[static_cast<std::size_t>(s)]; };
+    const std::size_t pad2 = 2;
+    const std::size_t padwatchRow = 6;  // after the six pads
+    const struct {
+        double t;
+        std::size_t row;
+        unsigned colour;
+    } expected[] = {
+        {0.5, pad2, state(simhost::PadState::Idle)},        {2.0, pad2, state(simhost::PadState::Drawn)},
+        {4.5, pad2, state(simhost::PadState::OutOfView)},   {7.0, pad2, state(simhost::PadState::Idle)},
+        {2.0, 0, state(simhost::PadState::Idle)},           {2.0, padwatchRow, simhost::pluginRowColour},
+        {4.5, padwatchRow, state(simhost::PadState::Idle)},
+    };
+    for (const auto& at : expected) {
+        EXPECT_EQ(colourAt(at.t, at.row), at.colour) << "row " << at.row << " at " << at.t << " s";
+    }
+    cairo_surface_destroy(chart);
+    std::filesystem::remove_all(work);
+}
+
+}  // namespace
