@@ -20,7 +20,18 @@ HostServices Host::services() {
     return HostServices{hostConsole, configStore, registry, hookRegistry, drawableRegistry, gameWorld};
 }
 
-LoadedPlugin& Host::loadPlugin(const std::filesystem::path& path) {
+LoadedPlugin& Host::loadPlugin(const std::filesystem::path& path) { return loadInto(path, nextSlot++, loaded.size()); }
+
+LoadedPlugin& Host::reloadPlugin(const LoadedPlugin& plugin) {
+    const std::filesystem::path file = plugin.path();
+    const std::size_t slot = plugin.slot();
+    const auto at = std::find_if(loaded.begin(), loaded.end(), [&](const auto& p) { return p.get() == &plugin; });
+    const auto position = static_cast<std::size_t>(at - loaded.begin());
+    unloadPlugin(plugin);
+    return loadInto(file, slot, position);
+}
+
+LoadedPlugin& Host::loadInto(const std::filesystem::path& path, std::size_t slot, std::size_t position) {
     std::error_code ignored;
     const auto canonical = std::filesystem::weakly_canonical(path, ignored);
     for (const auto& plugin : loaded) {
@@ -41,13 +52,15 @@ LoadedPlugin& Host::loadPlugin(const std::filesystem::path& path) {
             }
             return std::nullopt;
         };
-        loaded.push_back(LoadedPlugin::load(path, services(), sameName));
+        loaded.insert(loaded.begin() + static_cast<std::ptrdiff_t>(std::min(position, loaded.size())),
+                      LoadedPlugin::load(path, services(), sameName, slot));
     } catch (const PluginLoadError& error) {
         hostConsole.error(error.what());
         throw;
     }
-    if (pluginEvents.loaded) pluginEvents.loaded(*loaded.back());
-    return *loaded.back();
+    LoadedPlugin& added = *loaded[std::min(position, loaded.size() - 1)];
+    if (pluginEvents.loaded) pluginEvents.loaded(added);
+    return added;
 }
 
 void Host::unloadPlugin(const LoadedPlugin& plugin) {

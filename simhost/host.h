@@ -56,6 +56,9 @@ public:
     // Logs the refusal as one error line and rethrows it as PluginLoadError.
     LoadedPlugin& loadPlugin(const std::filesystem::path& path);
     void unloadPlugin(const LoadedPlugin& plugin);
+    // Unloads the plugin and loads its module file afresh into the same place in the load and draw
+    // order. Throws PluginLoadError (logged) when the new build is refused; the plugin is gone then.
+    LoadedPlugin& reloadPlugin(const LoadedPlugin& plugin);
     void unloadAll();
     void setPluginEvents(PluginEvents events) { pluginEvents = std::move(events); }
     const std::vector<std::unique_ptr<LoadedPlugin>>& plugins() const { return loaded; }
@@ -78,7 +81,10 @@ private:
     HookRegistry hookRegistry;
     DrawableRegistry drawableRegistry;
     World gameWorld;
+    LoadedPlugin& loadInto(const std::filesystem::path& path, std::size_t slot, std::size_t position);
+
     std::vector<std::unique_ptr<LoadedPlugin>> loaded;
+    std::size_t nextSlot = 0;
     PluginEvents pluginEvents;
 };
 

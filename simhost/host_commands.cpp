@@ -60,7 +60,10 @@ bool listVariables(Host& host, std::string_view prefix) {
                                        echoed(d.defaultValue), bounds, d.persist ? "saved" : "not saved"));
         ++listed;
     }
-    if (listed == 0) host.console().log(fmt::format("no console variable starts with '{}'", echoed(prefix, 64)));
+    if (listed == 0 && prefix.empty()) host.console().log("no console variables");
+    if (listed == 0 && !prefix.empty()) {
+        host.console().log(fmt::format("no console variable starts with '{}'", echoed(prefix, 64)));
+    }
     return true;
 }
 
@@ -110,9 +113,8 @@ bool reload(Host& host, std::string_view name) {
         return false;
     }
     const std::string reloaded = plugin->name();
-    host.unloadPlugin(*plugin);
     try {
-        host.loadPlugin(file);
+        host.reloadPlugin(*plugin);
     } catch (const PluginLoadError&) {
         host.console().error(
             fmt::format("plugin reload: {} was unloaded, and its new build was refused (above)", reloaded));

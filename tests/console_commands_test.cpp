@@ -64,6 +64,22 @@ TEST_F(HostCommands, UnloadingOnePluginLeavesTheOtherDrawing) {
     EXPECT_EQ(framesDrawnBy("Fixture").size(), 4U * 2U) << "two lines a frame, every frame";
 }
 
+TEST_F(HostCommands, AReloadedPluginKeepsItsPlaceInTheDrawOrder) {
+    const SimhostOutcome outcome =
+        runWith(R"("duration": 0.2, "fps": 10)", {{0.1, "plugin reload Stamp"}, {0.1, "plugin list"}},
+                "--plugin " + testsupport::quoted(testsupport::fixtureModule("stamp")) + " --plugin " +
+                    testsupport::quoted(testsupport::fixtureModule("reads_values")));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    std::vector<std::string> order;
+    std::istringstream in(testsupport::readText(work / "draws.jsonl"));
+    for (std::string line; std::getline(in, line);) {
+        const auto draw = nlohmann::json::parse(line);
+        if (draw["frame"] == 2 && (order.empty() || order.back() != draw["plugin"])) order.push_back(draw["plugin"]);
+    }
+    EXPECT_EQ(order, (std::vector<std::string>{"Stamp", "Fixture"}));
+    EXPECT_LT(console().find("Stamp  "), console().find("Fixture  ")) << console();
+}
+
 TEST_F(HostCommands, AReloadIsAFreshPluginWithItsSavedVariablesBack) {
     // A pickup starts a countdown; after the reload the new plugin object has none, and the scale
     // set before it comes back from the config.

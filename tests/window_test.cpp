@@ -277,6 +277,21 @@ TEST_F(Window, WatchReloadsAModuleWhenItsFileIsReplaced) {
     // ...and the next good build is loaded.
     rebuild("stamp_v2");
     const bool secondBuild = waitFor("stamp v2");
+    // A build copied over the file in place: the running plugin's code is a copy of its own, so it
+    // keeps running until the new file is loaded.
+    const auto lastText = [&] {
+        std::string last;
+        std::ifstream in(work / "draws.jsonl");
+        for (std::string line; std::getline(in, line);) last = line;
+        return last.empty() ? std::string() : nlohmann::json::parse(last)["text"].get<std::string>();
+    };
+    std::filesystem::copy_file(testsupport::fixtureModule("stamp"), module,
+                               std::filesystem::copy_options::overwrite_existing);
+    bool thirdBuild = false;
+    for (int i = 0; i < 300 && !thirdBuild; ++i) {
+        thirdBuild = lastText() == "stamp";
+        if (!thirdBuild) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     long pid = 0;
     std::ifstream(work / "pid") >> pid;
     if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
@@ -285,6 +300,7 @@ TEST_F(Window, WatchReloadsAModuleWhenItsFileIsReplaced) {
     }
     EXPECT_TRUE(firstBuild) << testsupport::readText(work / "out.txt");
     EXPECT_TRUE(secondBuild) << testsupport::readText(work / "console.log");
+    EXPECT_TRUE(thirdBuild) << testsupport::readText(work / "out.txt");
     EXPECT_TRUE(refused) << testsupport::readText(work / "console.log");
     const std::string console = testsupport::readText(work / "console.log");
     EXPECT_NE(console.find("rebuilt: reloading"), std::string::npos) << console;

@@ -14,6 +14,7 @@
 #include "check/conformance.h"
 #include "check/isolation.h"
 #include "input/echo.h"
+#include "loader/crash_report.h"
 
 namespace simhost {
 
@@ -62,6 +63,8 @@ int runChecks(const std::filesystem::path& module, const CheckOptions& options, 
     bool allGood = true;
     // In this process the module prints where the report goes; keep its output off a JSON report.
     StandardOutputToError moduleOutputAside(options.json && options.inProcess);
+    // A crash in this process ends the run: it says at least which plugin and which call.
+    if (options.inProcess) reportPluginCrashes();
     for (const auto& check : checks) {
         if (options.only && options.only != check.name) continue;
         const CheckResult result =

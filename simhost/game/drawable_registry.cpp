@@ -1,19 +1,26 @@
 #include "game/drawable_registry.h"
 
+#include <algorithm>
+#include <numeric>
 #include <utility>
 
 #include "pluginsdk/wrappers/canvas.h"
 
 namespace simhost {
 
-void DrawableRegistry::add(pluginsdk::runtime::DrawableCallback callback, const void* owner, std::string plugin) {
-    drawables.push_back(Drawable{std::move(callback), owner, std::move(plugin)});
+void DrawableRegistry::add(pluginsdk::runtime::DrawableCallback callback, const void* owner, std::string plugin,
+                           std::size_t rank) {
+    drawables.push_back(Drawable{std::move(callback), owner, std::move(plugin), rank});
 }
 
 void DrawableRegistry::drawAll(pluginsdk::runtime::Canvas& canvas,
                                const std::function<void(const std::string&)>& drawer) {
-    const std::size_t count = drawables.size();
-    for (std::size_t i = 0; i < count; ++i) {
+    // Up to the count at entry: a drawable registered while one runs draws from the next frame.
+    order.resize(drawables.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [this](std::size_t a, std::size_t b) { return drawables[a].rank < drawables[b].rank; });
+    for (const std::size_t i : order) {
         if (drawer) drawer(drawables[i].plugin);
         drawables[i].callback(CanvasWrapper(&canvas));
     }

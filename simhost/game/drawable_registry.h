@@ -5,6 +5,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pluginsdk/runtime.h"
 
@@ -12,7 +13,9 @@ namespace simhost {
 
 class DrawableRegistry {
 public:
-    void add(pluginsdk::runtime::DrawableCallback callback, const void* owner, std::string plugin);
+    // Drawables run by `rank` (their plugin's place in the load order), then in registration order.
+    void add(pluginsdk::runtime::DrawableCallback callback, const void* owner, std::string plugin,
+             std::size_t rank = 0);
     // `drawer` hears the plugin of each drawable before it runs, so that a canvas can tell whose draws are whose.
     void drawAll(pluginsdk::runtime::Canvas& canvas, const std::function<void(const std::string&)>& drawer = {});
     void releaseOwner(const void* owner);
@@ -23,8 +26,10 @@ private:
         pluginsdk::runtime::DrawableCallback callback;
         const void* owner;
         std::string plugin;
+        std::size_t rank;
     };
     std::deque<Drawable> drawables;
+    std::vector<std::size_t> order;  // this frame's, by rank
 };
 
 }  // namespace simhost

@@ -9,7 +9,10 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
-#include <unistd.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace simhost {
@@ -61,36 +64,40 @@ void DynamicLibrary::close() {
 
 namespace {
 
+bool privateCopies = false;
+
 // A module unloaded earlier may still be mapped (the system keeps a library with unique symbols, for
-// one), and dlopen would hand that mapping back, old code and all. A rebuilt file is then opened
-// through a private copy of itself, removed again once it is mapped.
+// one), and dlopen would hand that mapping back, old code and all; and a file rewritten in place
+// under a mapping changes the code of a running plugin. Such a module is opened through a private
+// copy of itself, in a folder only this process can write (mkdtemp), removed once it is mapped.
 struct FreshMapping {
     explicit FreshMapping(const std::string& file) : path(file) {
         void* lingering = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
-        if (lingering == nullptr) return;
-        ::dlclose(lingering);
-        static unsigned copies = 0;
+        if (lingering != nullptr) ::dlclose(lingering);
+        if (lingering == nullptr && !privateCopies) return;
         std::error_code error;
-        const auto folder = std::filesystem::temp_directory_path(error) /
-                            ("simhost-modules-" + std::to_string(static_cast<long>(::getpid())));
-        std::filesystem::create_directories(folder, error);
-        const auto target = folder / (std::to_string(++copies) + "-" + std::filesystem::path(file).filename().string());
-        if (std::filesystem::copy_file(file, target, std::filesystem::copy_options::overwrite_existing, error)) {
-            copy = target;
-            path = target.string();
+        std::string pattern = (std::filesystem::temp_directory_path(error) / "simhost-module-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) {
+            throw std::runtime_error("cannot open module: no private folder to map it from: " +
+                                     std::string(std::strerror(errno)));
         }
+        folder = pattern;
+        const auto target = folder / std::filesystem::path(file).filename();
+        if (!std::filesystem::copy_file(file, target, error)) {
+            throw std::runtime_error("cannot open module: cannot copy it to map it afresh: " + error.message());
+        }
+        path = target.string();
     }
     FreshMapping(const FreshMapping&) = delete;
     FreshMapping& operator=(const FreshMapping&) = delete;
     ~FreshMapping() {
-        if (copy.empty()) return;
+        if (folder.empty()) return;
         std::error_code error;
-        std::filesystem::remove(copy, error);
-        std::filesystem::remove(copy.parent_path(), error);  // only once it is empty
+        std::filesystem::remove_all(folder, error);
     }
 
     std::string path;  // what to hand to dlopen
-    std::filesystem::path copy;
+    std::filesystem::path folder;
 };
 
 }  // namespace
@@ -118,6 +125,14 @@ void DynamicLibrary::close() {
 }
 
 #endif
+
+void mapModulesFromPrivateCopies(bool copies) {
+#if !defined(_WIN32)
+    privateCopies = copies;
+#else
+    (void)copies;
+#endif
+}
 
 DynamicLibrary::DynamicLibrary(DynamicLibrary&& other) noexcept
     : handle(std::exchange(other.handle, nullptr)), file(std::move(other.file)) {}

@@ -31,4 +31,8 @@ private:
     std::string file;
 };
 
+// Every module opened from now on is mapped from a private copy, so that its file may be rewritten
+// in place (a rebuild while `play --watch` runs) without changing the code of the loaded plugin.
+void mapModulesFromPrivateCopies(bool copies);
+
 }  // namespace simhost

@@ -16,7 +16,7 @@ namespace {
 }  // namespace
 
 std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::filesystem::path& given, HostServices services,
-                                                 const RecordGate& gate) {
+                                                 const RecordGate& gate, std::size_t slot) {
     const std::filesystem::path path = modulePathFor(given);
     DynamicLibrary library;
     try {
@@ -30,18 +30,19 @@ std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::filesystem::path& gi
         if (const auto problem = gate(*record)) refuse(path, *problem);
     }
 
-    std::unique_ptr<LoadedPlugin> plugin(new LoadedPlugin(path, std::move(library), record, services));
+    std::unique_ptr<LoadedPlugin> plugin(new LoadedPlugin(path, std::move(library), record, services, slot));
     plugin->start();
     return plugin;
 }
 
 LoadedPlugin::LoadedPlugin(std::filesystem::path path, DynamicLibrary library, const PluginExportRecord* record,
-                           HostServices services)
+                           HostServices services, std::size_t slot)
     : modulePath(std::move(path)),
+      loadSlot(slot),
       host(services),
       library(std::move(library)),
       exportsRecord(record),
-      scope(std::make_unique<PluginScope>(record->className, services)) {}
+      scope(std::make_unique<PluginScope>(record->className, services, slot)) {}
 
 void LoadedPlugin::start() {
     // Each failure below unloads what was done so far before the refusal travels on.

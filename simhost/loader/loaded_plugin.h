@@ -29,8 +29,9 @@ public:
     using RecordGate = std::function<std::optional<std::string>(const PluginExportRecord& record)>;
 
     // Opens, checks and loads the module; throws PluginLoadError, leaving nothing behind.
+    // `slot` is the plugin's place in the load order, which its drawables keep (a reload reuses it).
     static std::unique_ptr<LoadedPlugin> load(const std::filesystem::path& path, HostServices services,
-                                              const RecordGate& gate = {});
+                                              const RecordGate& gate = {}, std::size_t slot = 0);
 
     LoadedPlugin(const LoadedPlugin&) = delete;
     LoadedPlugin& operator=(const LoadedPlugin&) = delete;
@@ -38,6 +39,7 @@ public:
 
     const std::filesystem::path& path() const { return modulePath; }
     const std::string& name() const { return scope->pluginName(); }
+    std::size_t slot() const { return loadSlot; }
     const PluginExportRecord& record() const { return *exportsRecord; }
     BakkesMod::Plugin::BakkesModPlugin& plugin() const { return *instance; }
     // The plugin's settings page, reached by a checked cast; null when it has none.
@@ -46,11 +48,12 @@ public:
 
 private:
     LoadedPlugin(std::filesystem::path path, DynamicLibrary library, const PluginExportRecord* record,
-                 HostServices services);
+                 HostServices services, std::size_t slot);
     void start();
     void unload() noexcept;
 
     std::filesystem::path modulePath;
+    std::size_t loadSlot;
     HostServices host;
     DynamicLibrary library;
     const PluginExportRecord* exportsRecord;

@@ -48,8 +48,8 @@ private:
     const PluginScope* owner;
 };
 
-PluginScope::PluginScope(std::string pluginName, HostServices services)
-    : name(std::move(pluginName)), who("plugin " + name), host(services) {}
+PluginScope::PluginScope(std::string pluginName, HostServices services, std::size_t slot)
+    : name(std::move(pluginName)), slot(slot), who("plugin " + name), host(services) {}
 
 PluginScope::~PluginScope() { release(); }
 
@@ -106,7 +106,7 @@ void PluginScope::log(std::string text) { host.console.log(std::move(text)); }
 void PluginScope::registerDrawable(pluginsdk::runtime::DrawableCallback callback) {
     host.drawables.add(
         [this, callback = std::move(callback)](CanvasWrapper canvas) { guard("drawable", [&] { callback(canvas); }); },
-        this, name);
+        this, name, slot);
 }
 
 void PluginScope::noteHookedName(const std::string& functionName) {

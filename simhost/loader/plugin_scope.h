@@ -19,7 +19,8 @@ namespace simhost {
 
 class PluginScope final : public pluginsdk::runtime::CVarManager, public pluginsdk::runtime::Game {
 public:
-    PluginScope(std::string pluginName, HostServices services);
+    // `slot` orders this plugin's drawables among every plugin's: its place in the load order.
+    PluginScope(std::string pluginName, HostServices services, std::size_t slot);
     PluginScope(const PluginScope&) = delete;
     PluginScope& operator=(const PluginScope&) = delete;
     ~PluginScope();
@@ -63,6 +64,7 @@ private:
     pluginsdk::runtime::CVar* handleFor(const std::shared_ptr<ConsoleVariable>& variable);
 
     std::string name;
+    std::size_t slot;
     std::string who;  // "plugin NAME", as the call record names it
     HostServices host;
     // One handle per variable, so plugins can hold the pointers they are given.

@@ -14,15 +14,38 @@ ModuleWatcher::~ModuleWatcher() {
     if (inotify >= 0) ::close(inotify);
 }
 
-bool ModuleWatcher::watch(const std::filesystem::path& module) {
-    if (inotify < 0) return false;
-    const std::filesystem::path folder = module.parent_path();
-    const int descriptor =
-        ::inotify_add_watch(inotify, folder.c_str(), IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_ATTRIB);
+bool ModuleWatcher::addFolder(const std::filesystem::path& folder) {
+    const int descriptor = ::inotify_add_watch(
+        inotify, folder.c_str(), IN_CLOSE_WRITE | IN_MODIFY | IN_MOVED_TO | IN_CREATE | IN_ATTRIB | IN_DELETE_SELF);
     if (descriptor < 0) return false;
     folders[descriptor] = folder;
-    files.insert(module);
     return true;
+}
+
+bool ModuleWatcher::watch(const std::filesystem::path& module) {
+    if (inotify < 0) return false;
+    files.insert(module);
+    for (const auto& [descriptor, folder] : folders) {
+        if (folder == module.parent_path()) return true;
+    }
+    return addFolder(module.parent_path());
+}
+
+void ModuleWatcher::rewatchLostFolders() {
+    for (auto it = lost.begin(); it != lost.end();) {
+        if (!addFolder(*it)) {
+            ++it;
+            continue;
+        }
+        // Whatever was built into the folder while it was not watched.
+        std::error_code error;
+        for (const auto& file : files) {
+            if (file.parent_path() == *it && std::filesystem::exists(file, error)) {
+                changed[file] = std::chrono::steady_clock::now();
+            }
+        }
+        it = lost.erase(it);
+    }
 }
 
 void ModuleWatcher::readEvents() {
@@ -33,7 +56,17 @@ void ModuleWatcher::readEvents() {
         for (ssize_t at = 0; at < length;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
             at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                // Events were lost: every module may have changed.
+                for (const auto& file : files) changed[file] = std::chrono::steady_clock::now();
+                continue;
+            }
             const auto folder = folders.find(event->wd);
+            if (folder != folders.end() && (event->mask & IN_IGNORED)) {
+                lost.insert(folder->second);
+                folders.erase(folder);
+                continue;
+            }
             if (folder == folders.end() || event->len == 0) continue;
             const std::filesystem::path file = folder->second / event->name;
             if (files.count(file) != 0) changed[file] = std::chrono::steady_clock::now();
@@ -43,6 +76,7 @@ void ModuleWatcher::readEvents() {
 
 std::vector<std::filesystem::path> ModuleWatcher::settled() {
     readEvents();
+    rewatchLostFolders();
     std::vector<std::filesystem::path> result;
     const auto now = std::chrono::steady_clock::now();
     for (auto it = changed.begin(); it != changed.end();) {

@@ -23,16 +23,20 @@ public:
     // False when the system cannot watch it (no inotify, a folder that is gone).
     bool watch(const std::filesystem::path& module);
     // The watched files that changed and have been still since for the settle time; each is
-    // reported once per change.
+    // reported once per change. A folder that was removed (a clean rebuild) is watched again as soon
+    // as it is back, and its modules count as changed then.
     std::vector<std::filesystem::path> settled();
 
 private:
     void readEvents();
+    bool addFolder(const std::filesystem::path& folder);
+    void rewatchLostFolders();
 
     int inotify = -1;
     std::chrono::milliseconds settle;
     std::map<int, std::filesystem::path> folders;  // watch descriptor to folder
     std::set<std::filesystem::path> files;
+    std::set<std::filesystem::path> lost;                                            // folders whose watch ended
     std::map<std::filesystem::path, std::chrono::steady_clock::time_point> changed;  // last change seen
 };
 

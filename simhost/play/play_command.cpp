@@ -10,6 +10,7 @@
 #include "input/echo.h"
 #include "loader/crash_report.h"
 #include "loader/default_plugin.h"
+#include "loader/dynamic_library.h"
 #include "output/output_paths.h"
 #include "play/play_script.h"
 #include "play/play_session.h"
@@ -91,6 +92,8 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     }
     ScenarioPlayer player(host, scenario);
     reportPluginCrashes();
+    // Watched modules are rebuilt under the session: each is mapped from a copy of its own.
+    if (options.watch) mapModulesFromPrivateCopies(true);
     try {
         for (const auto& plugin : plugins) host.loadPlugin(plugin);
     } catch (const PluginLoadError&) {

@@ -122,12 +122,12 @@ PlaySession::PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, cons
     if (options.watch) watcher.emplace();
     for (const auto& plugin : host.plugins()) {
         gui.attach(*plugin);
-        if (watcher) watcher->watch(plugin->path());
+        watchModule(plugin->path());
     }
     // Plugins loaded and unloaded by console commands or a rebuild get and lose their pages.
     host.setPluginEvents(PluginEvents{[this](LoadedPlugin& plugin) {
                                           this->gui.attach(plugin);
-                                          if (watcher) watcher->watch(plugin.path());
+                                          watchModule(plugin.path());
                                       },
                                       [this](const LoadedPlugin& plugin) { this->gui.detach(plugin); }});
 }
@@ -199,6 +199,12 @@ void PlaySession::sessionKey(const std::string& key) {
     }
     if (key == "p") paused = !paused;
     if (key == ".") stepOnce = true;
+}
+
+void PlaySession::watchModule(const std::filesystem::path& module) {
+    if (watcher && !watcher->watch(module)) {
+        host.console().error(fmt::format("--watch: {}: cannot be watched for rebuilds", echoed(module.string())));
+    }
 }
 
 void PlaySession::reloadRebuilt() {

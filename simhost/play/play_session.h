@@ -72,6 +72,7 @@ private:
     void sessionKey(const std::string& key);
     // --watch: rebuilt modules reloaded, or loaded once a good build follows a refused one.
     void reloadRebuilt();
+    void watchModule(const std::filesystem::path& module);
     double frameSeconds();
     bool step(std::size_t frame, double dt, std::ostream& err);
     void render(std::ostream& out);
