@@ -2,13 +2,18 @@
 
 #include "render/scene_geometry.h"
 
+#include <cerrno>
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <numbers>
 #include <vector>
 
 #include <cairo.h>
 #include <fmt/format.h>
+#include <png.h>
 
 namespace simhost {
 
@@ -88,11 +93,34 @@ FrameImage renderFrameImage(const World& world, const RecordingCanvas& canvas) {
     return image;
 }
 
+// Frames are many and looked at once: written with zlib's fastest level and one fixed row filter,
+// several times quicker than the default for files somewhat larger.
 std::optional<std::string> writeFramePng(const FrameImage& image, const std::filesystem::path& file) {
-    Surface surface(cairo_image_surface_create_for_data(const_cast<unsigned char*>(image.pixels.data()),
-                                                        CAIRO_FORMAT_RGB24, image.width, image.height, image.stride),
-                    cairo_surface_destroy);
-    return writePng(surface.get(), file);
+    std::FILE* out = std::fopen(file.c_str(), "wb");
+    if (out == nullptr) return fmt::format("cannot write {}: {}", file.string(), std::strerror(errno));
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (png == nullptr || info == nullptr || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        std::fclose(out);
+        return fmt::format("cannot write {}", file.string());
+    }
+    png_init_io(png, out);
+    png_set_compression_level(png, 1);
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB);
+    png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
+                 PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_BASE, PNG_FILTER_TYPE_BASE);
+    png_write_info(png, info);
+    // The pixels are blue, green, red and a filler byte, as cairo keeps them.
+    png_set_bgr(png);
+    png_set_filler(png, 0, PNG_FILLER_AFTER);
+    for (int y = 0; y < image.height; ++y) {
+        png_write_row(png, image.pixels.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(image.stride));
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    if (std::fclose(out) != 0) return fmt::format("cannot write {}: {}", file.string(), std::strerror(errno));
+    return std::nullopt;
 }
 
 std::optional<std::string> renderFramePng(const World& world, const RecordingCanvas& canvas,

@@ -31,14 +31,12 @@ struct VideoEncoder::Codec {
     AVCodecContext* context = nullptr;
     AVStream* stream = nullptr;
     SwsContext* scaler = nullptr;
-    AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     std::int64_t next = 0;
     bool headerWritten = false;
 
     ~Codec() {
         av_packet_free(&packet);
-        av_frame_free(&frame);
         sws_freeContext(scaler);
         avcodec_free_context(&context);
         if (format) {
@@ -62,13 +60,22 @@ struct VideoEncoder::Codec {
         }
     }
 
-    std::optional<std::string> encode(const FrameImage& image) {
-        if (av_frame_make_writable(frame) < 0) return fmt::format("{}: out of memory", file.string());
+    // The image in the codec's own pixel format, in a frame of its own (so it can wait in the queue).
+    AVFrame* convert(const FrameImage& image) {
+        AVFrame* converted = av_frame_alloc();
+        if (converted == nullptr) return nullptr;
+        converted->format = context->pix_fmt;
+        converted->width = context->width;
+        converted->height = context->height;
+        if (av_frame_get_buffer(converted, 0) < 0) {
+            av_frame_free(&converted);
+            return nullptr;
+        }
         const std::uint8_t* source[] = {image.pixels.data()};
         const int sourceStride[] = {image.stride};
-        sws_scale(scaler, source, sourceStride, 0, image.height, frame->data, frame->linesize);
-        frame->pts = next++;
-        return send(frame);
+        sws_scale(scaler, source, sourceStride, 0, image.height, converted->data, converted->linesize);
+        converted->pts = next++;
+        return converted;
     }
 };
 
@@ -109,6 +116,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const std::filesystem::path& fi
     c->framerate = rate;
     c->time_base = av_inv_q(rate);
     c->gop_size = 2 * static_cast<int>(fps + 0.5);
+    c->thread_count = 0;  // as many as the machine has: the encoder is most of a video run's work
     if (codec->format->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (webm) {
         av_opt_set(c->priv_data, "deadline", "realtime", 0);
@@ -140,18 +148,10 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const std::filesystem::path& fi
         return nullptr;
     }
     codec->headerWritten = true;
-    codec->frame = av_frame_alloc();
     codec->packet = av_packet_alloc();
     codec->scaler = sws_getContext(width, height, AV_PIX_FMT_BGR0, c->width, c->height, AV_PIX_FMT_YUV420P,
                                    SWS_BILINEAR, nullptr, nullptr, nullptr);
-    if (!codec->frame || !codec->packet || !codec->scaler) {
-        error = fmt::format("{}: out of memory", file.string());
-        return nullptr;
-    }
-    codec->frame->format = c->pix_fmt;
-    codec->frame->width = c->width;
-    codec->frame->height = c->height;
-    if (av_frame_get_buffer(codec->frame, 0) < 0) {
+    if (!codec->packet || !codec->scaler) {
         error = fmt::format("{}: out of memory", file.string());
         return nullptr;
     }
@@ -166,19 +166,21 @@ VideoEncoder::~VideoEncoder() { finish(); }
 
 void VideoEncoder::encodeQueued() {
     for (;;) {
-        FrameImage image;
+        AVFrame* frame = nullptr;
         {
             std::unique_lock<std::mutex> held(lock);
             changed.wait(held, [&] { return !queue.empty() || closing; });
             if (queue.empty()) return;
-            image = std::move(queue.front());
+            frame = queue.front();
             queue.pop_front();
         }
         changed.notify_all();
-        auto problem = codec->encode(image);
+        auto problem = codec->send(frame);
+        av_frame_free(&frame);
         if (problem) {
             const std::lock_guard<std::mutex> held(lock);
             if (!failure) failure = std::move(problem);
+            for (AVFrame* waiting : queue) av_frame_free(&waiting);
             queue.clear();
             closing = true;
             changed.notify_all();
@@ -187,11 +189,17 @@ void VideoEncoder::encodeQueued() {
     }
 }
 
-bool VideoEncoder::add(FrameImage image) {
+bool VideoEncoder::add(const FrameImage& image) {
+    // Converted here, on the caller's thread, while the encoder works on the frames before it.
+    AVFrame* frame = codec->convert(image);
     std::unique_lock<std::mutex> held(lock);
+    if (frame == nullptr && !failure) failure = fmt::format("{}: out of memory", codec->file.string());
     changed.wait(held, [&] { return queue.size() < queueLength || failure; });
-    if (failure) return false;
-    queue.push_back(std::move(image));
+    if (failure) {
+        av_frame_free(&frame);
+        return false;
+    }
+    queue.push_back(frame);
     held.unlock();
     changed.notify_all();
     return true;

@@ -1,8 +1,8 @@
 // A run's frames as a video file, through FFmpeg's libraries: H.264 (libx264)
 // in MP4 for ".mp4", VP9 (libvpx) in WebM for ".webm", at the run's frame rate
-// and screen size. Encoding runs on a thread of its own: the frame loop hands
-// each finished image over through a short queue, in order, and goes on
-// rendering the next while this one is encoded.
+// and screen size. Encoding runs on threads of its own: the frame loop converts
+// each finished image and hands it over through a short queue, in order, and
+// goes on rendering the next while the encoder works.
 #pragma once
 
 #include <condition_variable>
@@ -16,6 +16,8 @@
 #include <thread>
 
 #include "render/png_renderer.h"
+
+struct AVFrame;
 
 namespace simhost {
 
@@ -32,8 +34,9 @@ public:
     VideoEncoder& operator=(const VideoEncoder&) = delete;
     ~VideoEncoder();  // finishes the file if finish() was not called
 
-    // Queues the next frame; waits while the queue is full. False once encoding has failed.
-    bool add(FrameImage image);
+    // Converts the next frame to the codec's format and queues it; waits while the queue is full.
+    // False once encoding has failed.
+    bool add(const FrameImage& image);
     // Encodes what is queued, flushes the codec and closes the file. The reason when any of it failed.
     std::optional<std::string> finish();
 
@@ -47,7 +50,7 @@ private:
     std::unique_ptr<Codec> codec;
     std::mutex lock;
     std::condition_variable changed;
-    std::deque<FrameImage> queue;
+    std::deque<AVFrame*> queue;  // converted, waiting for the encoder
     bool closing = false;
     bool finished = false;
     std::optional<std::string> failure;  // the first, under `lock`

@@ -109,18 +109,19 @@ bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const 
     const bool png = options.framesDir && k % options.every == 0;
     if (!png && !video) return true;
     FrameImage image = renderFrameImage(world, canvas);
+    if (video && !video->add(image)) {
+        fmt::print(err, "{}\n", terminalLine(video->finish().value_or("the video could not be encoded")));
+        return false;
+    }
     if (png) {
         const auto file = *options.framesDir / frameFileName(k);
-        if (const auto error = writeFramePng(image, file)) {
+        if (!pngs) pngs = std::make_unique<PngWriter>();
+        if (const auto error = pngs->add(std::move(image), file)) {
             fmt::print(err, "{}\n", terminalLine(*error));
             return false;
         }
         rendered.push_back(file);
         renderedLabels.push_back(fmt::format("t = {:.2f} s", t));
-    }
-    if (video && !video->add(std::move(image))) {
-        fmt::print(err, "{}\n", terminalLine(video->finish().value_or("the video could not be encoded")));
-        return false;
     }
     if (!png) return true;
     if (options.progress && (k % std::max<std::size_t>(1, frameCount / 100) == 0 || k + 1 == frameCount)) {
@@ -134,6 +135,15 @@ bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const 
 
 bool RunOutputs::finish(std::ostream& out, std::ostream& err) {
     if (!runLogs.close(err)) return false;
+#if defined(SIMHOST_HAVE_PNG)
+    // Every frame on disk before the contact sheet is made from them.
+    if (pngs) {
+        if (const auto error = pngs->finish()) {
+            fmt::print(err, "{}\n", terminalLine(*error));
+            return false;
+        }
+    }
+#endif
 #if defined(SIMHOST_HAVE_VIDEO)
     if (video) {
         if (const auto error = video->finish()) {

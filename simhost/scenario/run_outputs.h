@@ -18,8 +18,12 @@
 #include "scenario/run_logs.h"
 #include "scenario/run_options.h"
 #if defined(SIMHOST_HAVE_VIDEO)
+#include "render/png_writer.h"
 #include "render/video_encoder.h"
 #else
+namespace simhost {
+class PngWriter {};
+}  // namespace simhost
 namespace simhost {
 class VideoEncoder {};
 }  // namespace simhost
@@ -64,6 +68,7 @@ private:
     ScreenSize screen;
     double fps;
     std::unique_ptr<VideoEncoder> video;
+    std::unique_ptr<PngWriter> pngs;
 };
 
 }  // namespace simhost

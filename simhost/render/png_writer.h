@@ -1,0 +1,44 @@
+// Rendered frames written to PNG files on threads of their own (one a core:
+// compressing is most of the work), so that the frame loop renders the next
+// frames while these are compressed. The first failure is kept and ends the
+// writing.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "render/png_renderer.h"
+
+namespace simhost {
+
+class PngWriter {
+public:
+    PngWriter();
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+    ~PngWriter();  // finishes
+
+    // Queues the file; waits while the queue is full. The reason once a write has failed.
+    std::optional<std::string> add(FrameImage image, std::filesystem::path file);
+    // Writes what is queued; the first failure, if any.
+    std::optional<std::string> finish();
+
+private:
+    void writeQueued();
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::deque<std::pair<FrameImage, std::filesystem::path>> queue;
+    bool closing = false;
+    std::optional<std::string> failure;
+    std::vector<std::thread> workers;
+};
+
+}  // namespace simhost
