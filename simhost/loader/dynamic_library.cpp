@@ -11,6 +11,9 @@
 #include <dlfcn.h>
 #include <stdlib.h>
 
+#include <map>
+#include <optional>
+
 #include <cerrno>
 #include <cstring>
 #endif
@@ -66,6 +69,24 @@ namespace {
 
 bool privateCopies = false;
 
+// The file each module path was last mapped from, to tell a module kept mapped (then dlopen rightly
+// hands the mapping back) from one rebuilt since (then it must not).
+struct FileStamp {
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    bool operator==(const FileStamp&) const = default;
+};
+std::map<std::string, FileStamp> mappedFrom;
+
+std::optional<FileStamp> stampOf(const std::string& file) {
+    std::error_code error;
+    FileStamp stamp{std::filesystem::file_size(file, error), {}};
+    if (error) return std::nullopt;
+    stamp.written = std::filesystem::last_write_time(file, error);
+    if (error) return std::nullopt;
+    return stamp;
+}
+
 // A module unloaded earlier may still be mapped (the system keeps a library with unique symbols, for
 // one), and dlopen would hand that mapping back, old code and all; and a file rewritten in place
 // under a mapping changes the code of a running plugin. Such a module is opened through a private
@@ -74,7 +95,12 @@ struct FreshMapping {
     explicit FreshMapping(const std::string& file) : path(file) {
         void* lingering = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
         if (lingering != nullptr) ::dlclose(lingering);
-        if (lingering == nullptr && !privateCopies) return;
+        const auto known = mappedFrom.find(file);
+        const bool unchanged = known != mappedFrom.end() && stampOf(file) == known->second;
+        if (!privateCopies && (lingering == nullptr || unchanged)) {
+            if (const auto stamp = stampOf(file)) mappedFrom[file] = *stamp;
+            return;
+        }
         std::error_code error;
         std::string pattern = (std::filesystem::temp_directory_path(error) / "simhost-module-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr) {
