@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <vector>
 
@@ -96,12 +97,14 @@ void BM_Libx264ReadyMadeFrames(benchmark::State& state) {
 }
 BENCHMARK(BM_Libx264ReadyMadeFrames)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
-void BM_RunVideo(benchmark::State& state) {
-    const auto folder = std::filesystem::temp_directory_path() / ("video_bench_" + std::to_string(::getpid()));
+// The demo run with the outputs `into` asks for, in a folder of this process's; frames per second.
+void runDemo(benchmark::State& state, const char* name,
+             const std::function<void(simhost::RunOptions&, const std::filesystem::path&)>& into) {
+    const auto folder = std::filesystem::temp_directory_path() / (name + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     simhost::RunOptions options;
     options.plugins = {PADWATCH_MODULE};
-    options.video = folder / "demo.mp4";
+    into(options, folder);
     for (auto _ : state) {
         std::ostringstream out;
         std::ostringstream err;
@@ -111,21 +114,14 @@ void BM_RunVideo(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(901 * state.iterations()), benchmark::Counter::kIsRate);
     std::filesystem::remove_all(folder);
 }
+
+void BM_RunVideo(benchmark::State& state) {
+    runDemo(state, "video_bench_", [](auto& options, const auto& folder) { options.video = folder / "demo.mp4"; });
+}
 BENCHMARK(BM_RunVideo)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_RunPngFrames(benchmark::State& state) {
-    const auto folder = std::filesystem::temp_directory_path() / ("png_bench_" + std::to_string(::getpid()));
-    simhost::RunOptions options;
-    options.plugins = {PADWATCH_MODULE};
-    options.framesDir = folder;
-    for (auto _ : state) {
-        std::ostringstream out;
-        std::ostringstream err;
-        if (simhost::runScenario(demo, options, out, err) != 0) state.SkipWithError(err.str().c_str());
-    }
-    state.counters["frames_per_s"] =
-        benchmark::Counter(static_cast<double>(901 * state.iterations()), benchmark::Counter::kIsRate);
-    std::filesystem::remove_all(folder);
+    runDemo(state, "png_bench_", [](auto& options, const auto& folder) { options.framesDir = folder / "frames"; });
 }
 BENCHMARK(BM_RunPngFrames)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 

@@ -2,19 +2,13 @@
 
 #include <fmt/format.h>
 
+#include "console/command_line.h"
 #include "host.h"
 #include "input/echo.h"
 
 namespace simhost {
 
 namespace {
-
-std::string_view trim(std::string_view text) {
-    const auto first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
 
 // The first word of `text`, and the rest after it, trimmed.
 std::pair<std::string_view, std::string_view> firstWord(std::string_view text) {

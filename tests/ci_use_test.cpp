@@ -44,6 +44,12 @@ protected:
     }
     static std::string fixture(const char* name) { return quoted(testsupport::fixtureModule(name)); }
     static std::string scenario(const char* name) { return quoted(std::filesystem::path(SCENARIO_DIR) / name); }
+    // expected.jsonl written from a short run of the Stamp fixture.
+    bool writeStampExpected() const {
+        return run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " +
+                   quoted(work / "expected.jsonl") + " --update-expect")
+                   .status == 0;
+    }
     // A scenario file of these keys, as one shell word.
     std::string scenarioWith(const std::string& keys) const { return quoted(file("scenario.json", "{" + keys + "}")); }
     // Ten frames, 1/18 s apart, with nothing but the plugins' own drawing.
@@ -109,10 +115,7 @@ INSTANTIATE_TEST_SUITE_P(OneLineEdited, ExpectedDraws,
 
 TEST_F(InCi, DrawsMissingOrExtraAreCountedFrameByFrame) {
     const std::string expect = quoted(work / "expected.jsonl");
-    ASSERT_EQ(
-        run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " + expect + " --update-expect")
-            .status,
-        0);
+    ASSERT_TRUE(writeStampExpected());
     std::vector<std::string> expected = lines(testsupport::readText(work / "expected.jsonl"));
     // Frame 2 expected twice, frame 5 not at all: two differences, and the frames after them still match.
     std::ofstream out(work / "expected.jsonl", std::ios::trunc);
@@ -132,10 +135,7 @@ TEST_F(InCi, DrawsMissingOrExtraAreCountedFrameByFrame) {
 
 TEST_F(InCi, AFailedRunNeverReplacesTheExpectedDraws) {
     const std::string expect = quoted(work / "expected.jsonl");
-    ASSERT_EQ(
-        run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " + expect + " --update-expect")
-            .status,
-        0);
+    ASSERT_TRUE(writeStampExpected());
     const std::string before = testsupport::readText(work / "expected.jsonl");
     const struct {
         std::string arguments;

@@ -8,16 +8,12 @@
 
 namespace simhost {
 
-namespace {
-
 std::string_view trim(std::string_view text) {
     const auto first = text.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\n");
     return text.substr(first, last - first + 1);
 }
-
-}  // namespace
 
 bool executeCommand(std::string_view command, CVarRegistry& registry, Console& console) {
     const std::string_view line = trim(command);

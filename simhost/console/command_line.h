@@ -10,6 +10,9 @@
 
 namespace simhost {
 
+// The text without the spaces, tabs and line ends around it.
+std::string_view trim(std::string_view text);
+
 // Returns true when the command did what it said.
 bool executeCommand(std::string_view command, CVarRegistry& registry, Console& console);
 

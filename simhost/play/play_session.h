@@ -18,7 +18,7 @@
 #include "gui/console_window.h"
 #include "gui/gui_host.h"
 #include "play/driving.h"
-#include "play/frame_inspector.h"
+#include "play/frame_examiner.h"
 #include "play/module_watcher.h"
 #include "play/play_command.h"
 #include "play/play_script.h"
@@ -93,7 +93,7 @@ private:
     ConsoleWindow console;
     bool settingsOpen = false;
     bool consoleOpen = false;
-    FrameInspector inspector;
+    FrameExaminer inspector;
     bool inspectorOpen = false;
     bool paused = false;
     bool stepOnce = false;

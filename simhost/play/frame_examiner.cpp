@@ -1,4 +1,4 @@
-#include "play/frame_inspector.h"
+#include "play/frame_examiner.h"
 
 #include <cmath>
 #include <numbers>
@@ -20,8 +20,8 @@ ImU32 colourOf(const LinearColor& color) {
 
 }  // namespace
 
-void FrameInspector::draw(Host& host, const RecordingCanvas& canvas, std::size_t frame, bool& paused, bool& step,
-                          bool* open, std::ostream& out) {
+void FrameExaminer::draw(Host& host, const RecordingCanvas& canvas, std::size_t frame, bool& paused, bool& step,
+                         bool* open, std::ostream& out) {
     ImGui::SetNextWindowPos(ImVec2(700.0F, 40.0F), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(560.0F, 420.0F), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Inspector", open)) {
@@ -64,7 +64,7 @@ void FrameInspector::draw(Host& host, const RecordingCanvas& canvas, std::size_t
     ImGui::End();
 }
 
-void FrameInspector::drawList(const RecordingCanvas& canvas) {
+void FrameExaminer::drawList(const RecordingCanvas& canvas) {
     const auto& calls = canvas.calls();
     if (selected && *selected >= calls.size()) selected.reset();
     if (!ImGui::BeginTable("draws", 5, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_Borders)) {
@@ -94,7 +94,7 @@ void FrameInspector::drawList(const RecordingCanvas& canvas) {
     ImGui::EndTable();
 }
 
-void FrameInspector::variables(Host& host) const {
+void FrameExaminer::variables(Host& host) const {
     if (!ImGui::BeginTable("variables", 4, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_Borders)) {
         return;
     }
@@ -122,7 +122,7 @@ void FrameInspector::variables(Host& host) const {
     ImGui::EndTable();
 }
 
-void FrameInspector::drawOverlays(ImDrawList& list, const Host& host, const RecordingCanvas& canvas) const {
+void FrameExaminer::drawOverlays(ImDrawList& list, const Host& host, const RecordingCanvas& canvas) const {
     const World& world = host.world();
     if (showRadii) {
         // Each pad's pickup reach on the floor plane through it, as the camera sees it.

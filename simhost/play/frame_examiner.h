@@ -17,7 +17,7 @@
 
 namespace simhost {
 
-class FrameInspector {
+class FrameExaminer {
 public:
     // The inspector's window. `paused` and `step` are the session's: a click sets them.
     // The first time it shows a frame with draws after being opened, it reports that list on `out`.
