@@ -11,15 +11,20 @@ namespace simhost {
 void DrawableRegistry::add(pluginsdk::runtime::DrawableCallback callback, const void* owner, std::string plugin,
                            std::size_t rank) {
     drawables.push_back(Drawable{std::move(callback), owner, std::move(plugin), rank});
+    orderStale = true;
 }
 
 void DrawableRegistry::drawAll(pluginsdk::runtime::Canvas& canvas,
                                const std::function<void(const std::string&)>& drawer) {
-    // Up to the count at entry: a drawable registered while one runs draws from the next frame.
-    order.resize(drawables.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    std::stable_sort(order.begin(), order.end(),
-                     [this](std::size_t a, std::size_t b) { return drawables[a].rank < drawables[b].rank; });
+    // Worked out again only when drawables came or went, never while they run: one registered
+    // during a frame draws from the next.
+    if (orderStale) {
+        order.resize(drawables.size());
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(),
+                         [this](std::size_t a, std::size_t b) { return drawables[a].rank < drawables[b].rank; });
+        orderStale = false;
+    }
     for (const std::size_t i : order) {
         if (drawer) drawer(drawables[i].plugin);
         drawables[i].callback(CanvasWrapper(&canvas));
@@ -28,6 +33,7 @@ void DrawableRegistry::drawAll(pluginsdk::runtime::Canvas& canvas,
 
 void DrawableRegistry::releaseOwner(const void* owner) {
     std::erase_if(drawables, [owner](const Drawable& drawable) { return drawable.owner == owner; });
+    orderStale = true;
 }
 
 }  // namespace simhost

@@ -29,7 +29,8 @@ private:
         std::size_t rank;
     };
     std::deque<Drawable> drawables;
-    std::vector<std::size_t> order;  // this frame's, by rank
+    std::vector<std::size_t> order;  // indices by rank
+    bool orderStale = true;
 };
 
 }  // namespace simhost
