@@ -36,7 +36,7 @@ LoadedPlugin& Host::loadInto(const std::filesystem::path& path, std::size_t slot
     const auto canonical = std::filesystem::weakly_canonical(path, ignored);
     for (const auto& plugin : loaded) {
         if (std::filesystem::weakly_canonical(plugin->path(), ignored) == canonical) {
-            const PluginLoadError error(fmt::format("{}: module refused: already loaded", path.string()));
+            const PluginLoadError error(terminalLine(fmt::format("{}: module refused: already loaded", path.string())));
             hostConsole.error(error.what());
             throw error;
         }
@@ -47,7 +47,7 @@ LoadedPlugin& Host::loadInto(const std::filesystem::path& path, std::size_t slot
             for (const auto& plugin : loaded) {
                 if (std::string_view(plugin->record().className) == record.className) {
                     return fmt::format("a plugin named {} is already loaded, from {}", echoed(record.className, 64),
-                                       plugin->path().string());
+                                       echoed(plugin->path().string()));
                 }
             }
             return std::nullopt;

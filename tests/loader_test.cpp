@@ -1,5 +1,9 @@
 // The loader against real modules: the Padwatch build and fixtures broken on purpose.
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <ostream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -76,6 +80,98 @@ TEST(Loader, UnloadDropsEverythingThePluginRegistered) {
     EXPECT_EQ(host.drawables().size(), 0U);
     EXPECT_EQ(host.hooks().size(), 0U);
     EXPECT_TRUE(host.cvars().names().empty());
+}
+
+// Counts the console lines that contain `part`.
+std::size_t linesWith(const simhost::Host& host, const std::string& part) {
+    std::size_t found = 0;
+    for (const auto& line : testsupport::consoleText(host.console())) found += line.find(part) != std::string::npos;
+    return found;
+}
+
+TEST(Loader, RegistrationsFromOnUnloadOrTheDestructorAreRefusedAndNothingOutlivesTheModule) {
+    // Such a plugin used to leave a drawable and a hook that ran code of a closed module.
+    simhost::Host host;
+    host.loadPlugin(fixtureModule("late_registrations"));
+    host.reloadPlugin(*host.plugins().front());
+    ASSERT_EQ(host.plugins().size(), 1U);
+    EXPECT_EQ(host.drawables().size(), 0U);
+    EXPECT_EQ(host.hooks().size(), 0U);
+    host.unloadAll();
+    for (const char* call : {"RegisterDrawable", "HookEvent", "bindTo"}) {
+        // Twice for each unload: once from onUnload, once from the destructor.
+        EXPECT_EQ(linesWith(host, std::string("plugin Late: ") + call + " refused: the plugin is being unloaded"), 4U)
+            << call;
+    }
+    EXPECT_EQ(host.drawables().size(), 0U);
+    EXPECT_EQ(host.hooks().size(), 0U);
+    simhost::RecordingCanvas canvas;
+    simhost::drawFrame(host, canvas);
+    host.fireEvent("Function TAGame.GameEvent_TA.ResetPlayers", nullptr);
+    EXPECT_TRUE(canvas.calls().empty());
+}
+
+TEST(Loader, ManagersOfAnUnloadedPluginFailSafely) {
+    std::shared_ptr<CVarManagerWrapper> manager;
+    std::shared_ptr<GameWrapper> game;
+    {
+        simhost::Host host;
+        const simhost::LoadedPlugin& plugin = host.loadPlugin(fixtureModule("throwing_callbacks"));
+        manager = plugin.plugin().varManager;
+        game = plugin.plugin().game;
+        EXPECT_NO_THROW(manager->log("while loaded"));
+    }
+    // The host itself is gone as well: these must not reach any of it.
+    const auto message = [](const auto& call) {
+        try {
+            call();
+        } catch (const std::logic_error& error) {
+            return std::string(error.what());
+        }
+        return std::string("no exception");
+    };
+    EXPECT_EQ(message([&] { manager->getCvar("scale"); }),
+              "CVarManagerWrapper of plugin Fixture used after the plugin was unloaded");
+    EXPECT_EQ(message([&] { game->GetCamera(); }), "GameWrapper of plugin Fixture used after the plugin was unloaded");
+}
+
+#if !defined(_WIN32)
+// The file's text once it has `lines` lines, or what it has after a generous wait.
+std::string waitForLines(const std::filesystem::path& file, std::size_t lines) {
+    std::string text;
+    for (int waited = 0; waited < 2000; ++waited) {
+        text = testsupport::readText(file);
+        if (static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n')) >= lines) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return text;
+}
+
+TEST(Loader, APluginThreadIsAnsweredWithALogicErrorAndNeverReachesHostState) {
+    const auto folder = testsupport::freshTestFolder("simhost_lingering_");
+    const auto report = folder / "report.txt";
+    ::setenv("FIXTURE_THREAD_REPORT", report.c_str(), 1);
+    {
+        simhost::Host host;
+        host.loadPlugin(fixtureModule("lingering_thread"));
+        waitForLines(report, 1);
+    }
+    // By now the host and everything it held are freed; the thread asks again.
+    EXPECT_EQ(waitForLines(report, 2),
+              "while loaded: CVarManagerWrapper of plugin Lingering used off the host's thread\n"
+              "after unload: CVarManagerWrapper of plugin Lingering used off the host's thread\n");
+    ::unsetenv("FIXTURE_THREAD_REPORT");
+    std::filesystem::remove_all(folder);
+}
+#endif
+
+TEST(Loader, VariableNamesThatWouldReadBackAsOthersAreRefused) {
+    simhost::Host host;
+    host.loadPlugin(fixtureModule("bad_names"));
+    EXPECT_EQ(host.cvars().names(), std::vector<std::string>{"fine_name_1"});
+    EXPECT_EQ(linesWith(host, "refused: the handle tests false"), 5U);
+    EXPECT_EQ(linesWith(host, "registerCvar '"), 5U);
+    EXPECT_EQ(linesWith(host, "registerCvar 'a\\nenable' refused: expected a name of 1 to 64 letters, digits and '_'"), 1U);
 }
 
 TEST(Loader, ReachesTheSettingsPageByCheckedCast) {

@@ -21,9 +21,11 @@ T* require(T* target, const char* handle) {
     return target;
 }
 
+// The thread is asked first: the call epoch is the host thread's to change.
 template <typename T>
-T* requireLive(T* target, const char* handle, std::uint64_t epoch) {
+T* requireLive(T* target, const char* handle, std::uint64_t epoch, std::thread::id maker) {
     require(target, handle);
+    if (std::this_thread::get_id() != maker) throw std::logic_error(std::string(handle) + " used off its thread");
     if (epoch != pluginsdk::pluginCallEpoch()) throw std::logic_error(std::string(handle) + " used after its call");
     return target;
 }
@@ -45,9 +47,11 @@ std::uint64_t pluginCallEpoch() { return callEpoch; }
 
 ActorWrapper::ActorWrapper(pluginsdk::runtime::Actor* actor) : ActorWrapper(actor, "ActorWrapper") {}
 ActorWrapper::ActorWrapper(pluginsdk::runtime::Actor* actor, const char* kind)
-    : actor(actor), kind(kind), epoch(callEpoch) {}
-ActorWrapper::operator bool() const { return actor != nullptr; }
-pluginsdk::runtime::Actor* ActorWrapper::live() const { return requireLive(actor, kind, epoch); }
+    : actor(actor), kind(kind), epoch(callEpoch), maker(std::this_thread::get_id()) {}
+ActorWrapper::operator bool() const {
+    return actor != nullptr && std::this_thread::get_id() == maker && epoch == callEpoch;
+}
+pluginsdk::runtime::Actor* ActorWrapper::live() const { return requireLive(actor, kind, epoch, maker); }
 Vector ActorWrapper::GetLocation() const { return live()->location(); }
 
 CarWrapper::CarWrapper(pluginsdk::runtime::Actor* car) : ActorWrapper(car, "CarWrapper") {}
@@ -71,8 +75,11 @@ Vector CameraWrapper::GetLocation() const { return require(camera, "CameraWrappe
 Rotator CameraWrapper::GetRotation() const { return require(camera, "CameraWrapper")->rotation(); }
 float CameraWrapper::GetFOV() const { return require(camera, "CameraWrapper")->fov(); }
 
-CanvasWrapper::CanvasWrapper(pluginsdk::runtime::Canvas* canvas) : canvas(canvas), epoch(callEpoch) {}
-pluginsdk::runtime::Canvas* CanvasWrapper::live() const { return requireLive(canvas, "CanvasWrapper", epoch); }
+CanvasWrapper::CanvasWrapper(pluginsdk::runtime::Canvas* canvas)
+    : canvas(canvas), epoch(callEpoch), maker(std::this_thread::get_id()) {}
+pluginsdk::runtime::Canvas* CanvasWrapper::live() const {
+    return requireLive(canvas, "CanvasWrapper", epoch, maker);
+}
 Vector2F CanvasWrapper::ProjectF(Vector world) const { return live()->project(world); }
 Vector2F CanvasWrapper::GetStringSize(std::string text, float scaleX, float scaleY) const {
     return live()->stringSize(text, scaleX, scaleY);
@@ -84,6 +91,7 @@ void CanvasWrapper::DrawString(std::string text, float scaleX, float scaleY) {
 }
 
 CVarWrapper::CVarWrapper(pluginsdk::runtime::CVar* cvar) : cvar(cvar) {}
+CVarWrapper::operator bool() const { return cvar != nullptr; }
 bool CVarWrapper::IsNull() const { return cvar == nullptr; }
 bool CVarWrapper::getBoolValue() const { return require(cvar, "CVarWrapper")->boolValue(); }
 float CVarWrapper::getFloatValue() const { return require(cvar, "CVarWrapper")->floatValue(); }

@@ -12,6 +12,7 @@
 #include <io.h>
 #include <process.h>
 #else
+#include <signal.h>
 #include <unistd.h>
 #endif
 
@@ -35,44 +36,17 @@ bool flushToDisk(std::FILE* file) {
 #endif
 }
 
-struct Temporary {
-    std::FILE* file = nullptr;
-    std::filesystem::path path;
-};
+// "TARGET.tmp.PID.": what every temporary of this process beside `target` starts with.
+std::string temporaryPrefix(const std::filesystem::path& target, long pid) {
+    return target.filename().string() + ".tmp." + std::to_string(pid) + ".";
+}
 
-// A new file beside `target` under a name no other writer has.
-Temporary createBeside(const std::filesystem::path& target) {
-    Temporary made;
+long ownPid() {
 #if defined(_WIN32)
-    static unsigned counter = 0;
-    for (int attempt = 0; attempt < 100 && made.file == nullptr; ++attempt) {
-        made.path = target.string() + ".tmp." + std::to_string(::_getpid()) + "." + std::to_string(++counter) + "." +
-                    std::to_string(std::rand());
-        const int fd =
-            ::_wopen(made.path.wstring().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
-        if (fd >= 0) {
-            made.file = ::_fdopen(fd, "wb");
-            if (made.file == nullptr) {
-                ::_close(fd);
-                ::_wremove(made.path.wstring().c_str());
-                break;
-            }
-        }
-        if (fd < 0 && errno != EEXIST) break;
-    }
+    return static_cast<long>(::_getpid());
 #else
-    std::string name = target.string() + ".tmp.XXXXXX";
-    const int fd = ::mkstemp(name.data());
-    if (fd >= 0) {
-        made.path = name;
-        made.file = ::fdopen(fd, "wb");
-        if (made.file == nullptr) {
-            ::close(fd);
-            ::unlink(name.c_str());
-        }
-    }
+    return static_cast<long>(::getpid());
 #endif
-    return made;
 }
 
 #if !defined(_WIN32)
@@ -92,8 +66,80 @@ mode_t newFileMode() {
 }
 #endif
 
-// Why `target` must not be replaced, if it must not.
-std::optional<std::string> refusal(const std::filesystem::path& target) {
+}  // namespace
+
+TemporaryFile createTemporaryBeside(const std::filesystem::path& target) {
+    TemporaryFile made;
+    const std::string prefix = (target.parent_path() / temporaryPrefix(target, ownPid())).string();
+#if defined(_WIN32)
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 100 && made.file == nullptr; ++attempt) {
+        made.path = prefix + std::to_string(++counter) + "." + std::to_string(std::rand());
+        const int fd =
+            ::_wopen(made.path.wstring().c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+        if (fd >= 0) {
+            made.file = ::_fdopen(fd, "wb");
+            if (made.file == nullptr) {
+                ::_close(fd);
+                ::_wremove(made.path.wstring().c_str());
+                break;
+            }
+        }
+        if (fd < 0 && errno != EEXIST) break;
+    }
+#else
+    std::string name = prefix + "XXXXXX";
+    const int fd = ::mkstemp(name.data());
+    // It takes the place of the target: it gets the target's permissions, or a new file's.
+    struct stat existing {};
+    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode();
+    if (fd >= 0 && ::fchmod(fd, mode) != 0) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(name.c_str());
+        errno = error;
+        return made;
+    }
+    if (fd >= 0) {
+        made.path = name;
+        made.file = ::fdopen(fd, "wb");
+        if (made.file == nullptr) {
+            ::close(fd);
+            ::unlink(name.c_str());
+        }
+    }
+#endif
+    return made;
+}
+
+void removeStaleTemporaries(const std::filesystem::path& target) {
+#if !defined(_WIN32)
+    const std::string name = target.filename().string() + ".tmp.";
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry(folder, error), end; !error && entry != end;
+         entry.increment(error)) {
+        const std::string candidate = entry->path().filename().string();
+        if (!candidate.starts_with(name)) continue;
+        char* rest = nullptr;
+        const long pid = std::strtol(candidate.c_str() + name.size(), &rest, 10);
+        if (pid <= 0 || rest == nullptr || *rest != '.' || candidate.size() != static_cast<std::size_t>(rest - candidate.c_str()) + 7U) continue;
+        // A process of that number that still runs may be writing it (or may have taken a dead one's number).
+        if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+        std::error_code ignored;
+        std::filesystem::remove(entry->path(), ignored);
+    }
+#else
+    (void)target;  // Windows temporaries are not matched to processes here
+#endif
+}
+
+namespace {
+
+
+}  // namespace
+
+std::optional<std::string> replacementRefusal(const std::filesystem::path& target) {
     std::error_code error;
     const auto status = std::filesystem::status(target, error);
     if (status.type() == std::filesystem::file_type::not_found) return std::nullopt;
@@ -110,8 +156,6 @@ std::optional<std::string> refusal(const std::filesystem::path& target) {
     return std::nullopt;
 }
 
-}  // namespace
-
 std::filesystem::path followLinks(const std::filesystem::path& path) {
     std::filesystem::path current = path;
     std::error_code error;
@@ -126,12 +170,13 @@ std::filesystem::path followLinks(const std::filesystem::path& path) {
 std::optional<std::string> writeFileAtomically(const std::filesystem::path& path, const std::string& contents,
                                                const AtomicWriteFault& fault) {
     const std::filesystem::path target = followLinks(path);
-    if (const auto refused = refusal(target)) return refused;
+    if (const auto refused = replacementRefusal(target)) return refused;
+    removeStaleTemporaries(target);
     std::error_code ignored;
     if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), ignored);
 
     if (failing(fault, AtomicWriteStep::Open)) return describe("cannot create a temporary file beside", target, EACCES);
-    Temporary temporary = createBeside(target);
+    TemporaryFile temporary = createTemporaryBeside(target);
     if (temporary.file == nullptr) return describe("cannot create a temporary file beside", target, errno);
 
     auto abandon = [&](const char* what, int error) {
@@ -139,11 +184,6 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& path
         std::filesystem::remove(temporary.path, ignored);
         return describe(what, temporary.path, error);
     };
-#if !defined(_WIN32)
-    struct stat existing {};
-    const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode();
-    if (::fchmod(::fileno(temporary.file), mode) != 0) return abandon("cannot set the permissions of", errno);
-#endif
     if (failing(fault, AtomicWriteStep::Write)) return abandon("cannot write", ENOSPC);
     if (std::fwrite(contents.data(), 1, contents.size(), temporary.file) != contents.size()) {
         return abandon("cannot write", errno);

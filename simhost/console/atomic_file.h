@@ -8,6 +8,7 @@
 // read-only, or something that is not a regular file, is never replaced.
 #pragma once
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -25,5 +26,19 @@ std::optional<std::string> writeFileAtomically(const std::filesystem::path& path
 
 // The file a path leads to, through any symbolic links (which need not lead anywhere yet).
 std::filesystem::path followLinks(const std::filesystem::path& path);
+
+// Why `target` must not be replaced: it exists and is not a regular file, or it is read-only.
+std::optional<std::string> replacementRefusal(const std::filesystem::path& target);
+
+// A new, empty file beside `target`, open for writing, under a name no other writer has and no
+// user passes, that says which process made it: "TARGET.tmp.PID.XXXXXX". A null `file` (with
+// errno set) when none could be made.
+struct TemporaryFile {
+    std::FILE* file = nullptr;
+    std::filesystem::path path;
+};
+TemporaryFile createTemporaryBeside(const std::filesystem::path& target);
+// Removes the temporaries beside `target` left by processes that have ended (a crash mid-write).
+void removeStaleTemporaries(const std::filesystem::path& target);
 
 }  // namespace simhost

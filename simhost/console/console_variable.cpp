@@ -22,6 +22,16 @@ std::optional<float> parseNumberText(std::string_view text) {
 
 std::string formatNumberText(float value) { return fmt::format("{}", value); }
 
+std::optional<std::string> variableNameProblem(std::string_view name) {
+    const auto allowed = [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    };
+    if (name.empty() || name.size() > variableNameLimit || !std::all_of(name.begin(), name.end(), allowed)) {
+        return fmt::format("expected a name of 1 to {} letters, digits and '_'", variableNameLimit);
+    }
+    return std::nullopt;
+}
+
 ConsoleVariable::ConsoleVariable(pluginsdk::runtime::CVarDefinition definition) : def(std::move(definition)) {
     if (parseNumberText(def.defaultValue)) {
         valueKind = ValueKind::Number;

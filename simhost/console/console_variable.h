@@ -17,6 +17,12 @@ namespace simhost {
 
 enum class ValueKind { Number, Color, Text };
 
+// What a variable's name must be, so that a saved config line, a console command and cvarlist read it
+// back as the one variable: letters, digits and '_', at most this many.
+inline constexpr std::size_t variableNameLimit = 64;
+// Why `name` cannot name a variable, or nothing when it can.
+std::optional<std::string> variableNameProblem(std::string_view name);
+
 class ConsoleVariable {
 public:
     using ChangeListener = std::function<void(const ConsoleVariable&)>;

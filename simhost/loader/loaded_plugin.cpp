@@ -2,6 +2,9 @@
 
 #include <fmt/format.h>
 
+#include <vector>
+
+#include "input/echo.h"
 #include "loader/plugin_call.h"
 #include "loader/record_check.h"
 
@@ -10,7 +13,15 @@ namespace simhost {
 namespace {
 
 [[noreturn]] void refuse(const std::filesystem::path& path, std::string_view reason) {
-    throw PluginLoadError(fmt::format("{}: module refused: {}", path.string(), reason));
+    // The path and the module's own words may hold any bytes: the line is escaped whole.
+    throw PluginLoadError(terminalLine(fmt::format("{}: module refused: {}", path.string(), reason)));
+}
+
+// Scopes of unloaded plugins, kept for the life of the process: a plugin's thread may still hold
+// their handles, which must fail safely rather than reach freed memory. Each is a few small objects.
+void keepAsTombstone(std::unique_ptr<PluginScope> scope) {
+    static std::vector<std::unique_ptr<PluginScope>> tombstones;
+    tombstones.push_back(std::move(scope));
 }
 
 }  // namespace
@@ -89,6 +100,7 @@ LoadedPlugin::~LoadedPlugin() { unload(); }
 void LoadedPlugin::unload() noexcept {
     if (unloaded) return;
     unloaded = true;
+    scope->beginRelease();
     if (loaded) {
         scope->guard("onUnload", [&] { instance->onUnload(); });
         loaded = false;
@@ -103,6 +115,8 @@ void LoadedPlugin::unload() noexcept {
     // The last owner may be the host: the object's destructor runs here, in module code, before the module closes.
     scope->guard("destructor", [&] { instance.reset(); });
     library.close();
+    scope->retire();
+    keepAsTombstone(std::move(scope));
 }
 
 }  // namespace simhost

@@ -1,5 +1,6 @@
 #include "loader/plugin_scope.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "input/echo.h"
@@ -22,48 +23,106 @@ std::string definitionText(const pluginsdk::runtime::CVarDefinition& definition)
 // A variable as this plugin holds it: bindings made through it belong to the plugin.
 class PluginScope::ScopedCVar final : public pluginsdk::runtime::CVar {
 public:
-    ScopedCVar(std::shared_ptr<ConsoleVariable> variable, const PluginScope* owner)
+    ScopedCVar(std::shared_ptr<ConsoleVariable> variable, PluginScope* owner)
         : variable(std::move(variable)), owner(owner) {}
 
-    bool boolValue() const override { return variable->boolValue(); }
-    float floatValue() const override { return variable->floatValue(); }
-    LinearColor colorValue() const override { return variable->colorValue(); }
-    std::string stringValue() const override { return variable->text(); }
+    bool boolValue() const override { return live()->boolValue(); }
+    float floatValue() const override { return live()->floatValue(); }
+    LinearColor colorValue() const override { return live()->colorValue(); }
+    std::string stringValue() const override { return live()->text(); }
     void setValue(int value) override { write(value); }
     void setValue(float value) override { write(value); }
     void setValue(LinearColor value) override { write(value); }
-    void bindTo(std::shared_ptr<bool> cell) override { variable->bind(std::move(cell), owner); }
-    void bindTo(std::shared_ptr<float> cell) override { variable->bind(std::move(cell), owner); }
+    void bindTo(std::shared_ptr<bool> cell) override { bind(std::move(cell)); }
+    void bindTo(std::shared_ptr<float> cell) override { bind(std::move(cell)); }
 
     const std::shared_ptr<ConsoleVariable>& target() const { return variable; }
+    // The retired scope keeps the handle, not the variable.
+    void forget() { variable.reset(); }
 
 private:
+    ConsoleVariable* live() const {
+        owner->requireUsable("CVarWrapper");
+        return variable.get();
+    }
     template <typename T>
     void write(T value) {
-        owner->host.cvars.notePluginWrite(PluginWrite{owner->name, variable->name(), value});
-        variable->set(value);
+        ConsoleVariable* target = live();
+        owner->host.cvars.notePluginWrite(PluginWrite{owner->name, target->name(), value});
+        target->set(value);
+    }
+    // A cell bound once the plugin is being unloaded would be kept past its module's code.
+    template <typename T>
+    void bind(std::shared_ptr<T> cell) {
+        ConsoleVariable* target = live();
+        if (owner->refusedLate("bindTo")) return;
+        target->bind(std::move(cell), owner);
     }
 
     std::shared_ptr<ConsoleVariable> variable;
-    const PluginScope* owner;
+    PluginScope* owner;
+};
+
+// The host's camera as this plugin holds it: it answers only on the host's thread and while the plugin is loaded.
+class PluginScope::ScopedCamera final : public pluginsdk::runtime::Camera {
+public:
+    explicit ScopedCamera(const PluginScope& owner) : owner(owner) {}
+    Vector location() const override { return live().location(); }
+    Rotator rotation() const override { return live().rotation(); }
+    float fov() const override { return live().fov(); }
+
+private:
+    const pluginsdk::runtime::Camera& live() const {
+        owner.requireUsable("CameraWrapper");
+        return owner.host.world.camera;
+    }
+    const PluginScope& owner;
 };
 
 PluginScope::PluginScope(std::string pluginName, HostServices services, std::size_t slot)
-    : name(std::move(pluginName)), slot(slot), who("plugin " + name), host(services) {}
+    : name(std::move(pluginName)),
+      slot(slot),
+      who("plugin " + name),
+      host(services),
+      scopedCamera(std::make_unique<ScopedCamera>(*this)) {}
 
-PluginScope::~PluginScope() { release(); }
+PluginScope::~PluginScope() {
+    // A retired scope may outlive the host it was part of: it touches none of it.
+    if (stage != Stage::Retired) release();
+}
 
 void PluginScope::release() {
     host.drawables.releaseOwner(this);
     host.hooks.releaseOwner(this);
     host.cvars.releaseOwner(this);
     resolved.clear();
-    handles.clear();
+}
+
+void PluginScope::retire() {
+    release();
+    stage = Stage::Retired;
+    for (auto& [variableName, handle] : handles) handle->forget();
+}
+
+void PluginScope::requireUsable(const char* handle) const {
+    // The thread is asked first: another thread must not read even the stage.
+    if (std::this_thread::get_id() != hostThread) {
+        throw std::logic_error(fmt::format("{} of plugin {} used off the host's thread", handle, name));
+    }
+    if (stage == Stage::Retired) {
+        throw std::logic_error(fmt::format("{} of plugin {} used after the plugin was unloaded", handle, name));
+    }
+}
+
+bool PluginScope::refusedLate(std::string_view call) {
+    if (stage == Stage::Live) return false;
+    host.console.error(fmt::format("plugin {}: {} refused: the plugin is being unloaded", echoed(name, 64), call));
+    return true;
 }
 
 void PluginScope::reportEscape(std::string_view what, std::string_view reason) noexcept {
     try {
-        host.console.error(fmt::format("plugin {}: {} threw: {}", name, what, reason));
+        host.console.error(fmt::format("plugin {}: {} threw: {}", echoed(name, 64), echoed(what), echoed(reason)));
     } catch (...) {
         // Nothing more can be said when even the error line cannot be written.
     }
@@ -79,17 +138,26 @@ pluginsdk::runtime::CVar* PluginScope::handleFor(const std::shared_ptr<ConsoleVa
 }
 
 pluginsdk::runtime::CVar* PluginScope::registerCvar(const pluginsdk::runtime::CVarDefinition& definition) {
+    requireUsable("CVarManagerWrapper");
+    if (const auto problem = variableNameProblem(definition.name)) {
+        host.console.error(fmt::format("plugin {}: registerCvar '{}' refused: {}", echoed(name, 64),
+                                       echoed(definition.name, 80), *problem));
+        return nullptr;
+    }
     if (const auto existing = host.cvars.find(definition.name)) {
         const std::string had = definitionText(existing->definition());
         if (const std::string asked = definitionText(definition); asked != had) {
             host.console.error(fmt::format("plugin {}: registers {} again with {}, but it has {}; the first holds",
-                                           name, echoed(definition.name, 64), asked, had));
+                                           echoed(name, 64), definition.name, asked, had));
         }
+        return handleFor(existing);
     }
+    if (refusedLate("registerCvar")) return nullptr;
     return handleFor(host.cvars.registerVariable(definition, this));
 }
 
 pluginsdk::runtime::CVar* PluginScope::findCvar(const std::string& cvarName) {
+    requireUsable("CVarManagerWrapper");
     if (resolvedGeneration != host.cvars.generation()) {
         resolved.clear();
         resolvedGeneration = host.cvars.generation();
@@ -101,9 +169,14 @@ pluginsdk::runtime::CVar* PluginScope::findCvar(const std::string& cvarName) {
     return handle;
 }
 
-void PluginScope::log(std::string text) { host.console.log(std::move(text)); }
+void PluginScope::log(std::string text) {
+    requireUsable("CVarManagerWrapper");
+    host.console.log(std::move(text));
+}
 
 void PluginScope::registerDrawable(pluginsdk::runtime::DrawableCallback callback) {
+    requireUsable("GameWrapper");
+    if (refusedLate("RegisterDrawable")) return;
     host.drawables.add(
         [this, callback = std::move(callback)](CanvasWrapper canvas) { guard("drawable", [&] { callback(canvas); }); },
         this, name, slot);
@@ -111,10 +184,13 @@ void PluginScope::registerDrawable(pluginsdk::runtime::DrawableCallback callback
 
 void PluginScope::noteHookedName(const std::string& functionName) {
     if (host.hooks.isFired(functionName)) return;
-    host.console.error(fmt::format("plugin {}: hooks '{}', which this host never fires", name, echoed(functionName)));
+    host.console.error(
+        fmt::format("plugin {}: hooks '{}', which this host never fires", echoed(name, 64), echoed(functionName)));
 }
 
 void PluginScope::hookEvent(const std::string& functionName, pluginsdk::runtime::EventCallback callback) {
+    requireUsable("GameWrapper");
+    if (refusedLate("HookEvent")) return;
     noteHookedName(functionName);
     host.hooks.add(
         functionName,
@@ -126,6 +202,8 @@ void PluginScope::hookEvent(const std::string& functionName, pluginsdk::runtime:
 
 void PluginScope::hookEventWithCaller(const std::string& functionName,
                                       pluginsdk::runtime::CallerEventCallback callback) {
+    requireUsable("GameWrapper");
+    if (refusedLate("HookEventWithCaller")) return;
     noteHookedName(functionName);
     host.hooks.addWithCaller(
         functionName,
@@ -136,9 +214,13 @@ void PluginScope::hookEventWithCaller(const std::string& functionName,
 }
 
 pluginsdk::runtime::Server* PluginScope::currentGameState() {
+    requireUsable("GameWrapper");
     return host.world.gameStatePresent ? &host.world.match : nullptr;
 }
 
-pluginsdk::runtime::Camera* PluginScope::camera() { return &host.world.camera; }
+pluginsdk::runtime::Camera* PluginScope::camera() {
+    requireUsable("GameWrapper");
+    return scopedCamera.get();
+}
 
 }  // namespace simhost

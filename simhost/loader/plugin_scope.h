@@ -2,12 +2,20 @@
 // registration is recorded against the scope so that release() drops exactly
 // this plugin's callbacks and bindings, and every callback is wrapped so that
 // an exception escaping the plugin becomes one error line instead of a crash.
+//
+// A scope outlives its plugin. Once the plugin is being unloaded it takes no
+// new registrations (they would outlive the module's code); once the module is
+// closed it is retired and kept as a tombstone, so that a manager or variable
+// handle a plugin's thread still holds fails with std::logic_error instead of
+// reaching freed host state. Calls from any thread but the host's fail the same
+// way, always, before anything of the host is read.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -40,8 +48,13 @@ public:
         return false;
     }
 
+    // From the plugin's onUnload on: registrations are refused with an error line, never an
+    // exception (a destructor that throws would end the process).
+    void beginRelease() { stage = Stage::Releasing; }
     // Drops the plugin's drawables, hooks, bindings and variables.
     void release();
+    // The module is closed: every later call through this scope's handles throws.
+    void retire();
 
     const std::string& pluginName() const { return name; }
 
@@ -58,7 +71,13 @@ public:
 
 private:
     class ScopedCVar;
+    class ScopedCamera;
+    enum class Stage { Live, Releasing, Retired };
 
+    // Throws std::logic_error naming `handle` off the host's thread or once retired.
+    void requireUsable(const char* handle) const;
+    // True, with an error line naming the call, once the plugin is being unloaded.
+    bool refusedLate(std::string_view call);
     void reportEscape(std::string_view what, std::string_view reason) noexcept;
     void noteHookedName(const std::string& functionName);
     pluginsdk::runtime::CVar* handleFor(const std::shared_ptr<ConsoleVariable>& variable);
@@ -67,6 +86,9 @@ private:
     std::size_t slot;
     std::string who;  // "plugin NAME", as the call record names it
     HostServices host;
+    const std::thread::id hostThread = std::this_thread::get_id();
+    Stage stage = Stage::Live;
+    std::unique_ptr<ScopedCamera> scopedCamera;
     // One handle per variable, so plugins can hold the pointers they are given.
     std::map<std::string, std::unique_ptr<ScopedCVar>, std::less<>> handles;
     // Plugins look variables up by name every frame; names resolved while the

@@ -1,5 +1,12 @@
 #include "render/video_encoder.h"
 
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fmt/format.h>
 
 extern "C" {
@@ -23,7 +30,47 @@ std::string avError(int code) {
 
 bool isWebm(const std::filesystem::path& file) { return file.extension() == ".webm"; }
 
+// The container writes through the host's own file descriptor: a name is a local file and nothing
+// else (FFmpeg would read "pipe:x" or "http://..." as a place to send the video).
+int writeToFile(void* opaque, std::uint8_t* data, int size) {
+    const int fd = *static_cast<int*>(opaque);
+    for (int done = 0; done < size;) {
+        const ssize_t wrote = ::write(fd, data + done, static_cast<std::size_t>(size - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote < 0) return AVERROR(errno);
+        done += static_cast<int>(wrote);
+    }
+    return size;
+}
+
+std::int64_t seekInFile(void* opaque, std::int64_t offset, int whence) {
+    const int fd = *static_cast<int*>(opaque);
+    if (whence == AVSEEK_SIZE) {
+        struct stat status {};
+        return ::fstat(fd, &status) == 0 ? static_cast<std::int64_t>(status.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+}
+
 }  // namespace
+
+std::optional<std::string> videoSizeProblem(int width, int height) {
+    if (width <= maxVideoSide && height <= maxVideoSide &&
+        static_cast<long long>(width) * height <= maxVideoPixels) {
+        return std::nullopt;
+    }
+    return fmt::format(
+        "--video: a screen of {}x{} is larger than H.264 or VP9 at their highest level (6.2) take: at most {} pixels "
+        "on a side and {} in all ({}x{})",
+        width, height, maxVideoSide, maxVideoPixels, maxVideoSide, maxVideoPixels / maxVideoSide);
+}
+
+std::optional<std::string> videoRateProblem(double fps) {
+    if (fps >= minVideoFps && fps <= maxVideoFps) return std::nullopt;
+    return fmt::format("--video: a frame rate of {:g} fps cannot be encoded: expected {:g} to {:g} fps", fps,
+                       minVideoFps, maxVideoFps);
+}
 
 struct VideoEncoder::Codec {
     std::filesystem::path file;
@@ -34,15 +81,32 @@ struct VideoEncoder::Codec {
     AVPacket* packet = nullptr;
     std::int64_t next = 0;
     bool headerWritten = false;
+    int fd = -1;
+    AVIOContext* io = nullptr;
 
     ~Codec() {
         av_packet_free(&packet);
         sws_freeContext(scaler);
         avcodec_free_context(&context);
-        if (format) {
-            if (format->pb) avio_closep(&format->pb);
-            avformat_free_context(format);
+        closeFile();
+        if (format) avformat_free_context(format);
+    }
+
+    // Hands what the container buffered to the file and closes it. The reason when either failed.
+    std::optional<std::string> closeFile() {
+        std::optional<std::string> failure;
+        if (io != nullptr) {
+            avio_flush(io);
+            if (io->error < 0) failure = fmt::format("{}: cannot be written: {}", file.string(), avError(io->error));
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+            if (format) format->pb = nullptr;
         }
+        if (fd >= 0 && ::close(fd) != 0 && !failure) {
+            failure = fmt::format("{}: cannot be written: {}", file.string(), std::strerror(errno));
+        }
+        fd = -1;
+        return failure;
     }
 
     // Sends one frame (or, with none, the end) and writes every packet the codec gives back.
@@ -73,7 +137,7 @@ struct VideoEncoder::Codec {
         }
         const std::uint8_t* source[] = {image.pixels.data()};
         const int sourceStride[] = {image.stride};
-        sws_scale(scaler, source, sourceStride, 0, image.height, converted->data, converted->linesize);
+        sws_scale(scaler, source, sourceStride, 0, context->height, converted->data, converted->linesize);
         converted->pts = next++;
         return converted;
     }
@@ -96,7 +160,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const std::filesystem::path& fi
         error = fmt::format("{}: this FFmpeg has no {} encoder", file.string(), encoderName);
         return nullptr;
     }
-    int status = avformat_alloc_output_context2(&codec->format, nullptr, webm ? "webm" : "mp4", file.c_str());
+    int status = avformat_alloc_output_context2(&codec->format, nullptr, webm ? "webm" : "mp4", nullptr);
     if (status < 0 || codec->format == nullptr) {
         error = fmt::format("{}: cannot make a video file: {}", file.string(), avError(status));
         return nullptr;
@@ -107,7 +171,8 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const std::filesystem::path& fi
         error = fmt::format("{}: out of memory", file.string());
         return nullptr;
     }
-    // H.264 and VP9 in 4:2:0 want even sizes; a scenario's odd width loses its last column.
+    // H.264 and VP9 in 4:2:0 want even sizes: an odd width loses its last column, an odd height its
+    // last row (cropped, not scaled).
     AVCodecContext* c = codec->context;
     c->width = width - width % 2;
     c->height = height - height % 2;
@@ -137,20 +202,10 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const std::filesystem::path& fi
     codec->stream->time_base = c->time_base;
     codec->stream->avg_frame_rate = rate;
     codec->stream->r_frame_rate = rate;
-    status = avio_open(&codec->format->pb, file.c_str(), AVIO_FLAG_WRITE);
-    if (status < 0) {
-        error = fmt::format("{}: cannot be written: {}", file.string(), avError(status));
-        return nullptr;
-    }
-    status = avformat_write_header(codec->format, nullptr);
-    if (status < 0) {
-        error = fmt::format("{}: cannot be written: {}", file.string(), avError(status));
-        return nullptr;
-    }
-    codec->headerWritten = true;
     codec->packet = av_packet_alloc();
-    codec->scaler = sws_getContext(width, height, AV_PIX_FMT_BGR0, c->width, c->height, AV_PIX_FMT_YUV420P,
-                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
+    // Same size in and out: only the pixel format changes; the odd column or row is left out of the source.
+    codec->scaler = sws_getContext(c->width, c->height, AV_PIX_FMT_BGR0, c->width, c->height, AV_PIX_FMT_YUV420P,
+                                   SWS_POINT, nullptr, nullptr, nullptr);
     if (!codec->packet || !codec->scaler) {
         error = fmt::format("{}: out of memory", file.string());
         return nullptr;
@@ -158,8 +213,34 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const std::filesystem::path& fi
     return std::unique_ptr<VideoEncoder>(new VideoEncoder(std::move(codec)));
 }
 
-VideoEncoder::VideoEncoder(std::unique_ptr<Codec> made) : codec(std::move(made)) {
+VideoEncoder::VideoEncoder(std::unique_ptr<Codec> made) : codec(std::move(made)) {}
+
+std::optional<std::string> VideoEncoder::begin() {
+    Codec& c = *codec;
+    c.fd = ::open(c.file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (c.fd < 0) return fmt::format("{}: cannot be written: {}", c.file.string(), std::strerror(errno));
+    constexpr int bufferSize = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(bufferSize));
+    c.io = buffer ? avio_alloc_context(buffer, bufferSize, 1, &c.fd, nullptr, writeToFile, seekInFile) : nullptr;
+    if (c.io == nullptr) {
+        av_free(buffer);
+        return fmt::format("{}: out of memory for the video's buffer", c.file.string());
+    }
+    c.format->pb = c.io;
+    // Each packet goes to the file as it is muxed, so a crash keeps every frame muxed before it.
+    c.format->flush_packets = 1;
+    AVDictionary* muxing = nullptr;
+    if (!isWebm(c.file)) {
+        // Fragmented: playable without the index a finished file would end with.
+        av_dict_set(&muxing, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
+        av_dict_set(&muxing, "frag_duration", "500000", 0);
+    }
+    const int status = avformat_write_header(c.format, &muxing);
+    av_dict_free(&muxing);
+    if (status < 0) return fmt::format("{}: cannot be written: {}", c.file.string(), avError(status));
+    c.headerWritten = true;
     worker = std::thread([this] { encodeQueued(); });
+    return std::nullopt;
 }
 
 VideoEncoder::~VideoEncoder() { finish(); }
@@ -214,19 +295,14 @@ std::optional<std::string> VideoEncoder::finish() {
     }
     changed.notify_all();
     if (worker.joinable()) worker.join();
-    if (!failure) failure = codec->send(nullptr);  // the frames the codec still holds
+    if (!failure && codec->headerWritten) failure = codec->send(nullptr);  // the frames the codec still holds
     if (codec->headerWritten) {
         const int status = av_write_trailer(codec->format);
         if (status < 0 && !failure) {
             failure = fmt::format("{}: cannot be written: {}", codec->file.string(), avError(status));
         }
     }
-    if (codec->format->pb) {
-        const int status = avio_closep(&codec->format->pb);
-        if (status < 0 && !failure) {
-            failure = fmt::format("{}: cannot be written: {}", codec->file.string(), avError(status));
-        }
-    }
+    if (auto closed = codec->closeFile(); closed && !failure) failure = std::move(closed);
     return failure;
 }
 

@@ -26,10 +26,6 @@ std::optional<std::string> prepareFramesFolder(const std::filesystem::path& fold
 
 std::string frameFileName(std::size_t frame) { return fmt::format("frame_{:06}.png", frame); }
 
-std::filesystem::path updatingPath(const std::filesystem::path& expected) {
-    return expected.parent_path() / (expected.filename().string() + ".updating");
-}
-
 namespace {
 
 #if defined(SIMHOST_HAVE_PNG)
@@ -51,16 +47,30 @@ std::vector<std::size_t> contactSheetPicks(std::size_t rendered, std::size_t wan
     return picks;
 }
 
-RunOutputs::RunOutputs(const RunOptions& options, std::size_t frameCount, ScreenSize screen, double fps)
+RunOutputs::RunOutputs(const RunOptions& options, std::size_t frameCount, ScreenSize screen, double fps,
+                       std::optional<std::filesystem::path> expectedDraws)
     : options(options),
       frameCount(frameCount),
-      runLogs(options.drawLog, options.consoleLog,
-              options.updateExpect && options.expect ? std::optional(updatingPath(*options.expect))
-                                                     : std::optional<std::filesystem::path>{}),
+      runLogs(options.drawLog, options.consoleLog, std::move(expectedDraws)),
       screen(screen),
       fps(fps) {}
 
 RunOutputs::~RunOutputs() = default;
+
+namespace {
+
+// Shows that the file can be written without changing it (a file made for the probe is removed):
+// outputs written at the end are found unwritable before the run rather than after it.
+bool probed(const std::optional<std::filesystem::path>& file, std::ostream& err) {
+    if (!file) return true;
+    OutputLog probe(file);
+    const bool writable = probe.prepare();
+    probe.abandon();
+    if (!writable) fmt::print(err, "{}\n", terminalLine(*probe.failure()));
+    return writable;
+}
+
+}  // namespace
 
 bool RunOutputs::prepare(std::ostream& err) {
     if (options.framesDir) {
@@ -69,15 +79,8 @@ bool RunOutputs::prepare(std::ostream& err) {
             return false;
         }
     }
-    if (options.contactSheet) {
-        // Written last, from the frames: found unwritable now rather than after the whole run.
-        OutputLog sheet(options.contactSheet);
-        const bool writable = sheet.prepare();
-        sheet.abandon();
-        if (!writable) {
-            fmt::print(err, "{}\n", terminalLine(*sheet.failure()));
-            return false;
-        }
+    if (!probed(options.contactSheet, err) || !probed(options.timeline, err) || !probed(options.video, err)) {
+        return false;
     }
 #if defined(SIMHOST_HAVE_VIDEO)
     if (options.video) {
@@ -90,17 +93,17 @@ bool RunOutputs::prepare(std::ostream& err) {
         }
     }
 #endif
-    if (runLogs.open(err)) return true;
+    // Every output is known to open before any is emptied.
+    if (!runLogs.open(err)) return false;
 #if defined(SIMHOST_HAVE_VIDEO)
-    // Made only for this run, which cannot start: nothing of it stays.
     if (video) {
-        video->finish();
-        video.reset();
-        std::error_code ignored;
-        std::filesystem::remove(*options.video, ignored);
+        if (const auto error = video->begin()) {
+            fmt::print(err, "{}\n", terminalLine(*error));
+            return false;
+        }
     }
 #endif
-    return false;
+    return true;
 }
 
 bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const RecordingCanvas& canvas,
@@ -133,8 +136,8 @@ bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const 
     return true;
 }
 
-bool RunOutputs::finish(std::ostream& out, std::ostream& err) {
-    if (!runLogs.close(err)) return false;
+bool RunOutputs::finishRendered(std::ostream& out, std::ostream& err) {
+    if (!runLogs.flush(err)) return false;
 #if defined(SIMHOST_HAVE_PNG)
     // Every frame on disk before the contact sheet is made from them.
     if (pngs) {
@@ -169,7 +172,7 @@ bool RunOutputs::finish(std::ostream& out, std::ostream& err) {
             fmt::print(err, "{}\n", terminalLine(*error));
             return false;
         }
-        fmt::print(out, "contact sheet: {}\n", options.contactSheet->string());
+        fmt::print(out, "contact sheet: {}\n", terminalLine(options.contactSheet->string()));
     }
 #else
     (void)out;

@@ -1,8 +1,8 @@
 // Everything a `simhost run` writes besides its summary: the draw and console
-// logs, the PNG frames and the contact sheet made from them. Nothing is
-// written until prepare(), which the run calls once the scenario is read and
-// the plugin loaded, and which finds an output that cannot be written before
-// any file is touched.
+// logs, the PNG frames and the contact sheet made from them, and the video.
+// Nothing is written until prepare(), which the run calls once the scenario is
+// read and the plugins loaded, and which finds an output that cannot be
+// written before any file is touched.
 #pragma once
 
 #include <cstddef>
@@ -37,16 +37,14 @@ std::optional<std::string> prepareFramesFolder(const std::filesystem::path& fold
 // frame_NNNNNN.png: the name of frame k's render in a frames folder.
 std::string frameFileName(std::size_t frame);
 
-// Where `run --update-expect` writes the new expected draws until the run has succeeded and they
-// replace the file: a failed or crashed run must not cost the expected draws checked in before.
-std::filesystem::path updatingPath(const std::filesystem::path& expected);
-
 // Which of `rendered` frames a contact sheet of at most `wanted` shows: evenly spread, first and last included.
 std::vector<std::size_t> contactSheetPicks(std::size_t rendered, std::size_t wanted = 12);
 
 class RunOutputs {
 public:
-    RunOutputs(const RunOptions& options, std::size_t frameCount, ScreenSize screen, double fps);
+    // `expectedDraws`: where `--update-expect` writes the run's draws as well.
+    RunOutputs(const RunOptions& options, std::size_t frameCount, ScreenSize screen, double fps,
+               std::optional<std::filesystem::path> expectedDraws);
     ~RunOutputs();
 
     RunLogs& logs() { return runLogs; }
@@ -56,8 +54,9 @@ public:
     bool prepare(std::ostream& err);
     // Frame k's PNG, when it is one of those asked for. False with the reason on `err`.
     bool renderFrame(std::size_t k, double t, const World& world, const RecordingCanvas& canvas, std::ostream& err);
-    // Closes the logs and writes the contact sheet. False with the reason on `err`.
-    bool finish(std::ostream& out, std::ostream& err);
+    // Flushes the logs and finishes the frames, the video and the contact sheet, before any plugin
+    // is unloaded (its onUnload may crash or end the process). False with the reason on `err`.
+    bool finishRendered(std::ostream& out, std::ostream& err);
 
 private:
     const RunOptions& options;

@@ -1,6 +1,7 @@
 #include "scenario/scenario_run.h"
 
 #include <cstdio>
+#include <new>
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
@@ -14,6 +15,7 @@
 #include "output/output_paths.h"
 #include "scenario/error_echo.h"
 #include "scenario/expected_draws.h"
+#include "scenario/expected_update.h"
 #include "scenario/frame_step.h"
 #include "scenario/run_outputs.h"
 #include "scenario/run_summary.h"
@@ -76,55 +78,135 @@ std::optional<std::string> optionProblem(const RunOptions& options) {
     return std::nullopt;
 }
 
-// The new expected draws replace the old only after a run that succeeded.
-int replaceExpected(const std::filesystem::path& expected, bool succeeded, std::ostream& out, std::ostream& err,
-                    int status) {
-    std::error_code error;
+// What the scenario asks of an output that the output cannot give: a video too large or at a rate
+// the codecs cannot take.
+std::optional<std::string> outputProblem(const RunOptions& options, const Scenario& scenario) {
+#if defined(SIMHOST_HAVE_VIDEO)
+    if (options.video) {
+        if (auto problem = videoSizeProblem(scenario.screen.width, scenario.screen.height)) return problem;
+        if (auto problem = videoRateProblem(scenario.fps)) return problem;
+    }
+#else
+    (void)options, (void)scenario;
+#endif
+    return std::nullopt;
+}
+
+// The new expected draws replace the old only after a run that succeeded; otherwise the temporary goes.
+int replaceExpected(ExpectedUpdate& update, const std::filesystem::path& expected, bool succeeded, std::ostream& out,
+                    std::ostream& err, int status) {
     if (!succeeded) {
-        std::filesystem::remove(updatingPath(expected), error);
         fmt::print(err, "--update-expect: {} left as it was: the run did not succeed\n",
                    terminalLine(expected.string()));
         return status;
     }
-    std::filesystem::rename(updatingPath(expected), expected, error);
-    if (error) {
-        fmt::print(err, "{}: cannot be replaced: {}\n", terminalLine(expected.string()), error.message());
+    if (const auto error = update.commit()) {
+        fmt::print(err, "{}\n", terminalLine(*error));
         return exitOutputFailed;
     }
     fmt::print(out, "expected draws written: {}\n", terminalLine(expected.string()));
     return status;
 }
 
+// What a run has read before it loads anything: refusals here are exit 2 and touch no file.
+struct RunInputs {
+    Scenario scenario;
+    std::vector<std::filesystem::path> plugins;
+    std::optional<ExpectedDraws> expected;
+};
+
+std::optional<std::string> readInputs(const std::filesystem::path& scenarioFile, const RunOptions& options,
+                                      RunInputs& inputs) {
+    try {
+        inputs.scenario = readScenario(scenarioFile);
+    } catch (const ScenarioError& error) {
+        return error.what();
+    }
+    inputs.plugins = pluginsToLoad(options.plugins, inputs.scenario.plugins);
+    if (auto problem = optionProblem(options); problem ||
+                                               (problem = outputProblem(options, inputs.scenario)) ||
+                                               (problem = collidingFiles(scenarioFile, inputs.plugins, options))) {
+        return problem;
+    }
+    if (options.expect && !options.updateExpect) {
+        try {
+            inputs.expected = ExpectedDraws::read(*options.expect);
+        } catch (const InputError& error) {
+            return fmt::format("--expect: {}", error.what());
+        }
+    }
+    if (options.updateExpect) {
+        if (auto refused = ExpectedUpdate(*options.expect).refusal()) return refused;
+    }
+    return std::nullopt;
+}
+
+// Where the run stopped early, and what its outputs hold then.
+struct Stop {
+    std::size_t frame;
+    std::string kept;
+    std::string reason = "an output could not be written";
+};
+
+// The frames, in order, each compared, summed up and rendered as it is drawn. Where it stopped, if it did.
+template <typename RecordTimeline>
+std::optional<Stop> playFrames(const RunInputs& inputs, const RunOptions& options, ScenarioPlayer& player, Host& host,
+                               RunOutputs& outputs, RunSummary& summary, const RecordTimeline& recordTimeline,
+                               std::optional<ExpectedDraws>& expected, std::ostream& err) {
+    const Scenario& scenario = inputs.scenario;
+    const std::size_t frames = scenario.frameCount();
+    RecordingCanvas canvas(scenario.screen);
+    for (std::size_t k = 0; k < frames; ++k) {
+        const double t = scenario.frameTime(k);
+        const char* doing = "playing the frame";
+        try {
+            if (!stepFrame(player, k, t, ViewFrom::Scenario, canvas, outputs.logs(), err)) {
+                return Stop{k, k == 0 ? "no whole frame" : fmt::format("frames 0 to {}", k - 1)};
+            }
+            doing = "comparing and summing up the frame";
+            if (expected) expected->compareFrame(k, t, canvas.calls(), options.tolerance);
+            summary.record(k, t, canvas, host.world());
+            doing = "recording the timeline";
+            recordTimeline(k, t, canvas);
+            doing = "rendering the frame";
+            if (!outputs.renderFrame(k, t, host.world(), canvas, err)) {
+                return Stop{k, fmt::format("frames 0 to {} in the logs, and the rendered frames before frame {}", k, k)};
+            }
+        } catch (const std::bad_alloc&) {
+            fmt::print(err, "out of memory while {} {}\n", doing, k);
+            return Stop{k, k == 0 ? "no whole frame" : fmt::format("frames 0 to {}", k - 1),
+                        fmt::format("out of memory while {}", doing)};
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& options, std::ostream& out,
                 std::ostream& err) {
-    Scenario scenario;
-    try {
-        scenario = readScenario(scenarioFile);
-    } catch (const ScenarioError& error) {
-        fmt::print(err, "{}\n", terminalLine(error.what()));
-        return exitBadInput;
-    }
-    const std::vector<std::filesystem::path> plugins = pluginsToLoad(options.plugins, scenario.plugins);
-    if (auto problem = optionProblem(options); problem || (problem = collidingFiles(scenarioFile, plugins, options))) {
+    RunInputs inputs;
+    if (const auto problem = readInputs(scenarioFile, options, inputs)) {
         fmt::print(err, "{}\n", terminalLine(*problem));
         return exitBadInput;
     }
-    std::optional<ExpectedDraws> expected;
-    if (options.expect && !options.updateExpect) {
-        try {
-            expected = ExpectedDraws::read(*options.expect);
-        } catch (const InputError& error) {
-            fmt::print(err, "--expect: {}\n", terminalLine(error.what()));
-            return exitBadInput;
+    const Scenario& scenario = inputs.scenario;
+    const std::size_t frames = scenario.frameCount();
+
+    // Set up: the outputs (nothing written yet), the host, its config, the plugins, then every output at once.
+    // The host is made last: what it logs while it unloads still reaches the outputs.
+    std::optional<ExpectedUpdate> update;
+    if (options.updateExpect) {
+        update.emplace(*options.expect);
+        if (const auto error = update->begin()) {
+            fmt::print(err, "{}\n", terminalLine(*error));
+            return exitOutputFailed;
         }
     }
-
-    const std::size_t frames = scenario.frameCount();
-    RunOutputs outputs(options, frames, scenario.screen, scenario.fps);
-    Host host;
+    RunOutputs outputs(options, frames, scenario.screen, scenario.fps,
+                       update ? std::optional(update->temporary()) : std::nullopt);
     ErrorEcho errors(err);
+    Host host;
     connectConsole(host, outputs.logs().consoleLog, errors);
     if (options.config) {
         if (const auto refused = host.useConfig(*options.config)) {
@@ -135,7 +217,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     ScenarioPlayer player(host, scenario);
     reportPluginCrashes();
     try {
-        for (const auto& plugin : plugins) host.loadPlugin(plugin);
+        for (const auto& plugin : inputs.plugins) host.loadPlugin(plugin);
     } catch (const PluginLoadError&) {
         return exitPluginNotLoaded;
     }
@@ -154,48 +236,25 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     std::fflush(stdout);
     player.applyCvars();
 
+    // The loop.
     RunSummary summary(names);
+    std::optional<ExpectedDraws>& expected = inputs.expected;
 #if defined(SIMHOST_HAVE_PNG)
     std::optional<Timeline> timeline;
     if (options.timeline) timeline.emplace(scenario);
-#endif
-    RecordingCanvas canvas(scenario.screen);
-    // Where the run stopped, and what the outputs hold then.
-    std::optional<std::size_t> stoppedAt;
-    std::string kept;
-    for (std::size_t k = 0; k < frames && !stoppedAt; ++k) {
-        const double t = scenario.frameTime(k);
-        if (!stepFrame(player, k, t, ViewFrom::Scenario, canvas, outputs.logs(), err)) {
-            stoppedAt = k;
-            kept = k == 0 ? "no whole frame" : fmt::format("frames 0 to {}", k - 1);
-            break;
-        }
-        if (expected) expected->compareFrame(k, t, canvas.calls(), options.tolerance);
-        summary.record(k, t, canvas, host.world());
-#if defined(SIMHOST_HAVE_PNG)
+    const auto recordTimeline = [&](std::size_t k, double t, const RecordingCanvas& canvas) {
         if (timeline) timeline->record(k, t, canvas, host.world());
+    };
+#else
+    const auto recordTimeline = [](std::size_t, double, const RecordingCanvas&) {};
 #endif
-        if (!outputs.renderFrame(k, t, host.world(), canvas, err)) {
-            stoppedAt = k;
-            kept = fmt::format("frames 0 to {} in the logs, and the rendered frames before frame {}", k, k);
-        }
-    }
+    const std::optional<Stop> stopped =
+        playFrames(inputs, options, player, host, outputs, summary, recordTimeline, expected, err);
     noteFrame(std::nullopt);
 
-    fmt::print(out, "{}: {} frames at {:g} fps, {:.3f} s of game time\n", terminalLine(scenarioFile.string()), frames,
-               scenario.fps, scenario.duration);
-    summary.print(out, host.world());
-    host.unloadAll();
-    fmt::print(out, "console: {} lines written, {} errors\n", host.console().lineCount(), host.console().errorCount());
-    errors.printRepeats();
-    if (stoppedAt) {
-        outputs.logs().close(err);
-        fmt::print(err, "run stopped at frame {} of {}: an output could not be written; the outputs hold {}\n",
-                   *stoppedAt, frames, kept);
-        if (options.updateExpect) return replaceExpected(*options.expect, false, out, err, exitOutputFailed);
-        return exitOutputFailed;
-    }
-    bool written = outputs.finish(out, err) && !host.config().saveFailed();
+    // The report. Every output but the logs is finished before any plugin is unloaded: an onUnload
+    // that crashes or ends the process must not cost the video, the timeline or the summary.
+    bool written = !stopped && outputs.finishRendered(out, err);
 #if defined(SIMHOST_HAVE_PNG)
     if (written && timeline) {
         // Every plugin that was loaded or drew, in load order.
@@ -207,8 +266,21 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         }
     }
 #endif
+    fmt::print(out, "{}: {} frames at {:g} fps, {:.3f} s of game time\n", terminalLine(scenarioFile.string()), frames,
+               scenario.fps, scenario.duration);
+    summary.print(out, host.world());
+    out.flush();
+    std::fflush(stdout);
+    host.unloadAll();
+    written = outputs.logs().close(err) && written && !host.config().saveFailed();
+    fmt::print(out, "console: {} lines written, {} errors\n", host.console().lineCount(), host.console().errorCount());
+    errors.printRepeats();
+    if (stopped) {
+        fmt::print(err, "run stopped at frame {} of {}: {}; the outputs hold {}\n", stopped->frame, frames,
+                   stopped->reason, stopped->kept);
+    }
     if (!written) {
-        if (options.updateExpect) return replaceExpected(*options.expect, false, out, err, exitOutputFailed);
+        if (update) return replaceExpected(*update, *options.expect, false, out, err, exitOutputFailed);
         return exitOutputFailed;
     }
 
@@ -219,7 +291,8 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
             expected->report(err);
             status = exitExpectationsUnmet;
         } else {
-            fmt::print(out, "draws match {}: {} draws\n", options.expect->string(), expected->comparedCount());
+            fmt::print(out, "draws match {}: {} draws\n", terminalLine(options.expect->string()),
+                       expected->comparedCount());
         }
     }
     if (options.strict && host.console().errorCount() > 0) {
@@ -227,7 +300,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
                    errors.distinctText());
         status = exitExpectationsUnmet;
     }
-    if (options.updateExpect) return replaceExpected(*options.expect, status == exitSuccess, out, err, status);
+    if (update) return replaceExpected(*update, *options.expect, status == exitSuccess, out, err, status);
     return status;
 }
 

@@ -5,7 +5,9 @@
 // How long a pointer handed out here stays valid is said where it is handed
 // out: an Actor passed to a hook and a Server from currentGameState for that
 // call only (call_scope.h ends their handles with it); a Canvas for its drawable
-// call; the Camera and every CVar while the plugin is loaded.
+// call; the Camera and every CVar while the plugin is loaded. Every call is made
+// on the host's thread; a host answers a call from another thread, or one made
+// after the plugin was unloaded, with std::logic_error and reads nothing.
 #pragma once
 
 #include <functional>
@@ -98,7 +100,8 @@ struct CVarDefinition {
 // The console and its variables, as one plugin sees them.
 class CVarManager {
 public:
-    // An existing name returns the existing variable. Never null.
+    // An existing name returns the existing variable. Null when the name is not 1 to 64 letters,
+    // digits and '_', or when a new variable is asked for while the plugin is being unloaded.
     virtual CVar* registerCvar(const CVarDefinition& definition) = 0;
     // Null when no variable has that name.
     virtual CVar* findCvar(const std::string& name) = 0;

@@ -1,11 +1,13 @@
 // Handles to things in the world. A handle is a value: copying it copies the
 // reference, not the thing, and it is valid only during the host call that
 // produced it (the hook that received the car, the drawable or hook during
-// which GetCurrentGameState was read). Using an empty handle, or one kept past
-// that call, throws std::logic_error.
+// which GetCurrentGameState was read), on the host's thread. A handle kept past
+// that call tests false; using it, an empty one, or one from another thread
+// throws std::logic_error.
 #pragma once
 
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "pluginsdk/export.h"
@@ -16,7 +18,7 @@ class PLUGINSDK_API ActorWrapper {
 public:
     explicit ActorWrapper(pluginsdk::runtime::Actor* actor = nullptr);
 
-    // False when the handle refers to nothing; the caller must stop there.
+    // False when the handle refers to nothing, or its call has ended; the caller must stop there.
     explicit operator bool() const;
     Vector GetLocation() const;  // world position
 
@@ -28,6 +30,7 @@ protected:
     pluginsdk::runtime::Actor* actor;
     const char* kind;     // the handle's class name, for its error messages
     std::uint64_t epoch;  // the plugin call it was made in
+    std::thread::id maker;
 };
 
 // A car in the match. Every car, whoever drives it, is a CarWrapper. Valid

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <thread>
 
 #include "pluginsdk/export.h"
 #include "pluginsdk/runtime.h"
@@ -29,4 +30,5 @@ private:
 
     pluginsdk::runtime::Canvas* canvas;
     std::uint64_t epoch;  // the drawable call it was made in
+    std::thread::id maker;
 };

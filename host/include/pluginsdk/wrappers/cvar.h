@@ -1,8 +1,14 @@
 // Console variables and the console. A CVarWrapper may be empty (getCvar of an
-// unknown name); using an empty one throws std::logic_error. Handles stay valid
-// while the plugin is loaded but are meant to be dropped after use; a variable
-// another plugin registered leaves the console when that plugin unloads, and a
-// handle to it then keeps its last value.
+// unknown name, registerCvar of a refused name); using an empty one throws
+// std::logic_error. Handles stay valid while the plugin is loaded but are meant
+// to be dropped after use; a variable another plugin registered leaves the
+// console when that plugin unloads, and a handle to it then keeps its last value.
+//
+// Every call here is for the host's thread, while the plugin is loaded. From
+// any other thread, or once the plugin is unloaded, a call throws
+// std::logic_error ("CVarManagerWrapper of plugin NAME used off the host's
+// thread") and touches nothing of the host. A plugin that starts threads must
+// end them in onUnload: once its module is closed their code is gone.
 #pragma once
 
 #include <memory>
@@ -16,7 +22,8 @@ class PLUGINSDK_API CVarWrapper {
 public:
     explicit CVarWrapper(pluginsdk::runtime::CVar* cvar = nullptr);
 
-    bool IsNull() const;
+    explicit operator bool() const;  // false when empty
+    bool IsNull() const;              // the same question the other way round
 
     bool getBoolValue() const;  // false for "0", true for any other number
     float getFloatValue() const;
@@ -30,6 +37,7 @@ public:
     void setValue(LinearColor value);  // reads back exactly as written
 
     // The host keeps the cell equal to the value from now on, until the plugin is unloaded.
+    // Refused (one error line, no exception) from onUnload or the plugin's destructor on.
     void bindTo(std::shared_ptr<bool> cell);
     void bindTo(std::shared_ptr<float> cell);
 
@@ -42,7 +50,11 @@ public:
     explicit CVarManagerWrapper(pluginsdk::runtime::CVarManager* manager);
 
     // Creates the variable, or returns the existing one of that name. A saved
-    // value of a persisted variable is applied here.
+    // value of a persisted variable is applied here. A name must be 1 to 64
+    // letters, digits and '_' (so that the console and the config read it back
+    // as this variable); another name is refused with an error line and the
+    // handle returned is empty. A new variable is refused the same way from
+    // onUnload on.
     CVarWrapper registerCvar(std::string name, std::string defaultValue, std::string description = "",
                              bool searchable = true, bool hasMin = false, float min = 0.0F, bool hasMax = false,
                              float max = 0.0F, bool saveToCfg = true);

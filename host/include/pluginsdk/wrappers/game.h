@@ -1,6 +1,13 @@
 // The game as a plugin sees it: frame drawing, hooks on game functions, the
 // match and the camera. Callbacks run one at a time on the host's thread and
 // are dropped by the host when the plugin is unloaded.
+//
+// Every call here is for the host's thread, while the plugin is loaded. From
+// any other thread, or once the plugin is unloaded, a call throws
+// std::logic_error ("GameWrapper of plugin NAME used off the host's thread")
+// and touches nothing of the host; so does a CameraWrapper it gave. A
+// registration made from onUnload or the plugin's destructor on is refused
+// with one error line and no exception: it would outlive the module's code.
 #pragma once
 
 #include <functional>

@@ -1,0 +1,49 @@
+#include "scenario/expected_update.h"
+
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "console/atomic_file.h"
+
+namespace simhost {
+
+ExpectedUpdate::ExpectedUpdate(std::filesystem::path file)
+    : expected(std::move(file)), target(followLinks(expected)) {}
+
+ExpectedUpdate::~ExpectedUpdate() {
+    if (temporaryPath.empty()) return;
+    std::error_code ignored;
+    std::filesystem::remove(temporaryPath, ignored);
+}
+
+std::optional<std::string> ExpectedUpdate::refusal() const {
+    if (const auto refused = replacementRefusal(target)) {
+        return fmt::format("--update-expect: {}", *refused);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> ExpectedUpdate::begin() {
+    removeStaleTemporaries(target);
+    TemporaryFile made = createTemporaryBeside(target);
+    if (made.file == nullptr) {
+        return fmt::format("{}: cannot be written: no temporary file can be made beside it: {}", expected.string(),
+                           std::strerror(errno));
+    }
+    std::fclose(made.file);
+    temporaryPath = made.path;
+    return std::nullopt;
+}
+
+std::optional<std::string> ExpectedUpdate::commit() {
+    std::error_code error;
+    std::filesystem::rename(temporaryPath, target, error);
+    if (error) return fmt::format("{}: cannot be replaced: {}", expected.string(), error.message());
+    temporaryPath.clear();
+    return std::nullopt;
+}
+
+}  // namespace simhost
