@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "console/command_line.h"
+#include "console/variable_listing.h"
 #include "host.h"
 #include "input/echo.h"
 
@@ -45,13 +46,7 @@ bool listVariables(Host& host, std::string_view prefix) {
     std::size_t listed = 0;
     for (const auto& name : host.cvars().names()) {
         if (!name.starts_with(prefix)) continue;
-        const auto variable = host.cvars().find(name);
-        const auto& d = variable->definition();
-        std::string bounds;
-        if (d.hasMin) bounds += fmt::format(", min {}", d.min);
-        if (d.hasMax) bounds += fmt::format(", max {}", d.max);
-        host.console().log(fmt::format("{} = {} (default {}{}, {})", name, echoed(variable->text()),
-                                       echoed(d.defaultValue), bounds, d.persist ? "saved" : "not saved"));
+        host.console().log(listingOf(*host.cvars().find(name)).line());
         ++listed;
     }
     if (listed == 0 && prefix.empty()) host.console().log("no console variables");
@@ -79,7 +74,8 @@ bool load(Host& host, std::string_view path) {
     }
     try {
         const LoadedPlugin& plugin = host.loadPlugin(std::filesystem::path(path));
-        host.console().log(fmt::format("plugin {} loaded from {}", plugin.name(), echoed(plugin.path().string())));
+        host.console().log(
+            fmt::format("plugin {} loaded from {}", echoed(plugin.name(), 64), echoed(plugin.path().string())));
         return true;
     } catch (const PluginLoadError&) {
         return false;  // loadPlugin logged why
@@ -91,7 +87,7 @@ bool unload(Host& host, std::string_view name) {
     if (plugin == nullptr) return false;
     const std::string unloaded = plugin->name();
     host.unloadPlugin(*plugin);
-    host.console().log(fmt::format("plugin {} unloaded", unloaded));
+    host.console().log(fmt::format("plugin {} unloaded", echoed(unloaded, 64)));
     return true;
 }
 
@@ -103,7 +99,7 @@ bool reload(Host& host, std::string_view name) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
         host.console().error(fmt::format("plugin reload: {}: expected the module file, found none; {} kept",
-                                         echoed(file.string()), plugin->name()));
+                                         echoed(file.string()), echoed(plugin->name(), 64)));
         return false;
     }
     const std::string reloaded = plugin->name();
@@ -111,10 +107,10 @@ bool reload(Host& host, std::string_view name) {
         host.reloadPlugin(*plugin);
     } catch (const PluginLoadError&) {
         host.console().error(
-            fmt::format("plugin reload: {} was unloaded, and its new build was refused (above)", reloaded));
+            fmt::format("plugin reload: {} was unloaded, and its new build was refused (above)", echoed(reloaded, 64)));
         return false;
     }
-    host.console().log(fmt::format("plugin {} reloaded from {}", reloaded, echoed(file.string())));
+    host.console().log(fmt::format("plugin {} reloaded from {}", echoed(reloaded, 64), echoed(file.string())));
     return true;
 }
 

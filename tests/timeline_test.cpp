@@ -1,5 +1,6 @@
 // The timeline chart of a small run read back from its pixels: a pickup, the
-// camera turning away, a reset, each where the time axis puts it.
+// camera turning away, a reset, each where the time axis puts it; and charts
+// of runs that would once have grown without bound or drawn nothing.
 #include <fstream>
 
 #include <cairo.h>
@@ -11,7 +12,7 @@
 
 namespace {
 
-TEST(Timeline, ShowsWhenACountdownRanWasDrawnAndWasOutOfView) {
+TEST(Timeline, ShowsWhenAPadWasAwayAndWhenSomethingWasDrawnOverIt) {
     const auto work = testsupport::freshTestFolder("simhost_timeline_");
     // The car takes pad 2 at about 0.83 s; the camera looks at it until 3 s and away after; a reset at 6 s.
     std::ofstream(work / "scenario.json") << R"({"duration": 8, "fps": 30, "cvars": {"enable": "1"},
@@ -43,10 +44,11 @@ TEST(Timeline, ShowsWhenACountdownRanWasDrawnAndWasOutOfView) {
         std::size_t row;
         unsigned colour;
     } expected[] = {
-        {0.5, pad2, state(simhost::PadState::Idle)},        {2.0, pad2, state(simhost::PadState::Drawn)},
-        {4.5, pad2, state(simhost::PadState::OutOfView)},   {7.0, pad2, state(simhost::PadState::Idle)},
-        {2.0, 0, state(simhost::PadState::Idle)},           {2.0, padwatchRow, simhost::pluginRowColour},
-        {4.5, padwatchRow, state(simhost::PadState::Idle)},
+        // Taken at 0.83 s, the pad is away until 10.83 s, whether anything is drawn over it or not.
+        {0.5, pad2, state(simhost::PadState::Available)}, {2.0, pad2, state(simhost::PadState::Drawn)},
+        {4.5, pad2, state(simhost::PadState::Away)},      {7.0, pad2, state(simhost::PadState::Away)},
+        {2.0, 0, state(simhost::PadState::Available)},    {2.0, padwatchRow, simhost::pluginRowColour},
+        {4.5, padwatchRow, state(simhost::PadState::Available)},
     };
     for (const auto& at : expected) {
         EXPECT_EQ(colourAt(at.t, at.row), at.colour) << "row " << at.row << " at " << at.t << " s";

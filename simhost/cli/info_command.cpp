@@ -7,6 +7,7 @@
 
 #include "exit_status.h"
 #include "host.h"
+#include "console/variable_listing.h"
 #include "input/echo.h"
 #include "loader/crash_report.h"
 
@@ -28,20 +29,22 @@ int runInfo(const std::vector<std::filesystem::path>& plugins, std::ostream& out
             return exitPluginNotLoaded;
         }
         const PluginExportRecord& record = plugin->record();
+        // The title is plugin code like any other call: a throw there is one error line, and no title.
+        std::string settings = "none";
+        if (BakkesMod::Plugin::PluginSettingsWindow* page = plugin->settingsWindow()) {
+            settings = "(the page's title could not be read)";
+            plugin->pluginScope().guard("settings page title",
+                                        [&] { settings = "\"" + terminalLine(page->GetPanelTitle()) + "\""; });
+        }
         fmt::print(out, "module       {}\n", terminalLine(path.string()));
-        fmt::print(
-            out, "class        {}\ndisplay name {}\nversion      {}\napi version  {}\nsettings     {}\n",
-            terminalLine(record.className), terminalLine(record.displayName), terminalLine(record.versionText),
-            record.apiVersion,
-            terminalLine(plugin->settingsWindow() ? "\"" + plugin->settingsWindow()->GetPanelTitle() + "\"" : "none"));
+        fmt::print(out, "class        {}\ndisplay name {}\nversion      {}\napi version  {}\nsettings     {}\n",
+                   terminalLine(record.className), terminalLine(record.displayName), terminalLine(record.versionText),
+                   record.apiVersion, settings);
         fmt::print(out, "console variables:\n");
         for (const auto& name : host.cvars().names()) {
             if (std::find(earlier.begin(), earlier.end(), name) != earlier.end()) continue;
-            const auto variable = host.cvars().find(name);
-            const auto& d = variable->definition();
-            fmt::print(out, "  {:<10} = {:<10} default {:<10} {}{}{}  \"{}\"\n", name, variable->text(), d.defaultValue,
-                       d.hasMin ? fmt::format("min {} ", d.min) : "", d.hasMax ? fmt::format("max {} ", d.max) : "",
-                       d.persist ? "saved" : "not saved", d.description);
+            const VariableListing listing = listingOf(*host.cvars().find(name));
+            fmt::print(out, "  {}  \"{}\"\n", listing.line(), listing.description);
         }
     }
     host.unloadAll();

@@ -2,6 +2,7 @@
 #include <iostream>
 
 #include <cerrno>
+#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "check/check_command.h"
 #include "cli/info_command.h"
 #include "exit_status.h"
+#include "loader/supervisor.h"
 #include "input/echo.h"
 #include "loader/default_plugin.h"
 #include "pluginsdk/plugin.h"
@@ -162,6 +164,11 @@ int runCommand(int argc, char** argv) {
     run->add_flag("--update-expect", runOptions.updateExpect, "With --expect: write that file from this run instead")
         ->needs(expect);
     run->add_flag("--strict", runOptions.strict, "Fail (status 3) when the run logs any error line");
+    bool noSupervise = false;
+    constexpr const char* noSuperviseHelp =
+        "Play in this one process, for a debugger (without the supervising parent, an _exit() from a plugin "
+        "ends the process with the plugin's own status)";
+    run->add_flag("--no-supervise", noSupervise, noSuperviseHelp);
     run->footer(scenarioFormat);
 
     std::optional<std::filesystem::path> checkModule;
@@ -216,6 +223,7 @@ Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 bad argume
     play->add_option("--draw-log", playOptions.drawLog, "Write one JSON line per DrawString call to FILE")
         ->check(aPath);
     play->add_option("--console-log", playOptions.consoleLog, "Write every console line to FILE")->check(aPath);
+    play->add_flag("--no-supervise", noSupervise, noSuperviseHelp);
     play->footer(R"(
 Keys: W/S or up/down drive and brake, A/D or left/right steer, F2 the settings window
 (a tab per plugin), F3 the frame inspector (P pauses and resumes, . steps one frame),
@@ -243,6 +251,10 @@ Exit status: 0 success, 1 a plugin did not load, 2 bad arguments, 4 standard out
 be written, 5 a plugin ended the process.)");
     app.set_version_flag("--version", versionText());
 
+    // A session's status is only what it says it is when its process could not be ended early unseen.
+    const auto supervised = [&](const std::function<int()>& session) {
+        return noSupervise ? session() : simhost::superviseSession([&] { return checkStandardOutput(session()); });
+    };
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -250,7 +262,7 @@ be written, 5 a plugin ended the process.)");
     }
     if (*info) return simhost::runInfo(simhost::pluginsToLoad(infoPlugins, {}), std::cout);
 #if defined(SIMHOST_HAVE_PLAY)
-    if (*play) return simhost::runPlay(playOptions, std::cout, std::cerr);
+    if (*play) return supervised([&] { return simhost::runPlay(playOptions, std::cout, std::cerr); });
 #endif
     if (*check) {
         if (checkModule.has_value() == checkPlugin.has_value()) {
@@ -266,7 +278,7 @@ be written, 5 a plugin ended the process.)");
 #else
     runOptions.progress = ::isatty(STDERR_FILENO) != 0;
 #endif
-    return simhost::runScenario(scenarioFile, runOptions, std::cout, std::cerr);
+    return supervised([&] { return simhost::runScenario(scenarioFile, runOptions, std::cout, std::cerr); });
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ bool executeCommand(std::string_view command, CVarRegistry& registry, Console& c
         return false;
     }
     if (space == std::string_view::npos) {
-        console.log(fmt::format("{} = {}", name, variable->text()));
+        console.log(fmt::format("{} = {}", name, echoed(variable->text())));
         return true;
     }
     const std::string_view value = trim(line.substr(space));

@@ -73,8 +73,8 @@ void ConfigStore::read(std::istream& in, const std::string& source) {
                 values[entry->name] = entry->value;
                 kept.name = entry->name;
             } else {
-                console.error(fmt::format("{}:{}: expected {}, found '{}'; line ignored, kept in the file", source,
-                                          number, expected, echoed(line)));
+                console.error(fmt::format("{}:{}: expected {}, found '{}'; line ignored, kept in the file",
+                                          echoed(source), number, expected, echoed(line)));
             }
         }
         lines.push_back(std::move(kept));
@@ -118,7 +118,7 @@ bool ConfigStore::save(const AtomicWriteFault& fault) {
     const std::string contents = text();
     if (contents == onDisk) return true;
     if (const auto error = writeFileAtomically(*file, contents, fault)) {
-        console.error(fmt::format("config not saved: {}; previous file left as it was", *error));
+        console.error(fmt::format("config not saved: {}; previous file left as it was", echoed(*error, 1000)));
         failedSave = true;
         return false;
     }

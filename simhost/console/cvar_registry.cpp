@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "input/echo.h"
+
 namespace simhost {
 
 CVarRegistry::CVarRegistry(Console& console, ConfigStore& config) : console(console), config(config) {}
@@ -15,8 +17,8 @@ std::shared_ptr<ConsoleVariable> CVarRegistry::registerVariable(const pluginsdk:
         if (const auto saved = config.saved(definition.name)) {
             if (const auto expected = variable->assign(*saved)) {
                 console.error(fmt::format("{}: saved value '{}' of {} is not {}; default '{}' kept",
-                                          config.path() ? config.path()->string() : "config", *saved, definition.name,
-                                          *expected, definition.defaultValue));
+                                          echoed(config.path() ? config.path()->string() : "config"), echoed(*saved),
+                                          definition.name, *expected, echoed(definition.defaultValue)));
             }
         }
         variable->setChangeListener(

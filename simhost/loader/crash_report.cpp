@@ -146,6 +146,7 @@ void noteFrame(std::optional<std::size_t> frame) {
     frameKnown = 0;
     if (frame) playingFrame = static_cast<long long>(*frame);
     frameKnown = frame ? 1 : 0;
+    if (SessionMirror* mirror = sessionMirror()) mirror->frame = frame ? static_cast<long long>(*frame) : -1;
 }
 
 }  // namespace simhost

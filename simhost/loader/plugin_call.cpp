@@ -19,6 +19,11 @@ namespace simhost {
 namespace {
 
 PluginCallRecord running;
+SessionMirror* mirror = nullptr;
+
+void mirrorCall() {
+    if (mirror != nullptr && running.pid == processId()) mirror->call = running;
+}
 
 // Read by handlers that write it to the terminal as it is: control bytes (a plugin's class name
 // may hold any) are kept out of it.
@@ -49,6 +54,7 @@ void onExit() {
                   running.who, running.what, pluginEndedProcessStatus);
     std::fflush(nullptr);
     writeError(line);
+    if (mirror != nullptr) mirror->exitReported = 1;
     std::_Exit(pluginEndedProcessStatus);
 }
 
@@ -65,6 +71,13 @@ void watchExits() {
 
 }  // namespace
 
+void mirrorSessionInto(SessionMirror* shared) {
+    mirror = shared;
+    mirrorCall();
+}
+
+SessionMirror* sessionMirror() { return mirror; }
+
 long processId() {
 #if defined(_WIN32)
     return static_cast<long>(::_getpid());
@@ -79,6 +92,7 @@ PluginCall::PluginCall(std::string_view who, std::string_view what) noexcept : o
     running.pid = processId();
     copyText(running.who, sizeof running.who, who);
     copyText(running.what, sizeof running.what, what);
+    mirrorCall();
     pluginsdk::beginPluginCall();
 }
 
@@ -87,6 +101,7 @@ PluginCall::~PluginCall() {
     if (running.pid != processId()) std::_Exit(0);
     pluginsdk::endPluginCall();
     running = outer;
+    mirrorCall();
 }
 
 const PluginCallRecord& PluginCall::current() { return running; }

@@ -10,6 +10,7 @@
 //    never taken for a successful run.
 #pragma once
 
+#include <csignal>
 #include <string_view>
 
 namespace simhost {
@@ -27,6 +28,19 @@ struct PluginCallRecord {
 
 // This process's id (async-signal-safe), to tell the host from a copy a plugin forked.
 long processId();
+
+// What a supervising parent reads once its child has ended, from memory the two share: the
+// child's innermost plugin call, the frame it was playing, whether the session finished, and
+// whether a plugin's exit() was already reported by the child itself.
+struct SessionMirror {
+    PluginCallRecord call;
+    volatile long long frame = -1;  // -1 between frames
+    volatile std::sig_atomic_t finished = 0;
+    volatile std::sig_atomic_t exitReported = 0;
+};
+// From now on every plugin call and frame of this process is copied into `mirror`.
+void mirrorSessionInto(SessionMirror* mirror);
+SessionMirror* sessionMirror();  // null when the session is not supervised
 
 class PluginCall {
 public:

@@ -7,6 +7,7 @@
 #include <fmt/ostream.h>
 
 #include "canvas/draw_placement.h"
+#include "console/variable_listing.h"
 #include "input/echo.h"
 
 namespace simhost {
@@ -104,19 +105,15 @@ void FrameExaminer::variables(Host& host) const {
     ImGui::TableSetupColumn("bounds");
     ImGui::TableHeadersRow();
     for (const auto& name : host.cvars().names()) {
-        const auto variable = host.cvars().find(name);
-        const auto& d = variable->definition();
+        const VariableListing listing = listingOf(*host.cvars().find(name));
         ImGui::TableNextRow();
+        for (const std::string* text : {&listing.name, &listing.value, &listing.defaultValue}) {
+            ImGui::TableNextColumn();
+            ImGui::TextUnformatted(text->c_str());
+        }
         ImGui::TableNextColumn();
-        ImGui::TextUnformatted(name.c_str());
-        ImGui::TableNextColumn();
-        ImGui::TextUnformatted(echoed(variable->text(), 60).c_str());
-        ImGui::TableNextColumn();
-        ImGui::TextUnformatted(echoed(d.defaultValue, 60).c_str());
-        ImGui::TableNextColumn();
-        const std::string bounds =
-            fmt::format("{}{}{}", d.hasMin ? fmt::format("min {:g} ", d.min) : "",
-                        d.hasMax ? fmt::format("max {:g} ", d.max) : "", d.persist ? "saved" : "not saved");
+        const std::string bounds = listing.bounds.empty() ? listing.persistence
+                                                          : listing.bounds.substr(2) + ", " + listing.persistence;
         ImGui::TextUnformatted(bounds.c_str());
     }
     ImGui::EndTable();

@@ -1,6 +1,8 @@
 #include "scenario/timeline.h"
 
 #include <algorithm>
+#include <cmath>
+#include <functional>
 #include <memory>
 #include <numeric>
 
@@ -9,24 +11,57 @@
 #include <fmt/format.h>
 
 #include "canvas/draw_placement.h"
-#include "scenario/scene_motion.h"
+#include "input/echo.h"
 
 namespace simhost {
 
 namespace {
 
-constexpr double drawDistanceLimit = 6000.0;
-
 void setColour(cairo_t* cr, unsigned rgb) {
     cairo_set_source_rgb(cr, (rgb >> 16 & 0xFF) / 255.0, (rgb >> 8 & 0xFF) / 255.0, (rgb & 0xFF) / 255.0);
 }
 
-// The state a column shows when it saw several: drawing wins, then the reasons for not drawing.
+// The state a column shows when it saw several: drawing wins, then the pad being away.
 PadState shown(unsigned char seen) {
-    for (const PadState state : {PadState::Drawn, PadState::NoGameState, PadState::TooFar, PadState::OutOfView}) {
+    for (const PadState state : {PadState::Drawn, PadState::NoGameState, PadState::Away}) {
         if (seen & (1U << static_cast<unsigned>(state))) return state;
     }
-    return PadState::Idle;
+    return PadState::Available;
+}
+
+Mark markOf(EventType type) {
+    switch (type) {
+        case EventType::Pickup:
+            return Mark::Pickup;
+        case EventType::Reset:
+        case EventType::Replay:
+            return Mark::ResetOrReplay;
+        case EventType::Console:
+            return Mark::Console;
+        case EventType::GameState:
+            return Mark::GameState;
+        case EventType::Hook:
+            break;
+    }
+    return Mark::Hook;
+}
+
+// Text cairo can draw: a file name or a plugin's class name may hold any bytes, and cairo stops
+// drawing at the first that is not UTF-8.
+std::string drawable(std::string_view text) { return echoed(text, 120); }
+
+// One rectangle per run of columns of one colour: a bar, not a comb of pixel-wide strips.
+void fillRuns(cairo_t* cr, std::size_t row, std::size_t columns, const std::function<unsigned(std::size_t)>& colourAt) {
+    for (std::size_t x = 0; x < columns;) {
+        const unsigned colour = colourAt(x);
+        std::size_t end = x + 1;
+        while (end < columns && colourAt(end) == colour) ++end;
+        setColour(cr, colour);
+        cairo_rectangle(cr, TimelineLayout::left + static_cast<double>(x), TimelineLayout::rowTop(row),
+                        static_cast<double>(end - x), TimelineLayout::rowHeight);
+        cairo_fill(cr);
+        x = end;
+    }
 }
 
 }  // namespace
@@ -48,75 +83,47 @@ std::size_t Timeline::columnOf(double t) const {
     return std::min(x, columns.size() - 1);
 }
 
+void Timeline::mark(double t, Mark kind) {
+    columns[columnOf(std::clamp(t, 0.0, scenario.duration))].marks |=
+        static_cast<unsigned char>(1U << static_cast<unsigned>(kind));
+}
+
 void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, const World& world) {
     if (padCount == 0) {
         padCount = world.pads.size();
-        runningSince.assign(padCount, std::nullopt);
         seenAvailableAt.assign(padCount, 0.0);
     }
-    // The scenario's events due by now, as the frame fired them.
+    // The scenario's events fired by now, as the frame fired them.
     for (; nextEvent < eventsByTime.size() && scenario.events[eventsByTime[nextEvent]].t <= t; ++nextEvent) {
         const ScenarioEvent& event = scenario.events[eventsByTime[nextEvent]];
-        switch (event.type) {
-            case EventType::Pickup: {
-                markers.push_back({event.t, 'p'});
-                Vector at = event.location.value_or(Vector{});
-                if (!event.location) {
-                    for (const CarScript& car : scenario.cars) {
-                        if (car.name == event.car) at = carLocationAt(car, t);
-                    }
-                }
-                for (std::size_t i = 0; i < padCount; ++i) {
-                    if (distanceBetween(at, world.pads[i].location) <= world.pads[i].radius) runningSince[i] = t;
-                }
-                break;
-            }
-            case EventType::Reset:
-            case EventType::Replay:
-                markers.push_back({event.t, 'r'});
-                std::fill(runningSince.begin(), runningSince.end(), std::nullopt);
-                break;
-            case EventType::Console:
-                markers.push_back({event.t, 'c'});
-                break;
-            case EventType::GameState:
-                markers.push_back({event.t, 'g'});
-                break;
-            case EventType::Hook:
-                break;
-        }
+        mark(event.t, markOf(event.type));
     }
     // The world's own pickups: a pad that went away again.
     for (std::size_t i = 0; i < padCount; ++i) {
         const Pad& pad = world.pads[i];
         if (pad.availableAt != seenAvailableAt[i]) {
             seenAvailableAt[i] = pad.availableAt;
-            runningSince[i] = pad.availableAt - pad.respawn;
-            markers.push_back({pad.availableAt - pad.respawn, 'p'});
+            mark(pad.availableAt - pad.respawn, Mark::Pickup);
         }
     }
+    const std::size_t rows = std::min(padCount, maxPadRows);
     Column& column = columns[columnOf(t)];
-    column.pads.resize(padCount, 0);
-    std::vector<bool> drawnOver(padCount, false);
+    column.pads.resize(rows, 0);
+    std::vector<bool> drawnOver(rows, false);
     for (const DrawCall& call : canvas.calls()) {
-        if (const auto pad = padUnder(call, canvas, world)) drawnOver[*pad] = true;
+        if (const auto pad = padUnder(call, canvas, world); pad && *pad < rows) drawnOver[*pad] = true;
         if (std::find(column.drawers.begin(), column.drawers.end(), call.plugin) == column.drawers.end()) {
             column.drawers.push_back(call.plugin);
         }
     }
-    for (std::size_t i = 0; i < padCount; ++i) {
-        if (runningSince[i] && t >= *runningSince[i] + world.pads[i].respawn) runningSince[i].reset();
-        PadState state = PadState::Idle;
+    for (std::size_t i = 0; i < rows; ++i) {
+        PadState state = PadState::Available;
         if (drawnOver[i]) {
             state = PadState::Drawn;
-        } else if (runningSince[i]) {
-            if (!world.gameStatePresent) {
-                state = PadState::NoGameState;
-            } else if (distanceBetween(canvas.pose().location, world.pads[i].location) >= drawDistanceLimit) {
-                state = PadState::TooFar;
-            } else {
-                state = PadState::OutOfView;
-            }
+        } else if (!world.gameStatePresent) {
+            state = PadState::NoGameState;
+        } else if (world.pads[i].availableAt > t) {
+            state = PadState::Away;
         }
         column.pads[i] |= static_cast<unsigned char>(1U << static_cast<unsigned>(state));
     }
@@ -124,9 +131,10 @@ void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, cons
 
 std::optional<std::string> Timeline::write(const std::filesystem::path& file,
                                            const std::vector<std::string>& plugins) const {
-    const std::size_t rows = padCount + plugins.size();
-    const int height =
-        TimelineLayout::top + static_cast<int>(rows) * (TimelineLayout::rowHeight + TimelineLayout::rowGap) + 90;
+    const std::size_t padRows = std::min(padCount, maxPadRows);
+    const bool morePads = padCount > padRows;
+    const std::size_t rows = padRows + (morePads ? 1 : 0) + plugins.size();
+    const int height = TimelineLayout::rowTop(rows) + 90;
     const bool svg = file.extension() == ".svg";
     std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
         svg ? cairo_svg_surface_create(file.c_str(), TimelineLayout::width, height)
@@ -142,7 +150,8 @@ std::optional<std::string> Timeline::write(const std::filesystem::path& file,
     cairo_set_font_size(cr, 18);
     cairo_move_to(cr, 20, 32);
     const std::string title =
-        fmt::format("{}: {} s at {:g} fps", scenario.file.filename().string(), scenario.duration, scenario.fps);
+        fmt::format("{}: {:g} s at {:g} fps", drawable(scenario.file.filename().string()), scenario.duration,
+                    scenario.fps);
     cairo_show_text(cr, title.c_str());
 
     cairo_set_font_size(cr, 13);
@@ -151,40 +160,33 @@ std::optional<std::string> Timeline::write(const std::filesystem::path& file,
         cairo_move_to(cr, 20, TimelineLayout::rowMiddle(row) + 5);
         cairo_show_text(cr, text.c_str());
     };
-    const auto rowTop = [](std::size_t row) {
-        return TimelineLayout::top + static_cast<int>(row) * (TimelineLayout::rowHeight + TimelineLayout::rowGap);
-    };
-    for (std::size_t pad = 0; pad < padCount; ++pad) {
+    for (std::size_t pad = 0; pad < padRows; ++pad) {
         label(pad, fmt::format("pad {}", pad));
-        for (std::size_t x = 0; x < columns.size(); ++x) {
+        fillRuns(cr, pad, columns.size(), [&](std::size_t x) {
             const unsigned char seen = pad < columns[x].pads.size() ? columns[x].pads[pad] : 0;
-            setColour(cr, padStateColours[static_cast<std::size_t>(shown(seen))]);
-            cairo_rectangle(cr, TimelineLayout::left + static_cast<double>(x), rowTop(pad), 1.0,
-                            TimelineLayout::rowHeight);
-            cairo_fill(cr);
-        }
+            return padStateColours[static_cast<std::size_t>(shown(seen))];
+        });
     }
+    if (morePads) label(padRows, fmt::format("+{} more pads", padCount - padRows));
     for (std::size_t p = 0; p < plugins.size(); ++p) {
-        const std::size_t row = padCount + p;
-        label(row, "plugin " + plugins[p]);
-        for (std::size_t x = 0; x < columns.size(); ++x) {
+        const std::size_t row = rows - plugins.size() + p;
+        label(row, drawable("plugin " + plugins[p]));
+        fillRuns(cr, row, columns.size(), [&](std::size_t x) {
             const auto& drawers = columns[x].drawers;
             const bool drew = std::find(drawers.begin(), drawers.end(), plugins[p]) != drawers.end();
-            setColour(cr, drew ? pluginRowColour : padStateColours[0]);
-            cairo_rectangle(cr, TimelineLayout::left + static_cast<double>(x), rowTop(row), 1.0,
-                            TimelineLayout::rowHeight);
-            cairo_fill(cr);
-        }
+            return drew ? pluginRowColour : padStateColours[0];
+        });
     }
-    // The time axis, a tick a second (or fewer for long runs), and the events on it.
-    const int axis = rowTop(rows) + 8;
+    // The time axis, a tick a second (or fewer for long runs), and the marks on it.
+    const int axis = TimelineLayout::rowTop(rows) + 8;
     setColour(cr, 0xBBBBBB);
     cairo_set_line_width(cr, 1.0);
     cairo_move_to(cr, TimelineLayout::left, axis + 0.5);
     cairo_line_to(cr, TimelineLayout::left + TimelineLayout::plotWidth, axis + 0.5);
     cairo_stroke(cr);
     const double step = std::max(1.0, std::ceil(scenario.duration / 30.0));
-    for (double s = 0; s <= scenario.duration + 1e-9; s += step) {
+    for (int tick = 0; tick * step <= scenario.duration + 1e-9 && tick <= 30; ++tick) {
+        const double s = tick * step;
         const int x = layout.xOf(s);
         cairo_move_to(cr, x + 0.5, axis);
         cairo_line_to(cr, x + 0.5, axis + 6);
@@ -193,25 +195,24 @@ std::optional<std::string> Timeline::write(const std::filesystem::path& file,
         cairo_move_to(cr, x - 4, axis + 20);
         cairo_show_text(cr, text.c_str());
     }
-    for (const Marker& marker : markers) {
-        const unsigned colours[] = {0x3CC864, 0xF04040, 0x60C0FF, 0xC0C0C0};
-        const int kind = marker.kind == 'p' ? 0 : marker.kind == 'r' ? 1 : marker.kind == 'c' ? 2 : 3;
-        setColour(cr, colours[kind]);
-        const int x = layout.xOf(std::clamp(marker.t, 0.0, scenario.duration));
-        cairo_move_to(cr, x, axis - 1);
-        cairo_line_to(cr, x - 5, axis - 10);
-        cairo_line_to(cr, x + 5, axis - 10);
-        cairo_close_path(cr);
-        cairo_fill(cr);
+    for (std::size_t x = 0; x < columns.size(); ++x) {
+        for (std::size_t kind = 0; kind < markStyles.size(); ++kind) {
+            if ((columns[x].marks & (1U << kind)) == 0) continue;
+            setColour(cr, markStyles[kind].colour);
+            const double at = TimelineLayout::left + static_cast<double>(x);
+            cairo_move_to(cr, at, axis - 1);
+            cairo_line_to(cr, at - 5, axis - 10);
+            cairo_line_to(cr, at + 5, axis - 10);
+            cairo_close_path(cr);
+            cairo_fill(cr);
+        }
     }
-    // The legend.
-    const std::pair<unsigned, const char*> legend[] = {{padStateColours[1], "drawn over the pad"},
-                                                       {padStateColours[2], "running, out of the view cone"},
-                                                       {padStateColours[3], "running, beyond 6000 units"},
-                                                       {padStateColours[4], "running, no game state"},
-                                                       {pluginRowColour, "plugin drew"},
-                                                       {0xF04040, "reset or replay"},
-                                                       {0x60C0FF, "console command"}};
+    // The legend: every colour and mark the chart can show.
+    std::vector<std::pair<unsigned, const char*>> legend = {{padStateColours[1], "drawn over the pad"},
+                                                            {padStateColours[2], "pad away (respawning)"},
+                                                            {padStateColours[3], "no game state"},
+                                                            {pluginRowColour, "plugin drew"}};
+    for (const MarkStyle& style : markStyles) legend.emplace_back(style.colour, style.legend);
     double x = 20;
     const int y = axis + 50;
     for (const auto& [colour, text] : legend) {
@@ -224,6 +225,9 @@ std::optional<std::string> Timeline::write(const std::filesystem::path& file,
         cairo_text_extents_t extents;
         cairo_text_extents(cr, text, &extents);
         x += 16 + extents.x_advance + 22;
+    }
+    if (const cairo_status_t status = cairo_status(cr); status != CAIRO_STATUS_SUCCESS) {
+        return fmt::format("{}: the chart could not be drawn: {}", file.string(), cairo_status_to_string(status));
     }
     cairo_surface_flush(surface.get());
     if (!svg) {

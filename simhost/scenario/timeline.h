@@ -1,10 +1,13 @@
-// `run --timeline FILE.png|.svg`: one chart of a run over its game time. A
-// row per arena pad shows when a countdown ran there (from a pickup of it,
-// for the pad's respawn time, until a reset or a replay) and, while it ran,
-// whether something was drawn over the pad or why not: out of the view cone,
-// beyond 6000 units from the camera, no game state. A row per plugin shows
-// when it drew at all. Events are marked on the time axis. A row never drawn
-// stands out as a bar of one colour.
+// `run --timeline FILE.png|.svg`: one chart of a run over its game time, made
+// of what the host itself knows. A row per arena pad shows when the pad was
+// away (taken, not yet respawned) and when something was drawn centred on it;
+// a row per plugin shows when it drew at all; the scenario's events and the
+// world's pickups are marked on the time axis. No plugin's rules are in it:
+// why a plugin did not draw is the plugin's to say.
+//
+// What it keeps is bounded by the chart's pixels, not by the run: a column of
+// states per pixel of the plot, at most `maxPadRows` pad rows (the rest are
+// counted in a "+N more pads" row), and per column a mark per kind of event.
 #pragma once
 
 #include <array>
@@ -31,13 +34,28 @@ struct TimelineLayout {
 
     double duration = 1.0;
     int xOf(double t) const { return left + static_cast<int>(t / duration * (plotWidth - 1) + 0.5); }
-    static int rowMiddle(std::size_t row) { return top + static_cast<int>(row) * (rowHeight + rowGap) + rowHeight / 2; }
+    static int rowTop(std::size_t row) { return top + static_cast<int>(row) * (rowHeight + rowGap); }
+    static int rowMiddle(std::size_t row) { return rowTop(row) + rowHeight / 2; }
 };
 
-// What a pad's row shows at a moment; the colours are those of the chart.
-enum class PadState : unsigned char { Idle, Drawn, OutOfView, TooFar, NoGameState };
-inline constexpr std::array<unsigned, 5> padStateColours = {0x2A2F3A, 0x3CC864, 0xF0A030, 0xA070E0, 0x808080};
+// What a pad's row shows at a moment, in the order a column that saw several shows them; the
+// colours are those of the chart.
+enum class PadState : unsigned char { Available, Drawn, Away, NoGameState };
+inline constexpr std::array<unsigned, 4> padStateColours = {0x2A2F3A, 0x3CC864, 0xF0A030, 0x808080};
 inline constexpr unsigned pluginRowColour = 0x50A0F0;
+inline constexpr std::size_t maxPadRows = 24;
+
+// The marks on the time axis, with their colours and legend words.
+enum class Mark : unsigned char { Pickup, ResetOrReplay, Console, GameState, Hook };
+struct MarkStyle {
+    unsigned colour;
+    const char* legend;
+};
+inline constexpr std::array<MarkStyle, 5> markStyles = {{{0x3CC864, "pickup"},
+                                                         {0xF04040, "reset or replay"},
+                                                         {0x60C0FF, "console command"},
+                                                         {0xC0C0C0, "game state"},
+                                                         {0xE0D040, "hook"}}};
 
 class Timeline {
 public:
@@ -45,32 +63,28 @@ public:
 
     // Frame k as it was drawn, after its events and pickups.
     void record(std::size_t frame, double t, const RecordingCanvas& canvas, const World& world);
-    // The chart, as PNG or SVG by the file's extension. The reason when it cannot be written.
+    // The chart, as PNG or SVG by the file's extension. The reason when it cannot be drawn or written.
     std::optional<std::string> write(const std::filesystem::path& file, const std::vector<std::string>& plugins) const;
 
     static bool supported(const std::filesystem::path& file);  // ".png" or ".svg"
 
 private:
-    struct Marker {
-        double t;
-        char kind;  // 'p' pickup, 'r' reset or replay, 'c' console command, 'g' game state
-    };
     struct Column {
-        std::vector<unsigned char> pads;  // a bit per PadState seen in this column
+        std::vector<unsigned char> pads;  // a bit per PadState seen in this column, for the shown pads
         std::vector<std::string> drawers;
+        unsigned char marks = 0;  // a bit per Mark
     };
 
     std::size_t columnOf(double t) const;
+    void mark(double t, Mark kind);
 
     const Scenario& scenario;
     TimelineLayout layout;
     std::vector<Column> columns;
-    std::vector<std::optional<double>> runningSince;  // per pad
-    std::vector<double> seenAvailableAt;              // per pad, to see the world's own pickups
+    std::vector<double> seenAvailableAt;  // per shown pad, to see the world's own pickups
     std::size_t nextEvent = 0;
     std::vector<std::size_t> eventsByTime;
-    std::vector<Marker> markers;
-    std::size_t padCount = 0;
+    std::size_t padCount = 0;  // in the world
 };
 
 }  // namespace simhost
