@@ -8,9 +8,11 @@
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <nlohmann/json.hpp>
 
 #include "support/padwatch_host.h"
@@ -297,6 +299,126 @@ TEST_F(Hostile, AForkedCopyNeverRunsTheHostAgain) {
         ++summaries;
     }
     EXPECT_EQ(summaries, 1U) << played.out;
+}
+
+// The names in `folder` that start with `prefix`.
+std::vector<std::string> namesStartingWith(const std::filesystem::path& folder, const std::string& prefix) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().filename().string().starts_with(prefix)) names.push_back(entry.path().filename().string());
+    }
+    return names;
+}
+
+TEST_F(Hostile, UpdateExpectReplacesOnlyARegularFileAndWritesThroughALink) {
+    const std::string stamp = "run " + scenario("event_order.json") + " --plugin " + fixture("stamp");
+    ASSERT_EQ(::mkfifo((work / "node").c_str(), 0600), 0);
+    std::filesystem::create_directory(work / "folder");
+    for (const char* refused : {"node", "folder"}) {
+        const Outcome outcome = run(stamp + " --expect " + refused + " --update-expect");
+        EXPECT_EQ(outcome.status, 2) << refused << outcome.err;
+        EXPECT_EQ(outcome.err, std::string("--update-expect: ") + refused + " is not a regular file; not replaced\n");
+    }
+    EXPECT_TRUE(std::filesystem::is_fifo(work / "node"));
+
+    file("target.jsonl", "old draws\n");
+    std::filesystem::create_symlink("target.jsonl", work / "link.jsonl");
+    const Outcome linked = run(stamp + " --expect link.jsonl --update-expect");
+    EXPECT_EQ(linked.status, 0) << linked.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(work / "link.jsonl"));
+    EXPECT_NE(testsupport::readText(work / "target.jsonl").find("\"text\":\"stamp\""), std::string::npos);
+}
+
+TEST_F(Hostile, TheExpectedFilesTemporaryIsNoOutputAndNeverStays) {
+    const std::string stamp = "run " + scenario("event_order.json") + " --plugin " + fixture("stamp");
+    // A temporary that a killed run left: its process is gone.
+    const pid_t gonePid = ::fork();
+    if (gonePid == 0) ::_exit(0);
+    ::waitpid(gonePid, nullptr, 0);
+    file("e.jsonl.tmp." + std::to_string(gonePid) + ".AbCdEf", "left by a crashed run");
+
+    const Outcome outcome = run(stamp + " --expect e.jsonl --update-expect --draw-log e.jsonl.updating");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string expected = testsupport::readText(work / "e.jsonl");
+    EXPECT_EQ(expected, testsupport::readText(work / "e.jsonl.updating")) << "each draw once in each file";
+    EXPECT_FALSE(expected.empty());
+    EXPECT_TRUE(namesStartingWith(work, "e.jsonl.tmp.").empty());
+}
+
+class PluginEndsTheProcess : public Hostile, public testing::WithParamInterface<const char*> {};
+
+TEST_P(PluginEndsTheProcess, IsNeverASuccessAndIsNamedWithItsFrame) {
+    const std::string quit = fixture("quitter");
+    const std::string environment = std::string("FIXTURE_QUIT=") + GetParam();
+    const std::string line =
+        "simhost: plugin Quitter ended the process during frame 3, in its drawable (exit status 0); exit status 5\n";
+    for (const std::string extra : {"", " --draw-log d.jsonl --expect e.jsonl --update-expect --strict"}) {
+        const Outcome outcome = run("run " + scenario("event_order.json") + " --plugin " + quit + extra, environment);
+        EXPECT_EQ(outcome.status, 5) << extra << outcome.err;
+        EXPECT_TRUE(outcome.err.ends_with(line)) << outcome.err;
+    }
+    const Outcome alone =
+        run("run " + scenario("event_order.json") + " --plugin " + quit + " --no-supervise", environment);
+    EXPECT_EQ(alone.status, 0) << "in one process nothing can see such an exit: the reason to supervise";
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, PluginEndsTheProcess, testing::Values("_exit", "_Exit", "exit_group"),
+                         [](const auto& info) { return std::string(info.param + (info.param[0] == '_' ? 1 : 0)); });
+
+TEST_F(Hostile, ATimelineStaysBoundedByItsPixels) {
+    // 500 pads taken again every frame by a parked car: a run of 100,000 pickups.
+    std::string pads;
+    for (int i = 0; i < 500; ++i) pads += (i ? "," : "") + fmt::format(R"({{"location": [0, 0, {}], "respawn": 0}})", i);
+    const auto many = file("many.json", R"({"duration": 2, "fps": 100, "pads": [)" + pads +
+                                            R"(], "cars": [{"name": "parked", "path": [{"t": 0, "location": [0, 0, 100]}]}]})");
+    const Outcome outcome = run("run " + quoted(many) + " --timeline t.svg");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string svg = testsupport::readText(work / "t.svg");
+    EXPECT_LT(svg.size(), 2'000'000U);
+    // 24 rows of pads, a row that counts the other 476, Padwatch's row: 26 rows of 34 px below 70, 90 below them.
+    EXPECT_NE(svg.find(R"(height="1044pt")"), std::string::npos) << svg.substr(0, 300);
+
+    // A chart that cannot be written is found before the run: the logs stay as they were.
+    std::filesystem::create_directory(work / "folder.svg");
+    file("draws.jsonl", "kept\n");
+    const Outcome folder = run("run " + scenario("event_order.json") + " --timeline folder.svg --draw-log draws.jsonl");
+    EXPECT_EQ(folder.status, 4) << folder.err;
+    EXPECT_NE(folder.err.find("folder.svg: cannot be written: Is a directory"), std::string::npos) << folder.err;
+    EXPECT_EQ(testsupport::readText(work / "draws.jsonl"), "kept\n");
+}
+
+TEST_F(Hostile, TextThatIsNotUtf8IsShownEscapedInATimeline) {
+    std::filesystem::copy_file(std::filesystem::path(SCENARIO_DIR) / "event_order.json", work / "sc\xffn.json");
+    const Outcome outcome = run("run " + quoted(work / "sc\xffn.json") + " --plugin " + fixture("odd_class") +
+                                " --timeline t.svg");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    // The same chart from plain names: cairo stops drawing at the first byte that is not UTF-8, so a
+    // chart cut there would be far smaller.
+    std::filesystem::copy_file(std::filesystem::path(SCENARIO_DIR) / "event_order.json", work / "plain.json");
+    ASSERT_EQ(run("run plain.json --plugin " + fixture("stamp") + " --timeline plain.svg").status, 0);
+    const auto odd = static_cast<double>(std::filesystem::file_size(work / "t.svg"));
+    const auto plain = static_cast<double>(std::filesystem::file_size(work / "plain.svg"));
+    EXPECT_GT(odd, 0.9 * plain) << "the whole chart, not one cut at the first bad byte";
+}
+
+TEST_F(Hostile, ACommandCannotForgeALineInTheConsoleLog) {
+    const auto forging = file("forging.json", R"({"duration": 0.1, "events": [{"t": 0, "type": "console",
+        "command": "plugin load bad\nerror: forged line.so"}]})");
+    run("run " + quoted(forging) + " --console-log console.txt");
+    const std::string log = testsupport::readText(work / "console.txt");
+    EXPECT_EQ(log.find("\nerror: forged"), std::string::npos) << log;
+    EXPECT_NE(log.find("bad\\nerror: forged line.so"), std::string::npos) << log;
+}
+
+TEST_F(Hostile, InfoContainsAThrowingPageTitleAndEscapesPluginText) {
+    const Outcome outcome = run("info --plugin " + fixture("throwing_title"));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find("settings     (the page's title could not be read)"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.err.find("plugin Fixture: settings page title threw: no title today"), std::string::npos)
+        << outcome.err;
+    const Outcome odd = run("info --plugin " + fixture("odd_class"));
+    EXPECT_EQ(odd.status, 0) << odd.err;
+    EXPECT_NE(odd.out.find("class        Bad\\xff"), std::string::npos) << odd.out;
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The video `simhost run --video` writes, read back through FFmpeg's own
 // demuxer and decoders: its frame count, size and rate, and how closely a
 // decoded frame matches the PNG render of the same frame.
+#include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <fstream>
 
 #include <cairo.h>
@@ -138,5 +140,88 @@ TEST(VideoFile, ANameThatIsNoVideoIsRefusedBeforeTheRun) {
     EXPECT_FALSE(std::filesystem::exists(work / "clip.avi"));
     std::filesystem::remove_all(work);
 }
+
+class VideoRun : public testing::Test {
+protected:
+    std::filesystem::path work;
+    void SetUp() override {
+        work = testsupport::freshTestFolder("simhost_video_run_");
+        std::ofstream(work / "scenario.json") << R"({"duration": 1, "fps": 30, "screen": [321, 181]})";
+    }
+    void TearDown() override { std::filesystem::remove_all(work); }
+    SimhostOutcome run(const std::string& arguments) const {
+        return testsupport::runSimhost(work, "run scenario.json " + arguments);
+    }
+    static std::string fixture(const char* name) { return testsupport::quoted(testsupport::fixtureModule(name)); }
+};
+
+TEST_F(VideoRun, AnOddScreenIsCroppedToEvenSizes) {
+    ASSERT_EQ(run("--video odd.mp4").status, 0);
+    const Decoded video = decode(work / "odd.mp4", 0);
+    EXPECT_EQ(video.frames, 31);
+    EXPECT_EQ(video.width, 320);
+    EXPECT_EQ(video.height, 180);
+}
+
+TEST_F(VideoRun, ARunThatFailsBeforeItsFirstFrameLeavesTheOldVideo) {
+    std::ofstream(work / "keep.mp4") << "an earlier take";
+    const SimhostOutcome outcome = run("--video keep.mp4 --draw-log /nonexistent/d.jsonl");
+    EXPECT_EQ(outcome.status, 4) << outcome.err;
+    EXPECT_EQ(testsupport::readText(work / "keep.mp4"), "an earlier take");
+}
+
+TEST_F(VideoRun, EveryNameIsALocalFile) {
+    // Names FFmpeg would read as a pipe, a network address or another protocol.
+    for (const char* name : {"pipe:x.webm", "take:2.mp4"}) {
+        const SimhostOutcome outcome = run(std::string("--video ") + name);
+        EXPECT_EQ(outcome.status, 0) << name << ": " << outcome.err;
+        EXPECT_EQ(decode(work / name, 0).frames, 31) << name;
+        EXPECT_LT(outcome.out.size(), 1000U) << "the summary only: no video bytes on stdout";
+    }
+    const SimhostOutcome colliding = run("--video file:a.mp4 --draw-log file:a.mp4");
+    EXPECT_EQ(colliding.status, 2) << colliding.err;
+    EXPECT_FALSE(std::filesystem::exists(work / "file:a.mp4"));
+}
+
+TEST_F(VideoRun, WhatTheCodecsCannotTakeIsRefusedBeforeTheRun) {
+    const struct {
+        const char* scenario;
+        const char* says;
+    } cases[] = {
+        {R"({"duration": 1, "screen": [8192, 8192]})", "at most 8192 pixels on a side and 35651584 in all"},
+        {R"({"duration": 0.001, "fps": 100000})", "a frame rate of 100000 fps cannot be encoded: expected 1 to 1000"},
+        {R"({"duration": 10, "fps": 0.01})", "a frame rate of 0.01 fps cannot be encoded"},
+    };
+    for (const auto& refused : cases) {
+        std::ofstream(work / "big.json") << refused.scenario;
+        const SimhostOutcome outcome = testsupport::runSimhost(work, "run big.json --video x.webm");
+        EXPECT_EQ(outcome.status, 2) << refused.scenario << outcome.err;
+        EXPECT_NE(outcome.err.find(refused.says), std::string::npos) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists(work / "x.webm"));
+    }
+}
+
+#if !defined(SIMHOST_TESTS_SANITIZED)
+TEST_F(VideoRun, ACrashAfterTheLastFrameOrDuringTheRunLeavesAPlayableVideo) {
+    // In onUnload, after the last frame: the video, the timeline and the summary are already finished.
+    const SimhostOutcome unloading =
+        run("--plugin " + fixture("crashing_unload") + " --video after.mp4 --timeline after.png");
+    EXPECT_EQ(unloading.status, 128 + SIGSEGV) << unloading.err;
+    EXPECT_EQ(decode(work / "after.mp4", 0).frames, 31);
+    EXPECT_TRUE(std::filesystem::exists(work / "after.png"));
+    EXPECT_NE(unloading.out.find("31 frames at 30 fps"), std::string::npos) << unloading.out;
+
+    // In frame 30's drawable: what was muxed before the crash still decodes.
+    std::ofstream(work / "long.json") << R"({"duration": 2, "fps": 30, "screen": [320, 180]})";
+    const SimhostOutcome crashing =
+        testsupport::runSimhost(work, "run long.json --plugin " + fixture("crasher") + " --video during.mp4");
+    EXPECT_EQ(crashing.status, 128 + SIGSEGV) << crashing.err;
+    const Decoded partial = decode(work / "during.mp4", 0);
+    EXPECT_GT(partial.frames, 0);
+    EXPECT_LE(partial.frames, 30);
+    EXPECT_EQ(partial.width, 320);
+}
+#endif
 
 }  // namespace

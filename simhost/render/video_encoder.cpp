@@ -231,9 +231,9 @@ std::optional<std::string> VideoEncoder::begin() {
     c.format->flush_packets = 1;
     AVDictionary* muxing = nullptr;
     if (!isWebm(c.file)) {
-        // Fragmented: playable without the index a finished file would end with.
-        av_dict_set(&muxing, "movflags", "frag_keyframe+empty_moov+default_base_moof", 0);
-        av_dict_set(&muxing, "frag_duration", "500000", 0);
+        // Fragmented, a fragment a frame: playable without the index a finished file would end with, up
+        // to the last frame the encoder gave back.
+        av_dict_set(&muxing, "movflags", "frag_every_frame+empty_moov+default_base_moof", 0);
     }
     const int status = avformat_write_header(c.format, &muxing);
     av_dict_free(&muxing);
