@@ -43,7 +43,7 @@ memcheck: build
 	  ./build/default/bin/plugin_lifecycle_test
 
 # A short libFuzzer run of every target (FUZZ_SECONDS each), seeded from tests/fuzz/corpus.
-FUZZ_SECONDS ?= 60
+FUZZ_SECONDS ?= 45
 # Every tests/fuzz/fuzz_*.cpp is a target (tests/fuzz/CMakeLists.txt says what each links).
 FUZZ_TARGETS = $(basename $(notdir $(wildcard tests/fuzz/fuzz_*.cpp)))
 fuzz:

@@ -368,9 +368,11 @@ INSTANTIATE_TEST_SUITE_P(Ways, PluginEndsTheProcess, testing::Values("_exit", "_
 TEST_F(Hostile, ATimelineStaysBoundedByItsPixels) {
     // 500 pads taken again every frame by a parked car: a run of 100,000 pickups.
     std::string pads;
-    for (int i = 0; i < 500; ++i) pads += (i ? "," : "") + fmt::format(R"({{"location": [0, 0, {}], "respawn": 0}})", i);
-    const auto many = file("many.json", R"({"duration": 2, "fps": 100, "pads": [)" + pads +
-                                            R"(], "cars": [{"name": "parked", "path": [{"t": 0, "location": [0, 0, 100]}]}]})");
+    for (int i = 0; i < 500; ++i)
+        pads += (i ? "," : "") + fmt::format(R"({{"location": [0, 0, {}], "respawn": 0}})", i);
+    const auto many =
+        file("many.json", R"({"duration": 2, "fps": 100, "pads": [)" + pads +
+                              R"(], "cars": [{"name": "parked", "path": [{"t": 0, "location": [0, 0, 100]}]}]})");
     const Outcome outcome = run("run " + quoted(many) + " --timeline t.svg");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     const std::string svg = testsupport::readText(work / "t.svg");
@@ -389,8 +391,8 @@ TEST_F(Hostile, ATimelineStaysBoundedByItsPixels) {
 
 TEST_F(Hostile, TextThatIsNotUtf8IsShownEscapedInATimeline) {
     std::filesystem::copy_file(std::filesystem::path(SCENARIO_DIR) / "event_order.json", work / "sc\xffn.json");
-    const Outcome outcome = run("run " + quoted(work / "sc\xffn.json") + " --plugin " + fixture("odd_class") +
-                                " --timeline t.svg");
+    const Outcome outcome =
+        run("run " + quoted(work / "sc\xffn.json") + " --plugin " + fixture("odd_class") + " --timeline t.svg");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
     // The same chart from plain names: cairo stops drawing at the first byte that is not UTF-8, so a
     // chart cut there would be far smaller.

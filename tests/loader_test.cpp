@@ -171,7 +171,8 @@ TEST(Loader, VariableNamesThatWouldReadBackAsOthersAreRefused) {
     EXPECT_EQ(host.cvars().names(), std::vector<std::string>{"fine_name_1"});
     EXPECT_EQ(linesWith(host, "refused: the handle tests false"), 5U);
     EXPECT_EQ(linesWith(host, "registerCvar '"), 5U);
-    EXPECT_EQ(linesWith(host, "registerCvar 'a\\nenable' refused: expected a name of 1 to 64 letters, digits and '_'"), 1U);
+    EXPECT_EQ(linesWith(host, "registerCvar 'a\\nenable' refused: expected a name of 1 to 64 letters, digits and '_'"),
+              1U);
 }
 
 TEST(Loader, ReachesTheSettingsPageByCheckedCast) {

@@ -45,9 +45,12 @@ TEST(Timeline, ShowsWhenAPadWasAwayAndWhenSomethingWasDrawnOverIt) {
         unsigned colour;
     } expected[] = {
         // Taken at 0.83 s, the pad is away until 10.83 s, whether anything is drawn over it or not.
-        {0.5, pad2, state(simhost::PadState::Available)}, {2.0, pad2, state(simhost::PadState::Drawn)},
-        {4.5, pad2, state(simhost::PadState::Away)},      {7.0, pad2, state(simhost::PadState::Away)},
-        {2.0, 0, state(simhost::PadState::Available)},    {2.0, padwatchRow, simhost::pluginRowColour},
+        {0.5, pad2, state(simhost::PadState::Available)},
+        {2.0, pad2, state(simhost::PadState::Drawn)},
+        {4.5, pad2, state(simhost::PadState::Away)},
+        {7.0, pad2, state(simhost::PadState::Away)},
+        {2.0, 0, state(simhost::PadState::Available)},
+        {2.0, padwatchRow, simhost::pluginRowColour},
         {4.5, padwatchRow, state(simhost::PadState::Available)},
     };
     for (const auto& at : expected) {

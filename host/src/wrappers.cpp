@@ -77,9 +77,7 @@ float CameraWrapper::GetFOV() const { return require(camera, "CameraWrapper")->f
 
 CanvasWrapper::CanvasWrapper(pluginsdk::runtime::Canvas* canvas)
     : canvas(canvas), epoch(callEpoch), maker(std::this_thread::get_id()) {}
-pluginsdk::runtime::Canvas* CanvasWrapper::live() const {
-    return requireLive(canvas, "CanvasWrapper", epoch, maker);
-}
+pluginsdk::runtime::Canvas* CanvasWrapper::live() const { return requireLive(canvas, "CanvasWrapper", epoch, maker); }
 Vector2F CanvasWrapper::ProjectF(Vector world) const { return live()->project(world); }
 Vector2F CanvasWrapper::GetStringSize(std::string text, float scaleX, float scaleY) const {
     return live()->stringSize(text, scaleX, scaleY);

@@ -5,9 +5,9 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
+#include "console/variable_listing.h"
 #include "exit_status.h"
 #include "host.h"
-#include "console/variable_listing.h"
 #include "input/echo.h"
 #include "loader/crash_report.h"
 

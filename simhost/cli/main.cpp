@@ -2,10 +2,10 @@
 #include <iostream>
 
 #include <cerrno>
-#include <functional>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include <fmt/format.h>
 #include <CLI/CLI.hpp>
@@ -18,9 +18,9 @@
 #include "check/check_command.h"
 #include "cli/info_command.h"
 #include "exit_status.h"
-#include "loader/supervisor.h"
 #include "input/echo.h"
 #include "loader/default_plugin.h"
+#include "loader/supervisor.h"
 #include "pluginsdk/plugin.h"
 #if defined(SIMHOST_HAVE_PLAY)
 #include "play/play_command.h"
@@ -56,14 +56,20 @@ Draw log lines: {"frame", "t", "text", "x", "y", "scale": [sx, sy], "color": [r,
 "plugin"}. --expect compares the run's draws frame by frame, and plugin by plugin, with such a
 file: t, text, colour, scale and plugin exactly, x and y within --tolerance pixels (a file
 without "plugin" keys matches any plugin). --update-expect replaces the file only when the run
-succeeds.
+succeeds, through a temporary beside it (a symbolic link is followed and kept; a path that is
+not a regular file is refused).
+Video: a fragmented MP4 or a WebM, playable up to the last frame encoded even after a crash;
+the name is a local file; an odd size is cropped to even; at most 8192 pixels on a side and
+35651584 in all, at 1 to 1000 fps.
 Error lines (a plugin's exception, an unknown variable, a refused command, a hook on a
 function this host never fires, a variable registered twice with other bounds) go to
 stderr, each distinct one once, with a count at the end for those that repeated.
 Exit status: 0 success, 1 a plugin did not load, 2 bad arguments, scenario, config or expected
 draws file, 3 the run finished but its draws differ from --expect, or (--strict) it
 logged an error line, 4 an output could not be written (the line names the file and the
-reason), 5 a plugin ended the process (exit() from its code). A plugin that crashes
+reason, or memory ran out during the run), 5 a plugin ended the process (exit(), _exit() or
+the like from its code: a supervising parent names the plugin, the call and the frame;
+--no-supervise plays in one process, where such an exit is not seen). A plugin that crashes
 leaves a line naming it, the callback and the frame, and the process dies of its signal.)";
 
 // `simhost --version`: the host, the plugin interface it loads, the compiler that built it.
@@ -151,8 +157,8 @@ int runCommand(int argc, char** argv) {
                     "H.264, 33 for VP9)")
         ->check(within(0, 63));
     run->add_option("--timeline", runOptions.timeline,
-                    "Chart when each pad's countdown ran and was drawn, and when each plugin drew: FILE.png or "
-                    "FILE.svg")
+                    "Chart when each pad was away and drawn over, when each plugin drew, and the events: "
+                    "FILE.png or FILE.svg")
         ->check(aPath);
     CLI::Option* expect =
         run->add_option("--expect", runOptions.expect, "Fail (status 3) unless the draws match this draw log")
@@ -237,7 +243,8 @@ A session ends when the window is closed; with --script, after the last step's f
 --after N, at frame N (--after without --script or --screenshot ends a session by itself too).
 A plugin that crashes leaves a line naming it, the callback and the frame.
 Exit status: 0 success, 1 a plugin did not load or no window could be opened, 2 bad arguments,
-scenario, script or config, 4 an output could not be written, 5 a plugin ended the process.)");
+scenario, script or config, 4 an output could not be written, 5 a plugin ended the process
+(exit(), _exit() or the like; --no-supervise plays in one process, where _exit() is not seen).)");
 #endif
 
     std::vector<std::filesystem::path> infoPlugins;

@@ -123,7 +123,9 @@ void removeStaleTemporaries(const std::filesystem::path& target) {
         if (!candidate.starts_with(name)) continue;
         char* rest = nullptr;
         const long pid = std::strtol(candidate.c_str() + name.size(), &rest, 10);
-        if (pid <= 0 || rest == nullptr || *rest != '.' || candidate.size() != static_cast<std::size_t>(rest - candidate.c_str()) + 7U) continue;
+        if (pid <= 0 || rest == nullptr || *rest != '.' ||
+            candidate.size() != static_cast<std::size_t>(rest - candidate.c_str()) + 7U)
+            continue;
         // A process of that number that still runs may be writing it (or may have taken a dead one's number).
         if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
         std::error_code ignored;
@@ -134,10 +136,7 @@ void removeStaleTemporaries(const std::filesystem::path& target) {
 #endif
 }
 
-namespace {
-
-
-}  // namespace
+namespace {}  // namespace
 
 std::optional<std::string> replacementRefusal(const std::filesystem::path& target) {
     std::error_code error;

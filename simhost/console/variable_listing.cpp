@@ -15,8 +15,8 @@ VariableListing listingOf(const ConsoleVariable& variable) {
     std::string bounds;
     if (d.hasMin) bounds += fmt::format(", min {}", d.min);
     if (d.hasMax) bounds += fmt::format(", max {}", d.max);
-    return VariableListing{variable.name(),         echoed(variable.text()), echoed(d.defaultValue), bounds,
-                           d.persist ? "saved" : "not saved", echoed(d.description)};
+    return VariableListing{variable.name(), echoed(variable.text()),           echoed(d.defaultValue),
+                           bounds,          d.persist ? "saved" : "not saved", echoed(d.description)};
 }
 
 }  // namespace simhost

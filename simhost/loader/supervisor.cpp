@@ -38,9 +38,10 @@ void forwardToChild(int signal) {
 std::string endedLine(const SessionMirror& mirror, int status) {
     const PluginCallRecord& call = mirror.call;
     if (!call.active) {
-        return fmt::format("simhost: the session ended the process outside any plugin call, before it finished "
-                           "(exit status {}); exit status {}",
-                           status, pluginEndedProcessStatus);
+        return fmt::format(
+            "simhost: the session ended the process outside any plugin call, before it finished "
+            "(exit status {}); exit status {}",
+            status, pluginEndedProcessStatus);
     }
     const std::string during = mirror.frame >= 0 ? fmt::format(" during frame {}", mirror.frame) : "";
     return fmt::format("simhost: {} ended the process{}, in its {} (exit status {}); exit status {}", call.who, during,

@@ -112,8 +112,8 @@ void FrameExaminer::variables(Host& host) const {
             ImGui::TextUnformatted(text->c_str());
         }
         ImGui::TableNextColumn();
-        const std::string bounds = listing.bounds.empty() ? listing.persistence
-                                                          : listing.bounds.substr(2) + ", " + listing.persistence;
+        const std::string bounds =
+            listing.bounds.empty() ? listing.persistence : listing.bounds.substr(2) + ", " + listing.persistence;
         ImGui::TextUnformatted(bounds.c_str());
     }
     ImGui::EndTable();

@@ -56,8 +56,7 @@ std::int64_t seekInFile(void* opaque, std::int64_t offset, int whence) {
 }  // namespace
 
 std::optional<std::string> videoSizeProblem(int width, int height) {
-    if (width <= maxVideoSide && height <= maxVideoSide &&
-        static_cast<long long>(width) * height <= maxVideoPixels) {
+    if (width <= maxVideoSide && height <= maxVideoSide && static_cast<long long>(width) * height <= maxVideoPixels) {
         return std::nullopt;
     }
     return fmt::format(

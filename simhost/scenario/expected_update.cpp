@@ -10,8 +10,7 @@
 
 namespace simhost {
 
-ExpectedUpdate::ExpectedUpdate(std::filesystem::path file)
-    : expected(std::move(file)), target(followLinks(expected)) {}
+ExpectedUpdate::ExpectedUpdate(std::filesystem::path file) : expected(std::move(file)), target(followLinks(expected)) {}
 
 ExpectedUpdate::~ExpectedUpdate() {
     if (temporaryPath.empty()) return;

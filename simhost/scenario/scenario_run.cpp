@@ -123,8 +123,7 @@ std::optional<std::string> readInputs(const std::filesystem::path& scenarioFile,
         return error.what();
     }
     inputs.plugins = pluginsToLoad(options.plugins, inputs.scenario.plugins);
-    if (auto problem = optionProblem(options); problem ||
-                                               (problem = outputProblem(options, inputs.scenario)) ||
+    if (auto problem = optionProblem(options); problem || (problem = outputProblem(options, inputs.scenario)) ||
                                                (problem = collidingFiles(scenarioFile, inputs.plugins, options))) {
         return problem;
     }
@@ -170,7 +169,8 @@ std::optional<Stop> playFrames(const RunInputs& inputs, const RunOptions& option
             recordTimeline(k, t, canvas);
             doing = "rendering the frame";
             if (!outputs.renderFrame(k, t, host.world(), canvas, err)) {
-                return Stop{k, fmt::format("frames 0 to {} in the logs, and the rendered frames before frame {}", k, k)};
+                return Stop{k,
+                            fmt::format("frames 0 to {} in the logs, and the rendered frames before frame {}", k, k)};
             }
         } catch (const std::bad_alloc&) {
             fmt::print(err, "out of memory while {} {}\n", doing, k);

@@ -149,9 +149,8 @@ std::optional<std::string> Timeline::write(const std::filesystem::path& file,
     setColour(cr, 0xFFFFFF);
     cairo_set_font_size(cr, 18);
     cairo_move_to(cr, 20, 32);
-    const std::string title =
-        fmt::format("{}: {:g} s at {:g} fps", drawable(scenario.file.filename().string()), scenario.duration,
-                    scenario.fps);
+    const std::string title = fmt::format("{}: {:g} s at {:g} fps", drawable(scenario.file.filename().string()),
+                                          scenario.duration, scenario.fps);
     cairo_show_text(cr, title.c_str());
 
     cairo_set_font_size(cr, 13);

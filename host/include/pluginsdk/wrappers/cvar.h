@@ -23,7 +23,7 @@ public:
     explicit CVarWrapper(pluginsdk::runtime::CVar* cvar = nullptr);
 
     explicit operator bool() const;  // false when empty
-    bool IsNull() const;              // the same question the other way round
+    bool IsNull() const;             // the same question the other way round
 
     bool getBoolValue() const;  // false for "0", true for any other number
     float getFloatValue() const;
