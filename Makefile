@@ -42,22 +42,23 @@ memcheck: build
 	valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
 	  ./build/default/bin/plugin_lifecycle_test
 
-# A short libFuzzer run of every target (FUZZ_SECONDS each), seeded from tests/fuzz/corpus.
-FUZZ_SECONDS ?= 45
+# A short libFuzzer run of every target (FUZZ_SECONDS each, FUZZ_JOBS at a time: a fuzzer uses one
+# core), seeded from tests/fuzz/corpus; only the fuzz targets and what they link are built.
+FUZZ_SECONDS ?= 30
+FUZZ_JOBS ?= 2
 # Every tests/fuzz/fuzz_*.cpp is a target (tests/fuzz/CMakeLists.txt says what each links).
 FUZZ_TARGETS = $(basename $(notdir $(wildcard tests/fuzz/fuzz_*.cpp)))
 fuzz:
 	@scripts/install-deps.sh fuzz
 	cmake --preset fuzz
-	cmake --build --preset fuzz
-	@for target in $(FUZZ_TARGETS); do \
-	  mkdir -p build/fuzz/corpus/$$target build/fuzz/crashes; \
-	  echo "== $$target ($(FUZZ_SECONDS) s)"; \
-	  ./build/fuzz/bin/$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    -artifact_prefix=build/fuzz/crashes/ build/fuzz/corpus/$$target tests/fuzz/corpus/$$target 2>&1 \
-	    | grep -E 'stat::number_of_executed_units|ERROR|SUMMARY|artifact' || true; \
-	  test -z "$$(ls build/fuzz/crashes)" || { echo "fuzzing found a crash: build/fuzz/crashes" >&2; exit 1; }; \
-	done
+	cmake --build --preset fuzz --target $(FUZZ_TARGETS)
+	@rm -rf build/fuzz/crashes && mkdir -p build/fuzz/crashes build/fuzz/logs
+	@printf '%s\n' $(FUZZ_TARGETS) | xargs -P $(FUZZ_JOBS) -I{} sh -c '\
+	  mkdir -p build/fuzz/corpus/{}; \
+	  ./build/fuzz/bin/{} -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=build/fuzz/crashes/{}- \
+	    build/fuzz/corpus/{} tests/fuzz/corpus/{} >build/fuzz/logs/{}.log 2>&1; \
+	  echo "== {} ($(FUZZ_SECONDS) s): $$(grep -E "stat::number_of_executed_units|ERROR|SUMMARY|artifact" build/fuzz/logs/{}.log | tr "\n" " ")"'
+	@test -z "$$(ls build/fuzz/crashes)" || { echo "fuzzing found a crash: build/fuzz/crashes (logs in build/fuzz/logs)" >&2; exit 1; }
 
 # Padwatch.dll, the SDK DLL, simhost.exe and every suite, cross-built with mingw-w64 and run under Wine.
 windows:

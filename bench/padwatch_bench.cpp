@@ -15,16 +15,15 @@
 
 #include "allocation_counter.h"
 #include "canvas/recording_canvas.h"
-#include "frame.h"
-#include "host.h"
+#include "core/frame.h"
+#include "core/host.h"
+#include "run/scenario_run.h"
 #include "scenario/scenario_player.h"
-#include "scenario/scenario_run.h"
 #include "support/reference_math.h"
 
 namespace {
 
-constexpr Vector padTable[6] = {{3072, 4096, 73}, {-3072, 4096, 73}, {3584, 0, 73},
-                                {-3584, 0, 73},   {3072, -4096, 73}, {-3072, -4096, 73}};
+using simhost::largePadLocations;
 
 enum class Sink { Null, File };
 
@@ -44,7 +43,7 @@ public:
         host.world().match.time = 1.0;
         simhost::Car& car = host.world().addCar("bench", Vector{});
         for (int i = 0; i < timers; ++i) {
-            car.moveTo(padTable[i]);
+            car.moveTo(largePadLocations[i]);
             host.fireEvent(simhost::pickupFunction, &car);
         }
         host.world().match.time = 3.0;  // every timer is two seconds in and stays running
@@ -90,7 +89,7 @@ BENCHMARK(BM_DrawCountdownsOutOfRange);
 void BM_OnPickup(benchmark::State& state) {
     Scene scene(0, Sink::Null);
     simhost::Car& car = *scene.host.world().findCar("bench");
-    car.moveTo(state.range(0) == 1 ? padTable[5] : Vector{0, 0, 17});  // the last pad walked, or none
+    car.moveTo(state.range(0) == 1 ? largePadLocations[5] : Vector{0, 0, 17});  // the last pad walked, or none
     for (auto _ : state) scene.host.fireEvent(simhost::pickupFunction, &car);
     state.SetLabel(state.range(0) == 1 ? "hit on pad 5" : "miss");
 }
@@ -118,7 +117,7 @@ public:
         const int cone = static_cast<int>(static_cast<float>(static_cast<double>(fov) * 3.1415 / 180.0));
         for (int i = 0; i < 6; ++i) {
             const float remaining = static_cast<float>(10.9999 - static_cast<double>(now - slots[i]));
-            const Vector pad = padTable[i];
+            const Vector pad = largePadLocations[i];
             const float dx = camera.X - pad.X, dy = camera.Y - pad.Y, dz = camera.Z - pad.Z;
             const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
             const float size = (distance > 6000.0F ? 0.0F : (6000.0F - distance) / 6000.0F) * scale;

@@ -16,11 +16,11 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
-#include "host.h"
+#include "core/host.h"
 #include "render/png_renderer.h"
+#include "run/scenario_run.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
-#include "scenario/scenario_run.h"
 
 namespace {
 

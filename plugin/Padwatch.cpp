@@ -2,6 +2,8 @@
 // entry functions, the module state and what onLoad wires up.
 #include "plugin/Padwatch.h"
 
+#include "plugin_version.h"
+
 #include "pluginsdk/export.h"
 
 // Declared in this order so that module unload releases globalVarManager first, then instance.
@@ -25,7 +27,7 @@ PLUGINSDK_EXPORT_SYMBOL void deleteMe() {
 
 PLUGINSDK_EXPORT_SYMBOL extern const PluginExportRecord exports;
 const PluginExportRecord exports = {
-    PLUGINSDK_API_VERSION, 0, __FILE__, "Padwatch", "Padwatch", "1.0.0.153", 1, 0, &getPlugin, &deleteMe,
+    PLUGINSDK_API_VERSION, 0, __FILE__, "Padwatch", "Padwatch", PADWATCH_VERSION_TEXT, 1, 0, &getPlugin, &deleteMe,
 };
 
 }  // extern "C"

@@ -1,7 +1,8 @@
 // The Padwatch plugin object: counts down the respawn of the arena's six large
 // boost pads over each pad. One object per module, owned by `instance`; the
-// host reaches it through the plugin base and, for the settings page, through
-// SettingsWindowBase.
+// host reaches it through the exported record's instance pointer, as the plugin
+// base, and its settings page by a checked cast to the SDK's settings-window
+// interface (which SettingsWindowBase implements).
 #pragma once
 
 #include <cstdint>

@@ -1,13 +1,9 @@
-// The plugin's side of the settings-page interface that is the same for every
-// page: taking over the host's GUI context. The module's own copy of the GUI
-// library keeps its current-context pointer empty until the host hands one over.
+// Padwatch's name for the settings-page base its class layout is built on: the
+// SDK's ImGui page, which takes over the host's GUI context (the module's own
+// copy of the GUI library keeps its current-context pointer empty until the
+// host hands one over). Nothing of its own: the SDK holds the one copy of that code.
 #pragma once
 
-#include <cstdint>
+#include "pluginsdk/imgui_settings_window.h"
 
-#include "pluginsdk/plugin.h"
-
-class SettingsWindowBase : public BakkesMod::Plugin::PluginSettingsWindow {
-public:
-    void AdoptGuiContext(std::uintptr_t context) override;
-};
+class SettingsWindowBase : public pluginsdk::ImGuiSettingsWindow {};

@@ -16,11 +16,19 @@ struct Report {
     nlohmann::json results;
 };
 
+// Long enough for 100 load/unload cycles on a loaded machine, and for them under the sanitizers,
+// which run them several times slower.
+#if defined(SIMHOST_TESTS_SANITIZED)
+constexpr int checkTimeoutMs = 30000;
+#else
+constexpr int checkTimeoutMs = 5000;
+#endif
+
 Report check(const std::filesystem::path& module, std::optional<std::string> only = std::nullopt) {
     simhost::CheckOptions options;
     options.json = true;
     options.only = std::move(only);
-    options.timeout = std::chrono::milliseconds(5000);
+    options.timeout = std::chrono::milliseconds(checkTimeoutMs);
     std::ostringstream out;
     std::ostringstream err;
     const int status = simhost::runChecks(module, options, out, err);
@@ -75,8 +83,21 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"forgets_context", "settings-interface", "crashed",
                     "(a settings page that did not adopt the host's GUI context in AdoptGuiContext is the usual "
                     "cause)"},
-        FixtureCase{"hanging_onload", "load-without-game", "timeout", "no result within 5000 ms"}),
+        // The child's own crash line names the callback.
+        FixtureCase{"forgets_context", "settings-interface", "crashed", "plugin Fixture crashed in its settings page"},
+        FixtureCase{"crashing_onload", "settings-interface", "crashed",
+                    "plugin Fixture crashed in its onLoad: SIGABRT"},
+        FixtureCase{"hanging_onload", "load-without-game", "timeout", "no result within "}),
     [](const auto& info) { return std::string(info.param.fixture) + "_" + std::to_string(info.index); });
+
+#if !defined(_WIN32)
+TEST(Checker, TheSettingsPageHintGoesOnlyWithACrashInASettingsPage) {
+    const Report report = check(testsupport::fixtureModule("crashing_onload"), "settings-interface");
+    ASSERT_EQ(report.results.size(), 1U);
+    EXPECT_EQ(report.results[0]["reason"].get<std::string>().find("usual cause"), std::string::npos)
+        << report.results[0].dump();
+}
+#endif
 
 TEST(Checker, ChecksThatNeedAGoodRecordSkipAndTheRunGoesOn) {
     const Report report = check(testsupport::fixtureModule("no_record"));

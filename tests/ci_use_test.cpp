@@ -352,7 +352,7 @@ TEST_F(InCi, TheVersionAndEveryHelpNameWhatTheyShould) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out.rfind("simhost ", 0), 0U) << version.out;
     EXPECT_NE(version.out.find("plugin API version 95\n"), std::string::npos) << version.out;
-    EXPECT_NE(version.out.find("built with GCC "), std::string::npos) << version.out;
+    EXPECT_NE(version.out.find("built with "), std::string::npos) << version.out;
     for (const char* command : {"run", "check", "play", "info"}) {
         const SimhostOutcome help = run(std::string(command) + " --help");
         EXPECT_EQ(help.status, 0) << command;

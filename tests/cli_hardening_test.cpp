@@ -403,6 +403,13 @@ TEST_F(Hostile, TextThatIsNotUtf8IsShownEscapedInATimeline) {
     EXPECT_GT(odd, 0.9 * plain) << "the whole chart, not one cut at the first bad byte";
 }
 
+TEST_F(Hostile, AnEnormousDurationIsPrintedShort) {
+    const auto huge = file("huge.json", R"({"duration": 1e300, "fps": 1e-300})");
+    const Outcome outcome = run("run " + quoted(huge));
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find(" frames at 1e-300 fps, 1e+300 s of game time\n"), std::string::npos) << outcome.out;
+}
+
 TEST_F(Hostile, ACommandCannotForgeALineInTheConsoleLog) {
     const auto forging = file("forging.json", R"({"duration": 0.1, "events": [{"t": 0, "type": "console",
         "command": "plugin load bad\nerror: forged line.so"}]})");

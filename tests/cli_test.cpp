@@ -62,10 +62,12 @@ TEST_F(Simhost, UnknownFlagsAreBadArguments) { EXPECT_EQ(run("run " + scenario("
 TEST_F(Simhost, HelpDocumentsEveryFlagAndKey) {
     const Outcome outcome = run("run --help");
     EXPECT_EQ(outcome.status, 0);
-    for (const char* word :
-         {"--plugin", "--draw-log", "--console-log", "--frames",     "--every", "--config",  "--contact-sheet",
-          "duration", "fps",        "clock_start",   "screen",       "cvars",   "cars",      "camera",
-          "look_at",  "follow",     "pads",          "auto_pickups", "events",  "game_state"}) {
+    for (
+        const char* word :
+        {"--plugin", "--draw-log",  "--console-log", "--frames", "--every",        "--config",        "--contact-sheet",
+         "--video",  "--timeline",  "--expect",      "--strict", "--no-supervise", "--update-expect", "duration",
+         "fps",      "clock_start", "screen",        "cvars",    "cars",           "camera",          "look_at",
+         "follow",   "pads",        "auto_pickups",  "events",   "game_state"}) {
         EXPECT_NE(outcome.out.find(word), std::string::npos) << word;
     }
 }

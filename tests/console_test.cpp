@@ -281,9 +281,26 @@ TEST_F(ConfigFile, ConcurrentSavesEachReplaceTheWholeFile) {
             if (!config.save()) ++failures;
         }
     };
-    std::vector<std::string> seen;
+    // Each read is judged as it is made, so that nothing read is kept: one writer's whole file,
+    // every value from the same save, nothing after the last line.
+    std::size_t judged = 0;
+    std::vector<std::string> torn;  // at most a few, as evidence
     std::thread reader([&] {
-        while (!done) seen.push_back(testsupport::readText(path));
+        while (!done) {
+            const std::string text = testsupport::readText(path);
+            std::istringstream lines(text);
+            std::set<std::string> values;
+            std::size_t count = 0;
+            for (std::string line; std::getline(lines, line);) {
+                if (!line.starts_with("value_")) continue;
+                ++count;
+                values.insert(line.substr(line.find(' ') + 1));
+            }
+            if (count == 0) continue;  // the first file, before either writer saved
+            ++judged;
+            const bool whole = count == std::size_t{entries} && values.size() == 1 && text.ends_with("\n");
+            if (!whole && torn.size() < 3) torn.push_back(fmt::format("{} values, {} distinct", count, values.size()));
+        }
     });
     std::thread a(writer, 'a');
     std::thread b(writer, 'b');
@@ -292,21 +309,8 @@ TEST_F(ConfigFile, ConcurrentSavesEachReplaceTheWholeFile) {
     done = true;
     reader.join();
     EXPECT_EQ(failures, 0);
-    for (const std::string& text : seen) {
-        // One writer's whole file: every value from the same save, nothing after the last line.
-        std::istringstream lines(text);
-        std::set<std::string> values;
-        std::size_t count = 0;
-        for (std::string line; std::getline(lines, line);) {
-            if (!line.starts_with("value_")) continue;
-            ++count;
-            values.insert(line.substr(line.find(' ') + 1));
-        }
-        if (count == 0) continue;  // the first file, before either writer saved
-        EXPECT_EQ(count, std::size_t{entries});
-        EXPECT_EQ(values.size(), 1U) << *values.begin();
-        EXPECT_TRUE(text.ends_with("\n"));
-    }
+    EXPECT_TRUE(torn.empty()) << torn.front();
+    EXPECT_GT(judged, 0U) << "no read overlapped the saves: the test showed nothing";
     EXPECT_EQ(strays(), std::vector<std::string>{"simhost.cfg.tmp"}) << "only the killed run's file is left";
 }
 

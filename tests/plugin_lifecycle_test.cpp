@@ -10,9 +10,9 @@
 
 namespace {
 
+// A config file in a folder of the running test's own, so that tests run side by side never share one.
 std::filesystem::path freshConfig(const std::string& name, const std::string& contents) {
-    const auto path = std::filesystem::temp_directory_path() / ("padwatch_" + name + ".cfg");
-    std::filesystem::remove(path);
+    const auto path = testsupport::freshTestFolder("padwatch_config_") / (name + ".cfg");
     if (!contents.empty()) std::ofstream(path) << contents;
     return path;
 }

@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "scenario/run_outputs.h"
+#include "run/run_outputs.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 #include "scenario/scene_motion.h"
@@ -179,8 +179,7 @@ TEST(ContactSheet, PicksFramesEvenlyWithTheFirstAndLast) {
 }
 
 TEST(ScenarioFile, InputBeyondTheSizeLimitIsRefusedUnread) {
-    const auto work = std::filesystem::temp_directory_path() / "simhost_scenario_limits";
-    std::filesystem::create_directories(work);
+    const auto work = testsupport::freshTestFolder("simhost_scenario_limits_");
     const auto huge = work / "huge.json";
     std::filesystem::remove(huge);
     std::ofstream(huge) << R"({"duration": 1})";

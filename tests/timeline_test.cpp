@@ -6,7 +6,7 @@
 #include <cairo.h>
 #include <gtest/gtest.h>
 
-#include "scenario/timeline.h"
+#include "run/timeline.h"
 #include "support/padwatch_host.h"
 #include "support/simhost_process.h"
 

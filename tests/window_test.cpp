@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <thread>
@@ -254,12 +255,18 @@ TEST_F(Window, WatchReloadsAModuleWhenItsFileIsReplaced) {
     const std::string command = "xvfb-run -a -s '-screen 0 1280x720x24' sh " + quoted(work / "session.sh") + " >" +
                                 quoted(work / "out.txt") + " 2>&1 &";
     ASSERT_EQ(std::system(command.c_str()), 0);
-    const auto waitFor = [&](const std::string& text) {
-        for (int i = 0; i < 300; ++i) {
-            if (!framesWith(work / "draws.jsonl", text).empty()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Each step waits for what shows it (a draw, a console line), however long a loaded machine
+    // takes, up to one generous limit for the whole session.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto eventually = [&](const std::function<bool()>& happened) {
+        while (!happened()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
-        return false;
+        return true;
+    };
+    const auto waitFor = [&](const std::string& text) {
+        return eventually([&] { return !framesWith(work / "draws.jsonl", text).empty(); });
     };
     // A rebuild as a linker writes it: a new file renamed over the old.
     const auto rebuild = [&](const char* fixture) {
@@ -269,11 +276,9 @@ TEST_F(Window, WatchReloadsAModuleWhenItsFileIsReplaced) {
     const bool firstBuild = waitFor("stamp");
     // A build the host refuses leaves it running without the plugin, saying why...
     rebuild("wrong_api");
-    bool refused = false;
-    for (int i = 0; i < 300 && !refused; ++i) {
-        refused = testsupport::readText(work / "console.log").find("exports.apiVersion is 94") != std::string::npos;
-        if (!refused) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool refused = eventually([&] {
+        return testsupport::readText(work / "console.log").find("exports.apiVersion is 94") != std::string::npos;
+    });
     // ...and the next good build is loaded.
     rebuild("stamp_v2");
     const bool secondBuild = waitFor("stamp v2");
@@ -287,17 +292,11 @@ TEST_F(Window, WatchReloadsAModuleWhenItsFileIsReplaced) {
     };
     std::filesystem::copy_file(testsupport::fixtureModule("stamp"), module,
                                std::filesystem::copy_options::overwrite_existing);
-    bool thirdBuild = false;
-    for (int i = 0; i < 300 && !thirdBuild; ++i) {
-        thirdBuild = lastText() == "stamp";
-        if (!thirdBuild) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    const bool thirdBuild = eventually([&] { return lastText() == "stamp"; });
     long pid = 0;
     std::ifstream(work / "pid") >> pid;
     if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
-    for (int i = 0; i < 100 && pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    eventually([&] { return pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0; });
     EXPECT_TRUE(firstBuild) << testsupport::readText(work / "out.txt");
     EXPECT_TRUE(secondBuild) << testsupport::readText(work / "console.log");
     EXPECT_TRUE(thirdBuild) << testsupport::readText(work / "out.txt");

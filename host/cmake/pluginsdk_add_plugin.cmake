@@ -31,7 +31,13 @@ function(pluginsdk_add_plugin target)
     message(FATAL_ERROR "pluginsdk_add_plugin(${target}): expected SOURCES and at least one source file")
   endif()
   add_library(${target} MODULE ${PLUGIN_SOURCES})
-  target_link_libraries(${target} PRIVATE pluginsdk::plugin_base pluginsdk::pluginsdk)
+  if(PLUGINSDK_SHARE_BASE_ARCHIVE AND TARGET pluginsdk_plugin_archive AND NOT PLUGIN_SETTINGS_PAGE)
+    # A build of many modules (the SDK's own test fixtures) links one compiled copy of the base
+    # members, as a pkg-config build does, instead of compiling them into each.
+    target_link_libraries(${target} PRIVATE pluginsdk_plugin_archive pluginsdk::pluginsdk)
+  else()
+    target_link_libraries(${target} PRIVATE pluginsdk::plugin_base pluginsdk::pluginsdk)
+  endif()
   set_target_properties(${target} PROPERTIES PREFIX "lib" CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   # A missing symbol is found when the module links, not when a host loads it. (A fuzzing build
   # leaves its sanitizer runtime to the executable and sets PLUGINSDK_ALLOW_UNDEFINED.)

@@ -40,15 +40,22 @@ Projector::Projector(const CameraPose& camera, ScreenSize screen)
       basis(basisOf(camera.rotation)),
       focal((screen.width / 2.0) / std::tan(static_cast<double>(camera.fov) * std::numbers::pi / 360.0)) {}
 
-Vector2F Projector::operator()(Vector world) const {
+CameraPoint Projector::toCamera(Vector world) const {
     const Direction d{static_cast<double>(world.X) - camera.location.X,
                       static_cast<double>(world.Y) - camera.location.Y,
                       static_cast<double>(world.Z) - camera.location.Z};
+    return CameraPoint{dot(d, basis.forward), dot(d, basis.right), dot(d, basis.up)};
+}
+
+Vector2F Projector::toScreen(CameraPoint point) const {
+    return Vector2F{static_cast<float>(screen.width / 2.0 + focal * point.across / point.depth),
+                    static_cast<float>(screen.height / 2.0 - focal * point.upward / point.depth)};
+}
+
+Vector2F Projector::operator()(Vector world) const {
+    const auto [depth, across, upward] = toCamera(world);
     const double halfWidth = screen.width / 2.0;
     const double halfHeight = screen.height / 2.0;
-    const double depth = dot(d, basis.forward);
-    const double across = dot(d, basis.right);
-    const double upward = dot(d, basis.up);
 
     if (depth <= 1e-6) {
         // Far enough out that no screen shows it, but a finite number a caller can still do arithmetic on.
@@ -58,21 +65,19 @@ Vector2F Projector::operator()(Vector world) const {
         return Vector2F{static_cast<float>(halfWidth + reach * across / length),
                         static_cast<float>(halfHeight - reach * upward / length)};
     }
-    return Vector2F{static_cast<float>(halfWidth + focal * across / depth),
-                    static_cast<float>(halfHeight - focal * upward / depth)};
+    return toScreen(CameraPoint{depth, across, upward});
 }
 
 Vector2F textExtent(std::size_t characters, float scaleX, float scaleY) {
-    return Vector2F{8.0F * static_cast<float>(characters) * scaleX, 14.0F * scaleY};
+    return Vector2F{textCellWidth * static_cast<float>(characters) * scaleX, textCellHeight * scaleY};
 }
 
 Rotator aimAt(Vector from, Vector target) {
     const double dx = static_cast<double>(target.X) - from.X;
     const double dy = static_cast<double>(target.Y) - from.Y;
     const double dz = static_cast<double>(target.Z) - from.Z;
-    const double unitsPerRadian = 32768.0 / std::numbers::pi;
-    return Rotator{static_cast<std::int32_t>(std::lround(std::atan2(dz, std::hypot(dx, dy)) * unitsPerRadian)),
-                   static_cast<std::int32_t>(std::lround(std::atan2(dy, dx) * unitsPerRadian)), 0};
+    return Rotator{static_cast<std::int32_t>(std::lround(std::atan2(dz, std::hypot(dx, dy)) * rotationUnitsPerRadian)),
+                   static_cast<std::int32_t>(std::lround(std::atan2(dy, dx) * rotationUnitsPerRadian)), 0};
 }
 
 }  // namespace simhost

@@ -2,6 +2,9 @@
 // and world point to screen pixels, in double precision.
 #pragma once
 
+#include <cstddef>
+#include <numbers>
+
 #include "pluginsdk/value_types.h"
 
 namespace simhost {
@@ -31,12 +34,22 @@ struct CameraBasis {
 
 CameraBasis basisOf(Rotator rotation);
 
+// A point in the camera's frame: along the line of sight, to the right of it, above it.
+struct CameraPoint {
+    double depth;
+    double across;
+    double upward;
+};
+
 // A camera ready to project: its basis and focal length worked out once.
 struct Projector {
     Projector(const CameraPose& camera, ScreenSize screen);
 
     // Points at or behind the camera plane land finitely off the screen, in the direction they lie.
     Vector2F operator()(Vector world) const;
+    // The two halves of it, for those who clip before they project (scene geometry).
+    CameraPoint toCamera(Vector world) const;
+    Vector2F toScreen(CameraPoint point) const;  // a point in front of the camera (depth > 0)
 
     CameraPose camera;
     ScreenSize screen;
@@ -51,9 +64,12 @@ inline Vector2F projectPoint(const CameraPose& camera, ScreenSize screen, Vector
 // Aims a camera at `target` from `from`: yaw and pitch from atan2, in rotation units rounded to the nearest, roll 0.
 Rotator aimAt(Vector from, Vector target);
 
-// The 8x14 pixel cell per character at scale 1 that every renderer fills.
+// The pixel cell per character at scale 1 that every renderer fills.
+inline constexpr float textCellWidth = 8.0F;
+inline constexpr float textCellHeight = 14.0F;
 Vector2F textExtent(std::size_t characters, float scaleX, float scaleY);
 
 inline constexpr double rotationUnitsPerTurn = 65536.0;
+inline constexpr double rotationUnitsPerRadian = rotationUnitsPerTurn / (2.0 * std::numbers::pi);
 
 }  // namespace simhost

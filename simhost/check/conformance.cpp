@@ -1,7 +1,5 @@
 #include "check/conformance.h"
 
-#include "loader/crash_report.h"
-
 #include <fmt/format.h>
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -9,10 +7,11 @@
 #endif
 
 #include "canvas/recording_canvas.h"
-#include "frame.h"
+#include "core/frame.h"
+#include "core/host.h"
 #include "gui/gui_host.h"
-#include "host.h"
 #include "loader/dynamic_library.h"
+#include "loader/plugin_call.h"
 #include "loader/record_check.h"
 
 namespace simhost {
@@ -82,8 +81,16 @@ CheckResult recordFields(const std::filesystem::path& module) {
 CheckResult singleInstance(const std::filesystem::path& module) {
     const RecordAccess access = openRecord(module);
     if (!access.problem.empty()) return skipped("needs a usable record: " + access.problem);
-    PluginInstance* first = access.record->createInstance();
-    PluginInstance* second = access.record->createInstance();
+    // Plugin code like any other call: under a PluginCall, an escaping exception in words.
+    const std::string who = std::string("plugin ") + access.record->className;
+    PluginInstance* first = nullptr;
+    PluginInstance* second = nullptr;
+    if (auto escaped = callPlugin(who, "createInstance", [&] {
+            first = access.record->createInstance();
+            second = access.record->createInstance();
+        })) {
+        return failed(*escaped);
+    }
     CheckResult result = passed("the same instance pointer on both calls, one object");
     if (first == nullptr || second == nullptr) {
         result = failed("createInstance returned null");
@@ -94,7 +101,9 @@ CheckResult singleInstance(const std::filesystem::path& module) {
     } else if (first->use_count() != 1) {
         result = failed(fmt::format("the instance has {} owners after two calls, expected 1", first->use_count()));
     }
-    access.record->releaseInstance();
+    if (auto escaped = callPlugin(who, "releaseInstance", [&] { access.record->releaseInstance(); })) {
+        return failed(*escaped);
+    }
     return result;
 }
 
@@ -142,10 +151,9 @@ CheckResult unloadRelease(const std::filesystem::path& module) {
     return withLoaded(module, true, Refusal::Skips, [&](Host& host, LoadedPlugin&) {
         host.unloadAll();  // onUnload, the plugin's registrations dropped, releaseInstance, the host's copy dropped
         if (const auto error = firstError(host)) return failed(*error);
-        try {
-            access.record->releaseInstance();
-        } catch (const std::exception& error) {
-            return failed(fmt::format("a second releaseInstance threw: {}", error.what()));
+        const std::string who = std::string("plugin ") + access.record->className;
+        if (auto escaped = callPlugin(who, "a second releaseInstance", [&] { access.record->releaseInstance(); })) {
+            return failed(*escaped);
         }
         return passed("onUnload and releaseInstance ran clean; a second releaseInstance did nothing");
     });
@@ -204,7 +212,7 @@ const std::vector<ConformanceCheck>& conformanceChecks() {
         {"load-without-game", "onLoad with no game state", [](const auto& m) { return loadWith(m, false); }},
         {"frames-without-game", "frames drawn while there is no game state", framesWithoutGame},
         {"settings-interface", "settings page by checked cast, its title, a headless draw that writes nothing",
-         settingsInterface, settingsPageCrashHint},
+         settingsInterface},
         {"unload-release", "onUnload, then releaseInstance, then releaseInstance again", unloadRelease},
         {"load-unload-cycles", "100 load/unload cycles leave nothing registered and leak nothing", loadUnloadCycles},
     };

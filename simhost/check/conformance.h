@@ -20,7 +20,6 @@ struct ConformanceCheck {
     const char* name;
     const char* description;
     std::function<CheckResult(const std::filesystem::path& module)> run;
-    const char* crashHint = nullptr;  // the usual cause when the module crashes in this check
 };
 
 const std::vector<ConformanceCheck>& conformanceChecks();

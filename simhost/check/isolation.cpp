@@ -17,6 +17,7 @@
 #endif
 
 #include "input/echo.h"
+#include "loader/crash_report.h"
 
 namespace simhost {
 
@@ -56,6 +57,20 @@ bool drain(int fd, std::string& into, std::size_t limit) {
 }
 
 // The last few lines the module printed, escaped, for a failing check's reason.
+// The line the child's crash handler wrote ("plugin X crashed in its drawable at frame 3: SIGSEGV"),
+// taken out of what the child printed; empty when it wrote none.
+std::string takeCrashLine(std::string& captured) {
+    const auto at = captured.rfind(" crashed in its ");
+    if (at == std::string::npos) return {};
+    const auto begin = captured.rfind('\n', at);
+    const std::size_t first = begin == std::string::npos ? 0 : begin + 1;
+    const auto end = captured.find('\n', at);
+    const std::size_t last = end == std::string::npos ? captured.size() : end;
+    std::string line = captured.substr(first, last - first);
+    captured.erase(first, std::min(captured.size(), last + 1) - first);
+    return line;
+}
+
 std::string tailOf(const std::string& captured) {
     std::vector<std::string_view> lines;
     std::string_view rest(captured);
@@ -134,6 +149,7 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
     }
     if (child == 0) {
         ::setpgid(0, 0);
+        reportPluginCrashes();
         ::close(result[0]);
         ::close(output[0]);
         ::dup2(output[1], STDOUT_FILENO);
@@ -188,8 +204,10 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
                            fmt::format("no result within {} ms{}", timeout.count(), tailOf(captured))};
     }
     if (WIFSIGNALED(status)) {
-        const std::string hint = check.crashHint ? fmt::format(" ({})", check.crashHint) : "";
-        return CheckResult{CheckStatus::Crashed, describeSignal(WTERMSIG(status)) + hint + tailOf(captured)};
+        // The child's own line names the callback and the frame, and the usual cause where there is one.
+        const std::string line = takeCrashLine(captured);
+        return CheckResult{CheckStatus::Crashed, describeSignal(WTERMSIG(status)) +
+                                                     (line.empty() ? "" : "; " + echoed(line, 400)) + tailOf(captured)};
     }
     const auto newline = report.find('\n');
     if (newline == std::string::npos) {

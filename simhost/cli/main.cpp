@@ -8,6 +8,7 @@
 #include <functional>
 
 #include <fmt/format.h>
+#include <fmt/ostream.h>
 #include <CLI/CLI.hpp>
 #if defined(_WIN32)
 #include <io.h>
@@ -16,8 +17,8 @@
 #endif
 
 #include "check/check_command.h"
-#include "cli/info_command.h"
-#include "exit_status.h"
+#include "core/exit_status.h"
+#include "info/info_command.h"
 #include "input/echo.h"
 #include "loader/default_plugin.h"
 #include "loader/supervisor.h"
@@ -25,7 +26,7 @@
 #if defined(SIMHOST_HAVE_PLAY)
 #include "play/play_command.h"
 #endif
-#include "scenario/scenario_run.h"
+#include "run/scenario_run.h"
 
 namespace {
 
@@ -64,13 +65,9 @@ the name is a local file; an odd size is cropped to even; at most 8192 pixels on
 Error lines (a plugin's exception, an unknown variable, a refused command, a hook on a
 function this host never fires, a variable registered twice with other bounds) go to
 stderr, each distinct one once, with a count at the end for those that repeated.
-Exit status: 0 success, 1 a plugin did not load, 2 bad arguments, scenario, config or expected
-draws file, 3 the run finished but its draws differ from --expect, or (--strict) it
-logged an error line, 4 an output could not be written (the line names the file and the
-reason, or memory ran out during the run), 5 a plugin ended the process (exit(), _exit() or
-the like from its code: a supervising parent names the plugin, the call and the frame;
---no-supervise plays in one process, where such an exit is not seen). A plugin that crashes
-leaves a line naming it, the callback and the frame, and the process dies of its signal.)";
+--no-supervise plays in one process, where an _exit() from a plugin is not seen as such. A plugin
+that crashes leaves a line naming it, the callback and the frame, and the process dies of its signal.
+)";
 
 // `simhost --version`: the host, the plugin interface it loads, the compiler that built it.
 std::string versionText() {
@@ -124,113 +121,116 @@ int checkStandardOutput(int status) {
     return status == simhost::exitSuccess ? simhost::exitOutputFailed : status;
 }
 
-int runCommand(int argc, char** argv) {
-    CLI::App app{"simhost: runs a plugin module outside the game"};
-    app.require_subcommand(1);
-    // Options are spelt --name everywhere: on Windows too, "/path" is a path, not an option.
-    app.allow_windows_style_options(false);
-
-    std::filesystem::path scenarioFile;
-    simhost::RunOptions runOptions;
-    CLI::App* run = app.add_subcommand("run", "Play a scenario file against a plugin and write what it drew");
-    run->add_option("SCENARIO", scenarioFile, "Scenario file (JSON)")->required()->check(aPath);
-    run->add_option("--plugin", runOptions.plugins,
+// The options `run` and `play` share, bound into either's options.
+template <typename Options>
+void addSessionOptions(CLI::App& command, Options& options, bool& noSupervise, const char* configHelp) {
+    command
+        .add_option("--plugin", options.plugins,
                     "Plugin module to load; repeat to load several, in order (default: the scenario's, else "
                     "Padwatch beside simhost)")
         ->allow_extra_args(false)
         ->check(aPath);
-    run->add_option("--draw-log", runOptions.drawLog, "Write one JSON line per DrawString call to FILE")->check(aPath);
-    run->add_option("--console-log", runOptions.consoleLog, "Write every console line to FILE")->check(aPath);
-    run->add_option("--frames", runOptions.framesDir, "Render PNG frames of the view into DIR")->check(aPath);
-    run->add_option("--every", runOptions.every, "With --frames: render every Nth frame (1 to 1000000)")
+    command.add_option("--config", options.config, configHelp)->check(aPath);
+    command.add_option("--draw-log", options.drawLog, "Write one JSON line per draw call to FILE")->check(aPath);
+    command.add_option("--console-log", options.consoleLog, "Write every console line to FILE")->check(aPath);
+    command.add_option("--frames", options.framesDir, "Render PNG frames of the view into DIR")->check(aPath);
+    command.add_option("--every", options.every, "With --frames: render every Nth frame (1 to 1000000)")
         ->capture_default_str()
         ->check(within(1, 1000000));
-    run->add_option("--contact-sheet", runOptions.contactSheet,
-                    "With --frames: a grid of 12 rendered frames in one PNG")
+    command.add_flag("--no-supervise", noSupervise,
+                     "Play in this one process, for a debugger (without the supervising parent, an _exit() from "
+                     "a plugin ends the process with the plugin's own status)");
+}
+
+CLI::App* addRun(CLI::App& app, std::filesystem::path& scenarioFile, simhost::RunOptions& options, bool& noSupervise) {
+    CLI::App* run = app.add_subcommand("run", "Play a scenario file against a plugin and write what it drew");
+    run->add_option("SCENARIO", scenarioFile, "Scenario file (JSON)")->required()->check(aPath);
+    addSessionOptions(*run, options, noSupervise, "Config file for saved console variables (default: none)");
+    run->add_option("--contact-sheet", options.contactSheet, "With --frames: a grid of 12 rendered frames in one PNG")
         ->check(aPath);
-    run->add_option("--config", runOptions.config, "Config file for saved console variables (default: none)")
+    run->add_option("--video", options.video, "Write every frame as a video: FILE.mp4 (H.264) or FILE.webm (VP9)")
         ->check(aPath);
-    run->add_option("--video", runOptions.video, "Write every frame as a video: FILE.mp4 (H.264) or FILE.webm (VP9)")
-        ->check(aPath);
-    run->add_option("--video-quality", runOptions.videoQuality,
+    run->add_option("--video-quality", options.videoQuality,
                     "With --video: the codec's constant-quality level, lower is better (0 to 63; default 23 for "
                     "H.264, 33 for VP9)")
         ->check(within(0, 63));
-    run->add_option("--timeline", runOptions.timeline,
+    run->add_option("--timeline", options.timeline,
                     "Chart when each pad was away and drawn over, when each plugin drew, and the events: "
                     "FILE.png or FILE.svg")
         ->check(aPath);
     CLI::Option* expect =
-        run->add_option("--expect", runOptions.expect, "Fail (status 3) unless the draws match this draw log")
+        run->add_option("--expect", options.expect, "Fail (status 3) unless the draws match this draw log")
             ->check(aPath);
-    run->add_option("--tolerance", runOptions.tolerance, "With --expect: pixels a position may differ (0 to 1000)")
+    run->add_option("--tolerance", options.tolerance, "With --expect: pixels a position may differ (0 to 1000)")
         ->capture_default_str()
         ->check(within(0, 1000))
         ->needs(expect);
-    run->add_flag("--update-expect", runOptions.updateExpect, "With --expect: write that file from this run instead")
+    run->add_flag("--update-expect", options.updateExpect, "With --expect: write that file from this run instead")
         ->needs(expect);
-    run->add_flag("--strict", runOptions.strict, "Fail (status 3) when the run logs any error line");
-    bool noSupervise = false;
-    constexpr const char* noSuperviseHelp =
-        "Play in this one process, for a debugger (without the supervising parent, an _exit() from a plugin "
-        "ends the process with the plugin's own status)";
-    run->add_flag("--no-supervise", noSupervise, noSuperviseHelp);
-    run->footer(scenarioFormat);
+    run->add_flag("--strict", options.strict, "Fail (status 3) when the run logs any error line");
+    run->footer(std::string(scenarioFormat) +
+                simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitPluginNotLoaded, simhost::exitBadInput,
+                                         simhost::exitExpectationsUnmet, simhost::exitOutputFailed,
+                                         simhost::exitPluginEndedProcess}));
+    return run;
+}
 
-    std::optional<std::filesystem::path> checkModule;
-    std::optional<std::filesystem::path> checkPlugin;
-    simhost::CheckOptions checkOptions;
-    double checkTimeout = 10.0;
+struct CheckCommand {
+    std::optional<std::filesystem::path> module;
+    std::optional<std::filesystem::path> plugin;
+    simhost::CheckOptions options;
+    double timeout = 10.0;
+
+    int run(std::ostream& out, std::ostream& err) {
+        if (module.has_value() == plugin.has_value()) {
+            fmt::print(err, "check: expected one module, as MODULE or --plugin, found {}\n",
+                       module ? "both" : "neither");
+            return simhost::exitBadInput;
+        }
+        options.timeout = std::chrono::milliseconds(std::llround(timeout * 1000));
+        return simhost::runChecks(module ? *module : *plugin, options, out, err);
+    }
+};
+
+CLI::App* addCheck(CLI::App& app, CheckCommand& command) {
     CLI::App* check = app.add_subcommand("check", "Run the plugin conformance checks on a module");
-    check->add_option("MODULE", checkModule, "Plugin module to check")->check(aPath);
-    check->add_option("--plugin", checkPlugin, "The module to check, as the other commands name it")->check(aPath);
-    check->add_flag("--json", checkOptions.json, "Report as JSON");
-    check->add_option("--only", checkOptions.only, "Run only the named check");
-    check->add_flag("--in-process", checkOptions.inProcess,
+    check->add_option("MODULE", command.module, "Plugin module to check")->check(aPath);
+    check->add_option("--plugin", command.plugin, "The module to check, as the other commands name it")->check(aPath);
+    check->add_flag("--json", command.options.json, "Report as JSON");
+    check->add_option("--only", command.options.only, "Run only the named check");
+    check->add_flag("--in-process", command.options.inProcess,
                     "Run checks in this process, for debugging (a crash ends the run)");
-    check->add_option("--timeout", checkTimeout, "Seconds each check may take in its child process (0.1 to 3600)")
+    check->add_option("--timeout", command.timeout, "Seconds each check may take in its child process (0.1 to 3600)")
         ->capture_default_str()
         ->check(within(0.1, 3600));
-    check->footer(R"(
+    check->footer(std::string(R"(
 Checks: record-fields, single-instance, load-with-game, load-without-game, frames-without-game,
 settings-interface, unload-release, load-unload-cycles. Each runs in a child process of its own
 process group, with the module's output captured (a few lines of it appear in a failing check's
 reason); at its end the whole group, with anything the module started in it, is stopped. Each is
-reported as passed, failed, skipped, crashed or timeout with a reason.
-Exit status: 0 when every check passed or was skipped, 1 otherwise, 2 bad arguments.)");
+reported as passed, failed, skipped, crashed or timeout with a reason; a check that passed or was
+skipped is a success.
+)") + simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitPluginNotLoaded, simhost::exitBadInput}));
+    return check;
+}
 
 #if defined(SIMHOST_HAVE_PLAY)
-    simhost::PlayOptions playOptions;
+CLI::App* addPlay(CLI::App& app, simhost::PlayOptions& options, bool& noSupervise) {
     CLI::App* play = app.add_subcommand("play", "Drive a car in a window and watch the plugin draw");
-    play->add_option("--plugin", playOptions.plugins,
-                     "Plugin module to load; repeat to load several, in order (default: the scenario's, else "
-                     "Padwatch beside simhost)")
-        ->allow_extra_args(false)
+    addSessionOptions(*play, options, noSupervise, "Config file (default: $XDG_CONFIG_HOME/simhost/config.cfg)");
+    play->add_option("--scenario", options.scenario, "Scenario whose pads, other cars, cvars and events to use")
         ->check(aPath);
-    play->add_option("--config", playOptions.config, "Config file (default: $XDG_CONFIG_HOME/simhost/config.cfg)")
-        ->check(aPath);
-    play->add_option("--scenario", playOptions.scenario, "Scenario whose pads, other cars, cvars and events to use")
-        ->check(aPath);
-    play->add_option("--script", playOptions.script,
+    play->add_option("--script", options.script,
                      "Scripted input (JSON steps); frames then advance by 1/60 s, and the session ends after the "
                      "last step's frame")
         ->check(aPath);
-    play->add_option("--screenshot", playOptions.screenshot, "Save the last frame (see --after) as PNG, then exit")
+    play->add_option("--screenshot", options.screenshot, "Save the last frame (see --after) as PNG, then exit")
         ->check(aPath);
-    play->add_option("--after", playOptions.after, "End at frame N (0 to 100000000), saving it with --screenshot")
+    play->add_option("--after", options.after, "End at frame N (0 to 100000000), saving it with --screenshot")
         ->check(within(0, 100000000));
-    play->add_flag("--watch", playOptions.watch,
+    play->add_flag("--watch", options.watch,
                    "Reload a plugin when its module file is rebuilt (loading it once a good build appears)");
-    play->add_option("--frames", playOptions.framesDir, "Render PNG frames of the view into DIR, as run does")
-        ->check(aPath);
-    play->add_option("--every", playOptions.every, "With --frames: render every Nth frame (1 to 1000000)")
-        ->capture_default_str()
-        ->check(within(1, 1000000));
-    play->add_option("--draw-log", playOptions.drawLog, "Write one JSON line per DrawString call to FILE")
-        ->check(aPath);
-    play->add_option("--console-log", playOptions.consoleLog, "Write every console line to FILE")->check(aPath);
-    play->add_flag("--no-supervise", noSupervise, noSuperviseHelp);
-    play->footer(R"(
+    play->footer(std::string(R"(
 Keys: W/S or up/down drive and brake, A/D or left/right steer, F2 the settings window
 (a tab per plugin), F3 the frame inspector (P pauses and resumes, . steps one frame),
 ` (backquote) the console: "NAME VALUE" sets a variable, "help" lists the commands
@@ -242,44 +242,58 @@ run it under xvfb-run where there is none.
 A session ends when the window is closed; with --script, after the last step's frame; with
 --after N, at frame N (--after without --script or --screenshot ends a session by itself too).
 A plugin that crashes leaves a line naming it, the callback and the frame.
-Exit status: 0 success, 1 a plugin did not load or no window could be opened, 2 bad arguments,
-scenario, script or config, 4 an output could not be written, 5 a plugin ended the process
-(exit(), _exit() or the like; --no-supervise plays in one process, where _exit() is not seen).)");
+)") + simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitPluginNotLoaded, simhost::exitBadInput,
+                               simhost::exitOutputFailed, simhost::exitPluginEndedProcess}));
+    return play;
+}
 #endif
 
-    std::vector<std::filesystem::path> infoPlugins;
+CLI::App* addInfo(CLI::App& app, std::vector<std::filesystem::path>& plugins) {
     CLI::App* info = app.add_subcommand("info", "Load modules, print their records and console variables, unload them");
-    info->add_option("--plugin", infoPlugins,
+    info->add_option("--plugin", plugins,
                      "Plugin module to load; repeat for several, in order (default: Padwatch beside simhost)")
         ->allow_extra_args(false)
         ->check(aPath);
-    info->footer(R"(
-Exit status: 0 success, 1 a plugin did not load, 2 bad arguments, 4 standard output could not
-be written, 5 a plugin ended the process.)");
+    info->footer("\n" +
+                 simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitPluginNotLoaded, simhost::exitBadInput,
+                                          simhost::exitOutputFailed, simhost::exitPluginEndedProcess}));
+    return info;
+}
+
+int runCommand(int argc, char** argv) {
+    CLI::App app{"simhost: runs a plugin module outside the game"};
+    app.require_subcommand(1);
+    // Options are spelt --name everywhere: on Windows too, "/path" is a path, not an option.
+    app.allow_windows_style_options(false);
     app.set_version_flag("--version", versionText());
 
-    // A session's status is only what it says it is when its process could not be ended early unseen.
-    const auto supervised = [&](const std::function<int()>& session) {
-        return noSupervise ? session() : simhost::superviseSession([&] { return checkStandardOutput(session()); });
-    };
+    bool noSupervise = false;
+    std::filesystem::path scenarioFile;
+    simhost::RunOptions runOptions;
+    addRun(app, scenarioFile, runOptions, noSupervise);
+    CheckCommand checkCommand;
+    CLI::App* check = addCheck(app, checkCommand);
+#if defined(SIMHOST_HAVE_PLAY)
+    simhost::PlayOptions playOptions;
+    CLI::App* play = addPlay(app, playOptions, noSupervise);
+#endif
+    std::vector<std::filesystem::path> infoPlugins;
+    CLI::App* info = addInfo(app, infoPlugins);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         return refuseArguments(app, error);
     }
+
+    // A session's status is only what it says it is when its process could not be ended early unseen.
+    const auto supervised = [&](const std::function<int()>& session) {
+        return noSupervise ? session() : simhost::superviseSession([&] { return checkStandardOutput(session()); });
+    };
     if (*info) return simhost::runInfo(simhost::pluginsToLoad(infoPlugins, {}), std::cout);
 #if defined(SIMHOST_HAVE_PLAY)
     if (*play) return supervised([&] { return simhost::runPlay(playOptions, std::cout, std::cerr); });
 #endif
-    if (*check) {
-        if (checkModule.has_value() == checkPlugin.has_value()) {
-            fmt::print(stderr, "check: expected one module, as MODULE or --plugin, found {}\n",
-                       checkModule ? "both" : "neither");
-            return simhost::exitBadInput;
-        }
-        checkOptions.timeout = std::chrono::milliseconds(std::llround(checkTimeout * 1000));
-        return simhost::runChecks(checkModule ? *checkModule : *checkPlugin, checkOptions, std::cout, std::cerr);
-    }
+    if (*check) return checkCommand.run(std::cout, std::cerr);
 #if defined(_WIN32)
     runOptions.progress = ::_isatty(::_fileno(stderr)) != 0;
 #else

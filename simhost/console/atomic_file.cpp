@@ -16,6 +16,8 @@
 #include <unistd.h>
 #endif
 
+#include "output/process_id.h"
+
 namespace simhost {
 
 namespace {
@@ -41,14 +43,6 @@ std::string temporaryPrefix(const std::filesystem::path& target, long pid) {
     return target.filename().string() + ".tmp." + std::to_string(pid) + ".";
 }
 
-long ownPid() {
-#if defined(_WIN32)
-    return static_cast<long>(::_getpid());
-#else
-    return static_cast<long>(::getpid());
-#endif
-}
-
 #if !defined(_WIN32)
 // The mode a newly created file gets here: read and write for all, less the umask. Read from
 // /proc rather than by setting the umask and back, which another thread could see half done.
@@ -70,7 +64,7 @@ mode_t newFileMode() {
 
 TemporaryFile createTemporaryBeside(const std::filesystem::path& target) {
     TemporaryFile made;
-    const std::string prefix = (target.parent_path() / temporaryPrefix(target, ownPid())).string();
+    const std::string prefix = (target.parent_path() / temporaryPrefix(target, processId())).string();
 #if defined(_WIN32)
     static unsigned counter = 0;
     for (int attempt = 0; attempt < 100 && made.file == nullptr; ++attempt) {

@@ -96,7 +96,7 @@ std::string ConfigStore::text() const {
         if (!lines[i].name.empty()) lastLine[lines[i].name] = i;
     }
     std::string out;
-    if (lines.empty()) out = std::string(header) + "\n";
+    if (lines.empty()) out.append(header).append("\n");
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
         if (!line.name.empty() && lastLine[line.name] == i) {

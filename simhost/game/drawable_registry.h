@@ -1,5 +1,6 @@
-// The frame drawables, in registration order. Each remembers which plugin
-// registered it so that an unload drops exactly that plugin's drawables.
+// The frame drawables, in their plugins' load order and, within a plugin, in
+// the order it registered them. Each remembers which plugin registered it so
+// that an unload drops exactly that plugin's drawables.
 #pragma once
 
 #include <deque>

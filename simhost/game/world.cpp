@@ -6,10 +6,7 @@ namespace simhost {
 
 std::vector<Pad> largePads() {
     std::vector<Pad> pads;
-    for (const Vector location : {Vector{3072, 4096, 73}, Vector{-3072, 4096, 73}, Vector{3584, 0, 73},
-                                  Vector{-3584, 0, 73}, Vector{3072, -4096, 73}, Vector{-3072, -4096, 73}}) {
-        pads.push_back(Pad{location});
-    }
+    for (const Vector location : largePadLocations) pads.push_back(Pad{location});
     return pads;
 }
 

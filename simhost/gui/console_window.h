@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host.h"
+#include "core/host.h"
 
 namespace simhost {
 

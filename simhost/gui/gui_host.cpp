@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "loader/crash_report.h"
+
 namespace simhost {
 
 namespace {
@@ -30,7 +32,7 @@ bool GuiHost::attach(LoadedPlugin& plugin) {
     BakkesMod::Plugin::PluginSettingsWindow* window = plugin.settingsWindow();
     if (window == nullptr) return false;
     std::string title;
-    const bool adopted = plugin.pluginScope().guard("settings page", [&] {
+    const bool adopted = plugin.pluginScope().guard(settingsPageCall, [&] {
         window->AdoptGuiContext(reinterpret_cast<std::uintptr_t>(guiContext));
         title = window->GetPanelTitle();
     });
@@ -69,7 +71,7 @@ void GuiHost::drawSettingsWindow(bool* open) {
                 if (ImGui::BeginTabItem(page.title.c_str())) {
                     page.contentOrigin = ImGui::GetCursorScreenPos();
                     page.itemWidth = ImGui::CalcItemWidth();
-                    page.plugin->pluginScope().guard("settings page", [&] { page.window->DrawSettingsPanel(); });
+                    page.plugin->pluginScope().guard(settingsPageCall, [&] { page.window->DrawSettingsPanel(); });
                     ImGui::EndTabItem();
                 }
             }
@@ -87,7 +89,7 @@ void GuiHost::drawPages() {
         if (ImGui::Begin(page.title.c_str())) {
             page.contentOrigin = ImGui::GetCursorScreenPos();
             page.itemWidth = ImGui::CalcItemWidth();
-            page.plugin->pluginScope().guard("settings page", [&] { page.window->DrawSettingsPanel(); });
+            page.plugin->pluginScope().guard(settingsPageCall, [&] { page.window->DrawSettingsPanel(); });
         }
         ImGui::End();
     }

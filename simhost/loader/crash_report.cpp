@@ -85,7 +85,7 @@ void writeCrashLine(int signal) {
     line << call.who << " crashed in its " << call.what;
     if (frameKnown) line << " at frame " << playingFrame;
     line << ": " << signalName(signal);
-    if (std::strcmp(call.what, "settings page") == 0) line << " (" << settingsPageCrashHint << ")";
+    if (std::strcmp(call.what, settingsPageCall) == 0) line << " (" << settingsPageCrashHint << ")";
     line << "\n";
     line.writeToStderr();
 }

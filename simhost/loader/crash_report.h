@@ -11,7 +11,9 @@
 
 namespace simhost {
 
-// Why a settings page crashes on its first draw, far more often than anything else.
+// The call name under which the host runs a settings page's code, and why such a call crashes,
+// far more often than anything else.
+inline constexpr const char* settingsPageCall = "settings page";
 inline constexpr const char* settingsPageCrashHint =
     "a settings page that did not adopt the host's GUI context in AdoptGuiContext is the usual cause";
 

@@ -58,16 +58,9 @@ LoadedPlugin::LoadedPlugin(std::filesystem::path path, DynamicLibrary library, c
 void LoadedPlugin::start() {
     // Each failure below unloads what was done so far before the refusal travels on.
     PluginInstance* shared = nullptr;
-    std::string failure;
     const std::string who = std::string("plugin ") + exportsRecord->className;
-    try {
-        const PluginCall running(who, "createInstance");
-        shared = exportsRecord->createInstance();
-    } catch (const std::exception& error) {
-        failure = fmt::format("createInstance threw: {}", error.what());
-    } catch (...) {
-        failure = "createInstance threw an exception that is not a std::exception";
-    }
+    std::string failure =
+        callPlugin(who, "createInstance", [&] { shared = exportsRecord->createInstance(); }).value_or("");
     if (failure.empty() && shared == nullptr) failure = "createInstance returned null, expected its instance pointer";
     if (failure.empty() && !*shared) failure = "createInstance returned an empty instance";
     if (!failure.empty()) {
@@ -80,14 +73,7 @@ void LoadedPlugin::start() {
     instance->varManager = std::make_shared<CVarManagerWrapper>(scope.get());
     instance->game = std::make_shared<GameWrapper>(scope.get());
 
-    try {
-        const PluginCall running(who, "onLoad");
-        instance->onLoad();
-    } catch (const std::exception& error) {
-        failure = fmt::format("onLoad threw: {}", error.what());
-    } catch (...) {
-        failure = "onLoad threw an exception that is not a std::exception";
-    }
+    failure = callPlugin(who, "onLoad", [&] { instance->onLoad(); }).value_or("");
     if (!failure.empty()) {
         unload();
         refuse(modulePath, failure);

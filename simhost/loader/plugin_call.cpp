@@ -78,14 +78,6 @@ void mirrorSessionInto(SessionMirror* shared) {
 
 SessionMirror* sessionMirror() { return mirror; }
 
-long processId() {
-#if defined(_WIN32)
-    return static_cast<long>(::_getpid());
-#else
-    return static_cast<long>(::getpid());
-#endif
-}
-
 PluginCall::PluginCall(std::string_view who, std::string_view what) noexcept : outer(running) {
     watchExits();
     running.active = true;

@@ -11,7 +11,12 @@
 #pragma once
 
 #include <csignal>
+#include <exception>
+#include <optional>
+#include <string>
 #include <string_view>
+
+#include "output/process_id.h"
 
 namespace simhost {
 
@@ -25,9 +30,6 @@ struct PluginCallRecord {
     char who[160] = {};  // "plugin Padwatch", or "module /path/libx.so" before its record is read
     char what[96] = {};  // "onLoad", "drawable", "hook Function ...", "static constructors"
 };
-
-// This process's id (async-signal-safe), to tell the host from a copy a plugin forked.
-long processId();
 
 // What a supervising parent reads once its child has ended, from memory the two share: the
 // child's innermost plugin call, the frame it was playing, whether the session finished, and
@@ -55,5 +57,24 @@ public:
 private:
     PluginCallRecord outer;
 };
+
+// Runs `call` as plugin code under a PluginCall. An exception escaping it is the one way plugin
+// faults are put into words: "WHAT threw: REASON".
+template <typename Call>
+std::optional<std::string> callPlugin(std::string_view who, std::string_view what, Call&& call) noexcept {
+    try {
+        try {
+            const PluginCall running(who, what);
+            call();
+            return std::nullopt;
+        } catch (const std::exception& error) {
+            return std::string(what) + " threw: " + error.what();
+        } catch (...) {
+            return std::string(what) + " threw: an exception that is not a std::exception";
+        }
+    } catch (...) {
+        return std::string("an exception escaped and no words for it could be made");
+    }
+}
 
 }  // namespace simhost

@@ -120,9 +120,9 @@ bool PluginScope::refusedLate(std::string_view call) {
     return true;
 }
 
-void PluginScope::reportEscape(std::string_view what, std::string_view reason) noexcept {
+void PluginScope::reportEscape(std::string_view escaped) noexcept {
     try {
-        host.console.error(fmt::format("plugin {}: {} threw: {}", echoed(name, 64), echoed(what), echoed(reason)));
+        host.console.error(fmt::format("plugin {}: {}", echoed(name, 64), echoed(escaped, 1000)));
     } catch (...) {
         // Nothing more can be said when even the error line cannot be written.
     }

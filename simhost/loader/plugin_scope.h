@@ -36,16 +36,9 @@ public:
     // Runs a call into the plugin; an escaping exception is logged and false returned.
     template <typename Call>
     bool guard(std::string_view what, Call&& call) noexcept {
-        try {
-            const PluginCall running(who, what);
-            call();
-            return true;
-        } catch (const std::exception& error) {
-            reportEscape(what, error.what());
-        } catch (...) {
-            reportEscape(what, "an exception that is not a std::exception");
-        }
-        return false;
+        const std::optional<std::string> escaped = callPlugin(who, what, std::forward<Call>(call));
+        if (escaped) reportEscape(*escaped);
+        return !escaped;
     }
 
     // From the plugin's onUnload on: registrations are refused with an error line, never an
@@ -78,7 +71,7 @@ private:
     void requireUsable(const char* handle) const;
     // True, with an error line naming the call, once the plugin is being unloaded.
     bool refusedLate(std::string_view call);
-    void reportEscape(std::string_view what, std::string_view reason) noexcept;
+    void reportEscape(std::string_view escaped) noexcept;
     void noteHookedName(const std::string& functionName);
     pluginsdk::runtime::CVar* handleFor(const std::shared_ptr<ConsoleVariable>& variable);
 

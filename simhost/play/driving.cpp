@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/world.h"
+
 namespace simhost {
 
 namespace {
@@ -38,8 +40,9 @@ void DrivenCar::update(const DriveControls& controls, double seconds) {
 }
 
 CameraPose DrivenCar::chaseCamera(float fov) const {
-    const Vector from{static_cast<float>(position.X - std::cos(heading) * 280.0),
-                      static_cast<float>(position.Y - std::sin(heading) * 280.0), position.Z + 110.0F};
+    const Vector from{static_cast<float>(position.X - std::cos(heading) * followCameraDistance),
+                      static_cast<float>(position.Y - std::sin(heading) * followCameraDistance),
+                      position.Z + static_cast<float>(followCameraHeight)};
     return CameraPose{from, aimAt(from, position), fov};
 }
 

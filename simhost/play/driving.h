@@ -23,7 +23,7 @@ public:
 
     Vector location() const { return position; }
     double speed() const { return velocity; }
-    // 280 behind along the heading and 110 up, looking at the car.
+    // Behind along the heading and up, as a following camera sits, looking at the car.
     CameraPose chaseCamera(float fov = 90.0F) const;
 
 private:

@@ -6,8 +6,8 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
-#include "canvas/draw_placement.h"
 #include "console/variable_listing.h"
+#include "game/draw_placement.h"
 #include "input/echo.h"
 
 namespace simhost {

@@ -13,7 +13,7 @@
 #include <imgui.h>
 
 #include "canvas/recording_canvas.h"
-#include "host.h"
+#include "core/host.h"
 
 namespace simhost {
 

@@ -5,8 +5,8 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
-#include "exit_status.h"
-#include "host.h"
+#include "core/exit_status.h"
+#include "core/host.h"
 #include "input/echo.h"
 #include "loader/crash_report.h"
 #include "loader/default_plugin.h"
@@ -14,8 +14,8 @@
 #include "output/output_paths.h"
 #include "play/play_script.h"
 #include "play/play_session.h"
-#include "scenario/run_logs.h"
-#include "scenario/run_outputs.h"
+#include "run/run_logs.h"
+#include "run/run_outputs.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 

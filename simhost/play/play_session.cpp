@@ -7,17 +7,16 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 #include <fontconfig/fontconfig.h>
-#include <stb/stb_image_write.h>
 
 #include <algorithm>
 #include <numbers>
 
-#include "exit_status.h"
+#include "core/exit_status.h"
 #include "input/echo.h"
 #include "render/drawlist_renderer.h"
 #include "render/scene_geometry.h"
-#include "scenario/frame_step.h"
-#include "scenario/run_outputs.h"
+#include "run/frame_step.h"
+#include "run/run_outputs.h"
 #if defined(SIMHOST_HAVE_PNG)
 #include "render/png_renderer.h"
 #endif
@@ -250,7 +249,8 @@ void PlaySession::render(std::ostream& out) {
     ImDrawList& background = *ImGui::GetBackgroundDrawList();
     drawScene(background, sceneGeometry(host.world(), canvas.pose(), canvas.screen()));
     drawCanvasText(background, canvas.calls(), canvasFont);
-    background.AddText(ImVec2(10, 8), IM_COL32(220, 220, 220, 255), "W/S drive  A/D steer  F2 settings  ` console");
+    background.AddText(ImVec2(10, 8), IM_COL32(220, 220, 220, 255),
+                       "W/S drive  A/D steer  F2 settings  F3 inspector  ` console");
     if (settingsOpen) {
         gui.drawSettingsWindow(&settingsOpen);
         if (!reportedLayout && !gui.pages().empty()) {
@@ -276,14 +276,16 @@ void PlaySession::render(std::ostream& out) {
 
 // The window's pixels as they are before the swap; OpenGL reads them bottom row first.
 std::optional<std::string> PlaySession::saveScreenshot(const std::filesystem::path& file) const {
-    std::vector<unsigned char> rgb(static_cast<std::size_t>(width) * height * 3);
+    const auto rowBytes = static_cast<std::size_t>(width) * 4;
+    std::vector<unsigned char> bottomUp(rowBytes * static_cast<std::size_t>(height));
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    stbi_flip_vertically_on_write(1);
-    if (stbi_write_png(file.string().c_str(), width, height, 3, rgb.data(), width * 3) == 0) {
-        return fmt::format("{}: cannot write the screenshot", file.string());
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bottomUp.data());
+    FrameImage image{width, height, static_cast<int>(rowBytes), std::vector<unsigned char>(bottomUp.size())};
+    for (int y = 0; y < height; ++y) {
+        std::copy_n(bottomUp.data() + static_cast<std::size_t>(height - 1 - y) * rowBytes, rowBytes,
+                    image.pixels.data() + static_cast<std::size_t>(y) * rowBytes);
     }
-    return std::nullopt;
+    return writeFramePng(image, file);
 }
 
 std::optional<std::size_t> PlaySession::lastFrame() const {

@@ -22,7 +22,7 @@
 #include "play/module_watcher.h"
 #include "play/play_command.h"
 #include "play/play_script.h"
-#include "scenario/run_logs.h"
+#include "run/run_logs.h"
 #include "scenario/scenario_player.h"
 
 struct SDL_Window;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "canvas/projection.h"
+
 namespace simhost {
 
 namespace {
@@ -31,16 +33,16 @@ void drawScene(ImDrawList& list, const std::vector<SceneLayer>& layers) {
 void drawCanvasText(ImDrawList& list, const std::vector<DrawCall>& calls, ImFont* font) {
     if (font == nullptr) font = ImGui::GetFont();
     for (const DrawCall& call : calls) {
-        const float height = 14.0F * call.scaleY;
+        const float height = textCellHeight * call.scaleY;
         const ImU32 color = packed(call.color);
         for (std::size_t i = 0; i < call.text.size(); ++i) {
             const char glyph[2] = {call.text[i], '\0'};
-            const ImVec2 cell(call.position.X + 8.0F * call.scaleX * static_cast<float>(i), call.position.Y);
+            const ImVec2 cell(call.position.X + textCellWidth * call.scaleX * static_cast<float>(i), call.position.Y);
             const float advance = font->CalcTextSizeA(height, 1e9F, 0.0F, glyph).x;
             const int first = list.VtxBuffer.Size;
             list.AddText(font, height, cell, color, glyph);
             // Stretch the glyph's vertices sideways so it fills its cell, as the canvas measured it.
-            const float stretch = advance > 0 ? 8.0F * call.scaleX / advance : 1.0F;
+            const float stretch = advance > 0 ? textCellWidth * call.scaleX / advance : 1.0F;
             for (int v = first; v < list.VtxBuffer.Size; ++v) {
                 list.VtxBuffer[v].pos.x = cell.x + (list.VtxBuffer[v].pos.x - cell.x) * stretch;
             }

@@ -1,5 +1,6 @@
 #include "render/png_renderer.h"
 
+#include "canvas/projection.h"
 #include "render/scene_geometry.h"
 
 #include <cerrno>
@@ -47,13 +48,13 @@ void drawLayer(cairo_t* cr, const SceneLayer& layer) {
 // Each character is stretched to fill its cell, so the picture shows the size the plugin asked for.
 void drawText(cairo_t* cr, const DrawCall& call) {
     cairo_select_font_face(cr, "monospace", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
-    cairo_set_font_size(cr, 14.0);
+    cairo_set_font_size(cr, textCellHeight);
     cairo_font_extents_t font;
     cairo_font_extents(cr, &font);
     cairo_text_extents_t glyph;
     cairo_text_extents(cr, "0", &glyph);
     const double stretchX = glyph.x_advance > 0 ? 8.0 / glyph.x_advance : 1.0;
-    const double stretchY = font.ascent + font.descent > 0 ? 14.0 / (font.ascent + font.descent) : 1.0;
+    const double stretchY = font.ascent + font.descent > 0 ? textCellHeight / (font.ascent + font.descent) : 1.0;
     cairo_set_source_rgba(cr, call.color.R / 255.0, call.color.G / 255.0, call.color.B / 255.0, call.color.A / 255.0);
     cairo_save(cr);
     cairo_translate(cr, call.position.X, call.position.Y);
@@ -63,15 +64,18 @@ void drawText(cairo_t* cr, const DrawCall& call) {
     cairo_restore(cr);
 }
 
-std::optional<std::string> writePng(cairo_surface_t* surface, const std::filesystem::path& file) {
-    const cairo_status_t status = cairo_surface_write_to_png(surface, file.c_str());
-    if (status != CAIRO_STATUS_SUCCESS) {
-        return fmt::format("cannot write {}: {}", file.string(), cairo_status_to_string(status));
-    }
-    return std::nullopt;
-}
-
 }  // namespace
+
+FrameImage imageOfSurface(cairo_surface_t* surface) {
+    cairo_surface_flush(surface);
+    FrameImage image;
+    image.width = cairo_image_surface_get_width(surface);
+    image.height = cairo_image_surface_get_height(surface);
+    image.stride = cairo_image_surface_get_stride(surface);
+    const unsigned char* data = cairo_image_surface_get_data(surface);
+    if (data != nullptr) image.pixels.assign(data, data + static_cast<std::size_t>(image.stride) * image.height);
+    return image;
+}
 
 FrameImage renderFrameImage(const World& world, const RecordingCanvas& canvas) {
     const ScreenSize screen = canvas.screen();
@@ -164,8 +168,7 @@ std::optional<std::string> writeContactSheet(const std::vector<std::filesystem::
             cairo_show_text(cr.get(), labels[i].c_str());
         }
     }
-    cairo_surface_flush(sheet.get());
-    return writePng(sheet.get(), file);
+    return writeFramePng(imageOfSurface(sheet.get()), file);
 }
 
 }  // namespace simhost

@@ -12,6 +12,8 @@
 #include "canvas/recording_canvas.h"
 #include "game/world.h"
 
+using cairo_surface_t = struct _cairo_surface;
+
 namespace simhost {
 
 // One rendered frame: 32-bit pixels, blue, green, red and an unused byte, row by row.
@@ -23,8 +25,11 @@ struct FrameImage {
 };
 
 FrameImage renderFrameImage(const World& world, const RecordingCanvas& canvas);
-// Returns an error description, or nothing when the file was written.
+// The one PNG encoder of the host (libpng at its fastest level), for frames, contact sheets,
+// screenshots and charts. Returns an error description, or nothing when the file was written.
 std::optional<std::string> writeFramePng(const FrameImage& image, const std::filesystem::path& file);
+// A cairo RGB24 image surface's pixels, as writeFramePng takes them.
+FrameImage imageOfSurface(cairo_surface_t* surface);
 std::optional<std::string> renderFramePng(const World& world, const RecordingCanvas& canvas,
                                           const std::filesystem::path& file);
 

@@ -10,55 +10,44 @@ constexpr std::size_t queueLength = 4;
 
 }  // namespace
 
-PngWriter::PngWriter() {
+PngWriter::PngWriter() : queue(queueLength) {
     const unsigned cores = std::max(1U, std::thread::hardware_concurrency());
     for (unsigned i = 0; i < cores; ++i) workers.emplace_back([this] { writeQueued(); });
 }
 
 PngWriter::~PngWriter() { finish(); }
 
+std::optional<std::string> PngWriter::firstFailure() {
+    const std::lock_guard<std::mutex> held(failureLock);
+    return failure;
+}
+
 void PngWriter::writeQueued() {
-    for (;;) {
-        std::pair<FrameImage, std::filesystem::path> next;
-        {
-            std::unique_lock<std::mutex> held(lock);
-            changed.wait(held, [&] { return !queue.empty() || closing; });
-            if (queue.empty()) return;
-            next = std::move(queue.front());
-            queue.pop_front();
-        }
-        changed.notify_all();
-        if (auto problem = writeFramePng(next.first, next.second)) {
-            const std::lock_guard<std::mutex> held(lock);
-            if (!failure) failure = std::move(problem);
-            queue.clear();
-            closing = true;
-            changed.notify_all();
+    while (auto next = queue.pop()) {
+        if (auto problem = writeFramePng(next->first, next->second)) {
+            {
+                const std::lock_guard<std::mutex> held(failureLock);
+                if (!failure) failure = std::move(problem);
+            }
+            queue.abandon();
             return;
         }
     }
 }
 
 std::optional<std::string> PngWriter::add(FrameImage image, std::filesystem::path file) {
-    std::unique_lock<std::mutex> held(lock);
-    changed.wait(held, [&] { return queue.size() < queueLength || failure; });
-    if (failure) return failure;
-    queue.emplace_back(std::move(image), std::move(file));
-    held.unlock();
-    changed.notify_all();
+    if (auto failed = firstFailure()) return failed;
+    std::pair<FrameImage, std::filesystem::path> item(std::move(image), std::move(file));
+    if (!queue.push(item)) return firstFailure();
     return std::nullopt;
 }
 
 std::optional<std::string> PngWriter::finish() {
-    {
-        const std::lock_guard<std::mutex> held(lock);
-        closing = true;
-    }
-    changed.notify_all();
+    queue.close();
     for (std::thread& worker : workers) {
         if (worker.joinable()) worker.join();
     }
-    return failure;
+    return firstFailure();
 }
 
 }  // namespace simhost

@@ -4,8 +4,6 @@
 // writing.
 #pragma once
 
-#include <condition_variable>
-#include <deque>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -14,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "render/bounded_queue.h"
 #include "render/png_renderer.h"
 
 namespace simhost {
@@ -32,12 +31,11 @@ public:
 
 private:
     void writeQueued();
+    std::optional<std::string> firstFailure();
 
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<std::pair<FrameImage, std::filesystem::path>> queue;
-    bool closing = false;
-    std::optional<std::string> failure;
+    BoundedQueue<std::pair<FrameImage, std::filesystem::path>> queue;
+    std::mutex failureLock;
+    std::optional<std::string> failure;  // the first, under failureLock
     std::vector<std::thread> workers;
 };
 

@@ -11,49 +11,30 @@ namespace {
 
 constexpr double nearPlane = 10.0;
 
-struct CameraPoint {
-    double depth;
-    double across;
-    double upward;
-};
-
-CameraPoint toCamera(const Projector& view, Vector v) {
-    const Direction d{static_cast<double>(v.X) - view.camera.location.X,
-                      static_cast<double>(v.Y) - view.camera.location.Y,
-                      static_cast<double>(v.Z) - view.camera.location.Z};
-    auto dot = [](Direction a, Direction b) { return a.x * b.x + a.y * b.y + a.z * b.z; };
-    return {dot(d, view.basis.forward), dot(d, view.basis.right), dot(d, view.basis.up)};
-}
-
-Vector2F toScreen(const Projector& view, CameraPoint p) {
-    return Vector2F{static_cast<float>(view.screen.width / 2.0 + view.focal * p.across / p.depth),
-                    static_cast<float>(view.screen.height / 2.0 - view.focal * p.upward / p.depth)};
-}
-
 CameraPoint onNearPlane(const CameraPoint& a, const CameraPoint& b) {
     const double f = (nearPlane - a.depth) / (b.depth - a.depth);
     return {nearPlane, a.across + (b.across - a.across) * f, a.upward + (b.upward - a.upward) * f};
 }
 
 std::optional<std::pair<Vector2F, Vector2F>> clippedSegment(const Projector& view, Vector a, Vector b) {
-    CameraPoint p = toCamera(view, a);
-    CameraPoint q = toCamera(view, b);
+    CameraPoint p = view.toCamera(a);
+    CameraPoint q = view.toCamera(b);
     if (p.depth < nearPlane && q.depth < nearPlane) return std::nullopt;
     if (p.depth < nearPlane) p = onNearPlane(p, q);
     if (q.depth < nearPlane) q = onNearPlane(q, p);
-    return std::make_pair(toScreen(view, p), toScreen(view, q));
+    return std::make_pair(view.toScreen(p), view.toScreen(q));
 }
 
 // A convex polygon clipped against the near plane; convex it stays, so renderers may fill it as such.
 std::optional<std::vector<Vector2F>> clippedPolygon(const Projector& view, const std::vector<Vector>& corners) {
     std::vector<CameraPoint> in;
-    for (const Vector& corner : corners) in.push_back(toCamera(view, corner));
+    for (const Vector& corner : corners) in.push_back(view.toCamera(corner));
     std::vector<Vector2F> kept;
     for (std::size_t i = 0; i < in.size(); ++i) {
         const CameraPoint& a = in[i];
         const CameraPoint& b = in[(i + 1) % in.size()];
-        if (a.depth >= nearPlane) kept.push_back(toScreen(view, a));
-        if ((a.depth >= nearPlane) != (b.depth >= nearPlane)) kept.push_back(toScreen(view, onNearPlane(a, b)));
+        if (a.depth >= nearPlane) kept.push_back(view.toScreen(a));
+        if ((a.depth >= nearPlane) != (b.depth >= nearPlane)) kept.push_back(view.toScreen(onNearPlane(a, b)));
     }
     if (kept.size() < 3) return std::nullopt;
     return kept;

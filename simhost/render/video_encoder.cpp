@@ -212,7 +212,7 @@ std::unique_ptr<VideoEncoder> VideoEncoder::open(const std::filesystem::path& fi
     return std::unique_ptr<VideoEncoder>(new VideoEncoder(std::move(codec)));
 }
 
-VideoEncoder::VideoEncoder(std::unique_ptr<Codec> made) : codec(std::move(made)) {}
+VideoEncoder::VideoEncoder(std::unique_ptr<Codec> made) : codec(std::move(made)), queue(queueLength) {}
 
 std::optional<std::string> VideoEncoder::begin() {
     Codec& c = *codec;
@@ -245,54 +245,46 @@ std::optional<std::string> VideoEncoder::begin() {
 VideoEncoder::~VideoEncoder() { finish(); }
 
 void VideoEncoder::encodeQueued() {
-    for (;;) {
-        AVFrame* frame = nullptr;
-        {
-            std::unique_lock<std::mutex> held(lock);
-            changed.wait(held, [&] { return !queue.empty() || closing; });
-            if (queue.empty()) return;
-            frame = queue.front();
-            queue.pop_front();
-        }
-        changed.notify_all();
+    while (auto next = queue.pop()) {
+        AVFrame* frame = *next;
         auto problem = codec->send(frame);
         av_frame_free(&frame);
         if (problem) {
-            const std::lock_guard<std::mutex> held(lock);
-            if (!failure) failure = std::move(problem);
-            for (AVFrame* waiting : queue) av_frame_free(&waiting);
-            queue.clear();
-            closing = true;
-            changed.notify_all();
+            {
+                const std::lock_guard<std::mutex> held(failureLock);
+                if (!failure) failure = std::move(problem);
+            }
+            for (AVFrame* waiting : queue.abandon()) av_frame_free(&waiting);
             return;
         }
     }
 }
 
+bool VideoEncoder::failed() {
+    const std::lock_guard<std::mutex> held(failureLock);
+    return failure.has_value();
+}
+
 bool VideoEncoder::add(const FrameImage& image) {
+    if (failed()) return false;
     // Converted here, on the caller's thread, while the encoder works on the frames before it.
     AVFrame* frame = codec->convert(image);
-    std::unique_lock<std::mutex> held(lock);
-    if (frame == nullptr && !failure) failure = fmt::format("{}: out of memory", codec->file.string());
-    changed.wait(held, [&] { return queue.size() < queueLength || failure; });
-    if (failure) {
+    if (frame == nullptr) {
+        const std::lock_guard<std::mutex> held(failureLock);
+        if (!failure) failure = fmt::format("{}: out of memory for a frame", codec->file.string());
+        return false;
+    }
+    if (!queue.push(frame)) {
         av_frame_free(&frame);
         return false;
     }
-    queue.push_back(frame);
-    held.unlock();
-    changed.notify_all();
     return true;
 }
 
 std::optional<std::string> VideoEncoder::finish() {
-    {
-        const std::lock_guard<std::mutex> held(lock);
-        if (finished) return failure;
-        finished = true;
-        closing = true;
-    }
-    changed.notify_all();
+    if (finished) return failure;
+    finished = true;
+    queue.close();
     if (worker.joinable()) worker.join();
     if (!failure && codec->headerWritten) failure = codec->send(nullptr);  // the frames the codec still holds
     if (codec->headerWritten) {

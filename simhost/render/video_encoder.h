@@ -7,9 +7,7 @@
 // the encoder works.
 #pragma once
 
-#include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -17,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "render/bounded_queue.h"
 #include "render/png_renderer.h"
 
 struct AVFrame;
@@ -62,14 +61,13 @@ private:
     struct Codec;
     explicit VideoEncoder(std::unique_ptr<Codec> codec);
     void encodeQueued();
+    bool failed();
 
     std::unique_ptr<Codec> codec;
-    std::mutex lock;
-    std::condition_variable changed;
-    std::deque<AVFrame*> queue;  // converted, waiting for the encoder
-    bool closing = false;
-    bool finished = false;
-    std::optional<std::string> failure;  // the first, under `lock`
+    BoundedQueue<AVFrame*> queue;  // converted, waiting for the encoder
+    std::mutex failureLock;
+    std::optional<std::string> failure;  // the first, under failureLock
+    bool finished = false;               // the caller's thread only
     std::thread worker;
 };
 

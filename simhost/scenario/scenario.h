@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "canvas/projection.h"
+#include "game/world.h"
 #include "pluginsdk/value_types.h"
 
 namespace simhost {
@@ -34,15 +35,15 @@ struct CameraKeyframe {
 
 struct FollowCamera {
     std::string car;
-    double distance = 280.0;
-    double height = 110.0;
+    double distance = followCameraDistance;
+    double height = followCameraHeight;
     float fov = 90.0F;
 };
 
 struct PadScript {
     Vector location;
-    float radius = 208.0F;
-    float respawn = 10.0F;
+    float radius = padPickupRadius;
+    float respawn = padRespawnSeconds;
 };
 
 enum class EventType { Pickup, Replay, Reset, Hook, Console, GameState };

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "frame.h"
+#include "core/frame.h"
 #include "scenario/scene_motion.h"
 
 namespace simhost {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "canvas/recording_canvas.h"
-#include "host.h"
+#include "core/host.h"
 #include "scenario/scenario.h"
 
 namespace simhost {

@@ -12,7 +12,7 @@
 #include <unistd.h>
 
 #include "input/input_error.h"
-#include "scenario/expected_draws.h"
+#include "run/expected_draws.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 
 #include "canvas/recording_canvas.h"
-#include "frame.h"
+#include "core/frame.h"
+#include "core/host.h"
 #include "gui/gui_host.h"
-#include "host.h"
 #include "loader/dynamic_library.h"
 #include "plugin/Padwatch.h"
 

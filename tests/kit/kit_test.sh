@@ -48,10 +48,14 @@ case $mode in
                 usr/include/pluginsdk/pluginsdk.h usr/include/pluginsdk/imgui_settings_window.h \
                 usr/share/pluginsdk/plugin_base.cpp usr/lib/cmake/pluginsdk/pluginsdkConfig.cmake \
                 usr/lib/cmake/pluginsdk/pluginsdkConfigVersion.cmake usr/lib/pkgconfig/pluginsdk.pc \
-                usr/lib/simhost/libPadwatch.so; do
+                usr/lib/simhost/libPadwatch.so usr/share/doc/simhost/copyright; do
       grep -q " \./$file\( \|$\)" "$work/contents" || { echo "the package has no /$file"; cat "$work/contents"; exit 1; }
     done
     dpkg-deb -x "$deb" "$work/root"
+    # Nothing in the package points into the tree it was built in.
+    if grep -rlF "$source/" "$work/root/usr/lib" "$work/root/usr/bin" >"$work/tree-paths"; then
+      echo "built-tree paths in:"; cat "$work/tree-paths"; exit 1
+    fi
     build_with_cmake "$work/root/usr"
     try_module "$work/root/usr/bin/simhost" "$work/example/libhello_overlay.so"
     ;;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "canvas/recording_canvas.h"
-#include "frame.h"
-#include "host.h"
+#include "core/frame.h"
+#include "core/host.h"
 #include "plugin/Padwatch.h"
 
 namespace testsupport {

@@ -61,14 +61,16 @@ using PluginInstance = std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin>;
 
 // The record a module exports under the plain name `exports`. Its layout is
 // binding: 64 bytes, little-endian, 8-byte pointers, NUL-terminated texts.
+// Every text must be non-null: the host refuses a record with a null one, naming the field.
 struct PluginExportRecord {
     std::int32_t apiVersion;  // must equal PLUGINSDK_API_VERSION
     std::int32_t padding0;
-    const char* sourceFile;  // compile-time path of the file defining the record
-    const char* className;
-    const char* displayName;
-    const char* versionText;
-    std::uint32_t typeFlags;
+    const char* sourceFile;   // compile-time path of the file defining the record
+    const char* className;    // the plugin's name everywhere: logs, commands; one plugin per name is loaded
+    const char* displayName;  // what a person reads
+    const char* versionText;  // "MAJOR.MINOR.PATCH.BUILD"
+    std::uint32_t typeFlags;  // the kinds of plugin the module declares, for loaders that sort by them;
+                              // this host reads none of its bits
     std::uint32_t padding1;
     // Returns the address of the module's own owning pointer, the same on every
     // call; the pointed-to object is created on the first call.

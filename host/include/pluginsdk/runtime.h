@@ -40,7 +40,7 @@ protected:
     ~Server() = default;
 };
 
-// The camera the player looks through. The host has one, alive while any plugin is loaded.
+// The camera the player looks through (its lifetime: CameraWrapper in wrappers/camera.h).
 class Camera {
 public:
     virtual Vector location() const = 0;
@@ -64,9 +64,10 @@ protected:
     ~Canvas() = default;
 };
 
-// One console variable. Values are text; the typed reads parse it. A variable lives as long as the
-// plugin that registered it: another plugin's pointer to it (from findCvar) keeps answering with the
-// last value after that, but the console and findCvar no longer reach it.
+// One console variable. Values are text; the typed reads parse it. The variable is registered while
+// the plugin that registered it is loaded; a pointer to it lasts as long as the plugin holding it,
+// and when the registering plugin unloads first it answers with the last value, out of the console's
+// and findCvar's reach.
 class CVar {
 public:
     virtual bool boolValue() const = 0;

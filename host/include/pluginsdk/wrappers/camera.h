@@ -1,6 +1,7 @@
-// The active camera. Meant for the host call that produced it; the host's one
-// camera outlives every call, so a handle kept longer reads the camera as it is
-// when it is used. An empty handle throws std::logic_error.
+// The active camera. The host has one camera, alive while the plugin is loaded:
+// a handle kept past the call that produced it reads the camera as it is when
+// it is used. An empty handle, or one used once the plugin is unloaded or from
+// another thread than the host's, throws std::logic_error.
 #pragma once
 
 #include "pluginsdk/export.h"

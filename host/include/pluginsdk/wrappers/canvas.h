@@ -21,6 +21,8 @@ public:
     // Size in pixels of text drawn at the given scales: an 8x14 pixel cell per character at scale 1.
     Vector2F GetStringSize(std::string text, float scaleX, float scaleY) const;
 
+    // Each drawable call starts on a canvas in white (255, 255, 255, 255) at (0, 0), whatever the
+    // drawable before it left.
     void SetColor(LinearColor color);     // channels 0 to 255; used by the next DrawString
     void SetPosition(Vector2F position);  // top-left corner of the next DrawString
     void DrawString(std::string text, float scaleX, float scaleY);

@@ -31,7 +31,9 @@ public:
     std::string getStringValue() const;  // the value's text: "1.5", "#FF3030FF", or any text
     LinearColor getColorValue() const;   // channels 0 to 255
 
-    // Writes are clamped to the bounds the variable was registered with.
+    // Writes are clamped to the bounds the variable was registered with. A write of another kind
+    // than the variable's (a number into a colour) stores that value's text all the same; the
+    // typed reads then parse it (a colour read of "1.5" gives 0, 0, 0, 0).
     void setValue(int value);
     void setValue(float value);
     void setValue(LinearColor value);  // reads back exactly as written
@@ -49,7 +51,8 @@ class PLUGINSDK_API CVarManagerWrapper {
 public:
     explicit CVarManagerWrapper(pluginsdk::runtime::CVarManager* manager);
 
-    // Creates the variable, or returns the existing one of that name. A saved
+    // Creates the variable, or returns the existing one of that name (a second registration with
+    // another default or bounds keeps the first, with an error line). A saved
     // value of a persisted variable is applied here. A name must be 1 to 64
     // letters, digits and '_' (so that the console and the config read it back
     // as this variable); another name is refused with an error line and the

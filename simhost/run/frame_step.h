@@ -14,7 +14,7 @@
 #include <ostream>
 
 #include "canvas/recording_canvas.h"
-#include "scenario/run_logs.h"
+#include "run/run_logs.h"
 #include "scenario/scenario_player.h"
 
 namespace simhost {

@@ -1,4 +1,4 @@
-#include "scenario/error_echo.h"
+#include "run/error_echo.h"
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>

@@ -8,9 +8,9 @@
 #include <optional>
 #include <ostream>
 
-#include "host.h"
+#include "core/host.h"
 #include "output/output_log.h"
-#include "scenario/error_echo.h"
+#include "run/error_echo.h"
 
 namespace simhost {
 

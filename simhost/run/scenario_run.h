@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <ostream>
 
-#include "scenario/run_options.h"
+#include "run/run_options.h"
 
 namespace simhost {
 

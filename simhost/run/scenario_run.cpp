@@ -1,4 +1,4 @@
-#include "scenario/scenario_run.h"
+#include "run/scenario_run.h"
 
 #include <cstdio>
 #include <new>
@@ -6,21 +6,21 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
-#include "exit_status.h"
-#include "host.h"
+#include "core/exit_status.h"
+#include "core/host.h"
 #include "input/echo.h"
 #include "input/input_error.h"
 #include "loader/crash_report.h"
 #include "loader/default_plugin.h"
 #include "output/output_paths.h"
-#include "scenario/error_echo.h"
-#include "scenario/expected_draws.h"
-#include "scenario/expected_update.h"
-#include "scenario/frame_step.h"
-#include "scenario/run_outputs.h"
-#include "scenario/run_summary.h"
+#include "run/error_echo.h"
+#include "run/expected_draws.h"
+#include "run/expected_update.h"
+#include "run/frame_step.h"
+#include "run/run_outputs.h"
+#include "run/run_summary.h"
 #if defined(SIMHOST_HAVE_PNG)
-#include "scenario/timeline.h"
+#include "run/timeline.h"
 #endif
 #if defined(SIMHOST_HAVE_VIDEO)
 #include "render/video_encoder.h"
@@ -76,6 +76,12 @@ std::optional<std::string> optionProblem(const RunOptions& options) {
     if (options.timeline) return "--timeline: this build of simhost draws no charts (it has no cairo)";
 #endif
     return std::nullopt;
+}
+
+// Game time as a person reads it: to the millisecond, or in powers of ten for a duration of more
+// than a billion seconds (a scenario may ask for 1e300 seconds at a tiny frame rate).
+std::string secondsText(double seconds) {
+    return seconds < 1e9 ? fmt::format("{:.3f}", seconds) : fmt::format("{:.6g}", seconds);
 }
 
 // What the scenario asks of an output that the output cannot give: a video too large or at a rate
@@ -266,8 +272,8 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         }
     }
 #endif
-    fmt::print(out, "{}: {} frames at {:g} fps, {:.3f} s of game time\n", terminalLine(scenarioFile.string()), frames,
-               scenario.fps, scenario.duration);
+    fmt::print(out, "{}: {} frames at {:g} fps, {} s of game time\n", terminalLine(scenarioFile.string()), frames,
+               scenario.fps, secondsText(scenario.duration));
     summary.print(out, host.world());
     out.flush();
     std::fflush(stdout);

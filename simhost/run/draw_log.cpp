@@ -1,4 +1,4 @@
-#include "scenario/draw_log.h"
+#include "run/draw_log.h"
 
 #include <cmath>
 #include <iterator>

@@ -1,13 +1,6 @@
-// `run --timeline FILE.png|.svg`: one chart of a run over its game time, made
-// of what the host itself knows. A row per arena pad shows when the pad was
-// away (taken, not yet respawned) and when something was drawn centred on it;
-// a row per plugin shows when it drew at all; the scenario's events and the
-// world's pickups are marked on the time axis. No plugin's rules are in it:
-// why a plugin did not draw is the plugin's to say.
-//
-// What it keeps is bounded by the chart's pixels, not by the run: a column of
-// states per pixel of the plot, at most `maxPadRows` pad rows (the rest are
-// counted in a "+N more pads" row), and per column a mark per kind of event.
+// The timeline chart drawn: rows of coloured runs over a run's game time, the
+// marks on its time axis and a legend, as PNG or SVG (cairo). What goes into
+// it is recorded by run/timeline.h; this file knows only how it looks.
 #pragma once
 
 #include <array>
@@ -16,10 +9,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-#include "canvas/recording_canvas.h"
-#include "game/world.h"
-#include "scenario/scenario.h"
 
 namespace simhost {
 
@@ -57,34 +46,25 @@ inline constexpr std::array<MarkStyle, 5> markStyles = {{{0x3CC864, "pickup"},
                                                          {0xC0C0C0, "game state"},
                                                          {0xE0D040, "hook"}}};
 
-class Timeline {
-public:
-    explicit Timeline(const Scenario& scenario);
-
-    // Frame k as it was drawn, after its events and pickups.
-    void record(std::size_t frame, double t, const RecordingCanvas& canvas, const World& world);
-    // The chart, as PNG or SVG by the file's extension. The reason when it cannot be drawn or written.
-    std::optional<std::string> write(const std::filesystem::path& file, const std::vector<std::string>& plugins) const;
-
-    static bool supported(const std::filesystem::path& file);  // ".png" or ".svg"
-
-private:
-    struct Column {
-        std::vector<unsigned char> pads;  // a bit per PadState seen in this column, for the shown pads
-        std::vector<std::string> drawers;
-        unsigned char marks = 0;  // a bit per Mark
-    };
-
-    std::size_t columnOf(double t) const;
-    void mark(double t, Mark kind);
-
-    const Scenario& scenario;
-    TimelineLayout layout;
-    std::vector<Column> columns;
-    std::vector<double> seenAvailableAt;  // per shown pad, to see the world's own pickups
-    std::size_t nextEvent = 0;
-    std::vector<std::size_t> eventsByTime;
-    std::size_t padCount = 0;  // in the world
+// One pixel column of the plot: what it saw.
+struct TimelineColumn {
+    std::vector<unsigned char> pads;  // a bit per PadState seen in this column, for the shown pads
+    std::vector<std::string> drawers;
+    unsigned char marks = 0;  // a bit per Mark
 };
+
+// Everything the chart shows.
+struct TimelineData {
+    std::string title;      // the scenario's file name; any bytes (drawn escaped)
+    double duration = 1.0;  // seconds the time axis spans
+    double fps = 60.0;
+    std::size_t padCount = 0;             // in the world; at most maxPadRows of them have rows
+    std::vector<TimelineColumn> columns;  // TimelineLayout::plotWidth of them
+};
+
+// Draws the chart, as PNG or SVG by the file's extension, with a row per plugin in `plugins`. The
+// reason when it cannot be drawn or written.
+std::optional<std::string> writeTimelineChart(const std::filesystem::path& file, const TimelineData& data,
+                                              const std::vector<std::string>& plugins);
 
 }  // namespace simhost

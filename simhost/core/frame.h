@@ -3,7 +3,7 @@
 #pragma once
 
 #include "canvas/recording_canvas.h"
-#include "host.h"
+#include "core/host.h"
 
 namespace simhost {
 

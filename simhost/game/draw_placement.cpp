@@ -1,4 +1,4 @@
-#include "canvas/draw_placement.h"
+#include "game/draw_placement.h"
 
 #include <cmath>
 

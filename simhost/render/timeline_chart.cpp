@@ -1,17 +1,16 @@
-#include "scenario/timeline.h"
+#include "render/timeline_chart.h"
 
 #include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
-#include <numeric>
 
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fmt/format.h>
 
-#include "canvas/draw_placement.h"
 #include "input/echo.h"
+#include "render/png_renderer.h"
 
 namespace simhost {
 
@@ -27,23 +26,6 @@ PadState shown(unsigned char seen) {
         if (seen & (1U << static_cast<unsigned>(state))) return state;
     }
     return PadState::Available;
-}
-
-Mark markOf(EventType type) {
-    switch (type) {
-        case EventType::Pickup:
-            return Mark::Pickup;
-        case EventType::Reset:
-        case EventType::Replay:
-            return Mark::ResetOrReplay;
-        case EventType::Console:
-            return Mark::Console;
-        case EventType::GameState:
-            return Mark::GameState;
-        case EventType::Hook:
-            break;
-    }
-    return Mark::Hook;
 }
 
 // Text cairo can draw: a file name or a plugin's class name may hold any bytes, and cairo stops
@@ -66,71 +48,12 @@ void fillRuns(cairo_t* cr, std::size_t row, std::size_t columns, const std::func
 
 }  // namespace
 
-bool Timeline::supported(const std::filesystem::path& file) {
-    return file.extension() == ".png" || file.extension() == ".svg";
-}
-
-Timeline::Timeline(const Scenario& scenario)
-    : scenario(scenario), columns(TimelineLayout::plotWidth), eventsByTime(scenario.events.size()) {
-    layout.duration = std::max(scenario.duration, 1e-9);
-    std::iota(eventsByTime.begin(), eventsByTime.end(), std::size_t{0});
-    std::stable_sort(eventsByTime.begin(), eventsByTime.end(),
-                     [&](std::size_t a, std::size_t b) { return scenario.events[a].t < scenario.events[b].t; });
-}
-
-std::size_t Timeline::columnOf(double t) const {
-    const auto x = static_cast<std::size_t>(std::max(0, layout.xOf(t) - TimelineLayout::left));
-    return std::min(x, columns.size() - 1);
-}
-
-void Timeline::mark(double t, Mark kind) {
-    columns[columnOf(std::clamp(t, 0.0, scenario.duration))].marks |=
-        static_cast<unsigned char>(1U << static_cast<unsigned>(kind));
-}
-
-void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, const World& world) {
-    if (padCount == 0) {
-        padCount = world.pads.size();
-        seenAvailableAt.assign(padCount, 0.0);
-    }
-    // The scenario's events fired by now, as the frame fired them.
-    for (; nextEvent < eventsByTime.size() && scenario.events[eventsByTime[nextEvent]].t <= t; ++nextEvent) {
-        const ScenarioEvent& event = scenario.events[eventsByTime[nextEvent]];
-        mark(event.t, markOf(event.type));
-    }
-    // The world's own pickups: a pad that went away again.
-    for (std::size_t i = 0; i < padCount; ++i) {
-        const Pad& pad = world.pads[i];
-        if (pad.availableAt != seenAvailableAt[i]) {
-            seenAvailableAt[i] = pad.availableAt;
-            mark(pad.availableAt - pad.respawn, Mark::Pickup);
-        }
-    }
-    const std::size_t rows = std::min(padCount, maxPadRows);
-    Column& column = columns[columnOf(t)];
-    column.pads.resize(rows, 0);
-    std::vector<bool> drawnOver(rows, false);
-    for (const DrawCall& call : canvas.calls()) {
-        if (const auto pad = padUnder(call, canvas, world); pad && *pad < rows) drawnOver[*pad] = true;
-        if (std::find(column.drawers.begin(), column.drawers.end(), call.plugin) == column.drawers.end()) {
-            column.drawers.push_back(call.plugin);
-        }
-    }
-    for (std::size_t i = 0; i < rows; ++i) {
-        PadState state = PadState::Available;
-        if (drawnOver[i]) {
-            state = PadState::Drawn;
-        } else if (!world.gameStatePresent) {
-            state = PadState::NoGameState;
-        } else if (world.pads[i].availableAt > t) {
-            state = PadState::Away;
-        }
-        column.pads[i] |= static_cast<unsigned char>(1U << static_cast<unsigned>(state));
-    }
-}
-
-std::optional<std::string> Timeline::write(const std::filesystem::path& file,
-                                           const std::vector<std::string>& plugins) const {
+std::optional<std::string> writeTimelineChart(const std::filesystem::path& file, const TimelineData& data,
+                                              const std::vector<std::string>& plugins) {
+    TimelineLayout layout;
+    layout.duration = data.duration;
+    const std::vector<TimelineColumn>& columns = data.columns;
+    const std::size_t padCount = data.padCount;
     const std::size_t padRows = std::min(padCount, maxPadRows);
     const bool morePads = padCount > padRows;
     const std::size_t rows = padRows + (morePads ? 1 : 0) + plugins.size();
@@ -149,8 +72,7 @@ std::optional<std::string> Timeline::write(const std::filesystem::path& file,
     setColour(cr, 0xFFFFFF);
     cairo_set_font_size(cr, 18);
     cairo_move_to(cr, 20, 32);
-    const std::string title = fmt::format("{}: {:g} s at {:g} fps", drawable(scenario.file.filename().string()),
-                                          scenario.duration, scenario.fps);
+    const std::string title = fmt::format("{}: {:g} s at {:g} fps", drawable(data.title), data.duration, data.fps);
     cairo_show_text(cr, title.c_str());
 
     cairo_set_font_size(cr, 13);
@@ -183,8 +105,8 @@ std::optional<std::string> Timeline::write(const std::filesystem::path& file,
     cairo_move_to(cr, TimelineLayout::left, axis + 0.5);
     cairo_line_to(cr, TimelineLayout::left + TimelineLayout::plotWidth, axis + 0.5);
     cairo_stroke(cr);
-    const double step = std::max(1.0, std::ceil(scenario.duration / 30.0));
-    for (int tick = 0; tick * step <= scenario.duration + 1e-9 && tick <= 30; ++tick) {
+    const double step = std::max(1.0, std::ceil(data.duration / 30.0));
+    for (int tick = 0; tick * step <= data.duration + 1e-9 && tick <= 30; ++tick) {
         const double s = tick * step;
         const int x = layout.xOf(s);
         cairo_move_to(cr, x + 0.5, axis);
@@ -228,14 +150,7 @@ std::optional<std::string> Timeline::write(const std::filesystem::path& file,
     if (const cairo_status_t status = cairo_status(cr); status != CAIRO_STATUS_SUCCESS) {
         return fmt::format("{}: the chart could not be drawn: {}", file.string(), cairo_status_to_string(status));
     }
-    cairo_surface_flush(surface.get());
-    if (!svg) {
-        const cairo_status_t status = cairo_surface_write_to_png(surface.get(), file.c_str());
-        if (status != CAIRO_STATUS_SUCCESS) {
-            return fmt::format("{}: cannot be written: {}", file.string(), cairo_status_to_string(status));
-        }
-        return std::nullopt;
-    }
+    if (!svg) return writeFramePng(imageOfSurface(surface.get()), file);
     context.reset();
     cairo_surface_finish(surface.get());
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {

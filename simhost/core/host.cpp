@@ -1,11 +1,11 @@
-#include "host.h"
+#include "core/host.h"
 
 #include <algorithm>
 
 #include <fmt/format.h>
 
 #include "console/command_line.h"
-#include "host_commands.h"
+#include "core/host_commands.h"
 #include "input/echo.h"
 
 namespace simhost {

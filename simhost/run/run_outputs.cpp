@@ -1,4 +1,4 @@
-#include "scenario/run_outputs.h"
+#include "run/run_outputs.h"
 
 #include <algorithm>
 #include <fstream>
@@ -59,6 +59,12 @@ RunOutputs::~RunOutputs() = default;
 
 namespace {
 
+// True, with the reason said on `err`, when a step failed.
+bool said(const std::optional<std::string>& error, std::ostream& err) {
+    if (error) fmt::print(err, "{}\n", terminalLine(*error));
+    return error.has_value();
+}
+
 // Shows that the file can be written without changing it (a file made for the probe is removed):
 // outputs written at the end are found unwritable before the run rather than after it.
 bool probed(const std::optional<std::filesystem::path>& file, std::ostream& err) {
@@ -74,10 +80,7 @@ bool probed(const std::optional<std::filesystem::path>& file, std::ostream& err)
 
 bool RunOutputs::prepare(std::ostream& err) {
     if (options.framesDir) {
-        if (const auto error = prepareFramesFolder(*options.framesDir)) {
-            fmt::print(err, "{}\n", terminalLine(*error));
-            return false;
-        }
+        if (said(prepareFramesFolder(*options.framesDir), err)) return false;
     }
     if (!probed(options.contactSheet, err) || !probed(options.timeline, err) || !probed(options.video, err)) {
         return false;
@@ -97,10 +100,7 @@ bool RunOutputs::prepare(std::ostream& err) {
     if (!runLogs.open(err)) return false;
 #if defined(SIMHOST_HAVE_VIDEO)
     if (video) {
-        if (const auto error = video->begin()) {
-            fmt::print(err, "{}\n", terminalLine(*error));
-            return false;
-        }
+        if (said(video->begin(), err)) return false;
     }
 #endif
     return true;
@@ -119,10 +119,7 @@ bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const 
     if (png) {
         const auto file = *options.framesDir / frameFileName(k);
         if (!pngs) pngs = std::make_unique<PngWriter>();
-        if (const auto error = pngs->add(std::move(image), file)) {
-            fmt::print(err, "{}\n", terminalLine(*error));
-            return false;
-        }
+        if (said(pngs->add(std::move(image), file), err)) return false;
         rendered.push_back(file);
         renderedLabels.push_back(fmt::format("t = {:.2f} s", t));
     }
@@ -141,18 +138,12 @@ bool RunOutputs::finishRendered(std::ostream& out, std::ostream& err) {
 #if defined(SIMHOST_HAVE_PNG)
     // Every frame on disk before the contact sheet is made from them.
     if (pngs) {
-        if (const auto error = pngs->finish()) {
-            fmt::print(err, "{}\n", terminalLine(*error));
-            return false;
-        }
+        if (said(pngs->finish(), err)) return false;
     }
 #endif
 #if defined(SIMHOST_HAVE_VIDEO)
     if (video) {
-        if (const auto error = video->finish()) {
-            fmt::print(err, "{}\n", terminalLine(*error));
-            return false;
-        }
+        if (said(video->finish(), err)) return false;
         fmt::print(out, "video: {} ({} frames at {:g} fps)\n", terminalLine(options.video->string()), frameCount, fps);
     }
 #endif
@@ -168,10 +159,7 @@ bool RunOutputs::finishRendered(std::ostream& out, std::ostream& err) {
             picked.push_back(rendered[index]);
             labels.push_back(renderedLabels[index]);
         }
-        if (const auto error = writeContactSheet(picked, labels, 4, *options.contactSheet)) {
-            fmt::print(err, "{}\n", terminalLine(*error));
-            return false;
-        }
+        if (said(writeContactSheet(picked, labels, 4, *options.contactSheet), err)) return false;
         fmt::print(out, "contact sheet: {}\n", terminalLine(options.contactSheet->string()));
     }
 #else

@@ -1,8 +1,8 @@
-#include "scenario/frame_step.h"
+#include "run/frame_step.h"
 
-#include "frame.h"
+#include "core/frame.h"
 #include "loader/crash_report.h"
-#include "scenario/draw_log.h"
+#include "run/draw_log.h"
 
 namespace simhost {
 

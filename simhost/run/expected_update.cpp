@@ -1,4 +1,4 @@
-#include "scenario/expected_update.h"
+#include "run/expected_update.h"
 
 #include <cerrno>
 #include <cstring>

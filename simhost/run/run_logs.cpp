@@ -1,4 +1,4 @@
-#include "scenario/run_logs.h"
+#include "run/run_logs.h"
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>

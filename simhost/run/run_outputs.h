@@ -15,8 +15,8 @@
 
 #include "canvas/recording_canvas.h"
 #include "game/world.h"
-#include "scenario/run_logs.h"
-#include "scenario/run_options.h"
+#include "run/run_logs.h"
+#include "run/run_options.h"
 #if defined(SIMHOST_HAVE_VIDEO)
 #include "render/png_writer.h"
 #include "render/video_encoder.h"

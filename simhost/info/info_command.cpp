@@ -1,4 +1,4 @@
-#include "cli/info_command.h"
+#include "info/info_command.h"
 
 #include <algorithm>
 
@@ -6,8 +6,8 @@
 #include <fmt/ostream.h>
 
 #include "console/variable_listing.h"
-#include "exit_status.h"
-#include "host.h"
+#include "core/exit_status.h"
+#include "core/host.h"
 #include "input/echo.h"
 #include "loader/crash_report.h"
 

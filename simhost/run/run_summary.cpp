@@ -1,4 +1,4 @@
-#include "scenario/run_summary.h"
+#include "run/run_summary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include <fmt/ostream.h>
 #include <fmt/ranges.h>
 
-#include "canvas/draw_placement.h"
+#include "game/draw_placement.h"
 #include "input/echo.h"
 
 namespace simhost {

@@ -1,4 +1,4 @@
-#include "scenario/expected_draws.h"
+#include "run/expected_draws.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include "input/echo.h"
 #include "input/input_error.h"
 #include "input/json_document.h"
-#include "scenario/draw_log.h"
+#include "run/draw_log.h"
 
 namespace simhost {
 

@@ -1,10 +1,10 @@
-#include "host_commands.h"
+#include "core/host_commands.h"
 
 #include <fmt/format.h>
 
 #include "console/command_line.h"
 #include "console/variable_listing.h"
-#include "host.h"
+#include "core/host.h"
 #include "input/echo.h"
 
 namespace simhost {

@@ -1,0 +1,41 @@
+// The exit statuses of simhost's commands, one meaning each. The help footers
+// are printed from this table, and the README lists the same.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "loader/plugin_call.h"
+
+namespace simhost {
+
+enum ExitStatus : int {
+    exitSuccess = 0,
+    exitPluginNotLoaded = 1,    // the plugin did not load (check: a check failed; play: no window)
+    exitBadInput = 2,           // bad arguments, a bad scenario, script or config file
+    exitExpectationsUnmet = 3,  // the run finished, but drew otherwise than --expect, or (--strict) logged an error
+    exitOutputFailed = 4,       // an output could not be written: the message names the file and the reason
+    exitPluginEndedProcess = pluginEndedProcessStatus,  // a plugin ended the process while its code ran
+};
+
+struct ExitStatusMeaning {
+    ExitStatus status;
+    const char* meaning;
+};
+
+inline constexpr ExitStatusMeaning exitStatusMeanings[] = {
+    {exitSuccess, "success"},
+    {exitPluginNotLoaded, "a plugin did not load (check: a check failed; play: no window could be opened)"},
+    {exitBadInput, "bad arguments, or a bad scenario, script, config or expected-draws file"},
+    {exitExpectationsUnmet,
+     "the run finished but its draws differ from --expect, or (--strict) it logged an error line"},
+    {exitOutputFailed,
+     "an output could not be written (the line names the file and the reason), or memory ran out "
+     "during the run"},
+    {exitPluginEndedProcess, "a plugin ended the process (exit(), _exit() or the like from its code)"},
+};
+
+// "Exit status: 0 success, 1 ..." for the statuses a command can end with, wrapped for a help footer.
+std::string exitStatusHelp(std::initializer_list<ExitStatus> statuses);
+
+}  // namespace simhost
