@@ -403,6 +403,16 @@ TEST_F(Hostile, TextThatIsNotUtf8IsShownEscapedInATimeline) {
     EXPECT_GT(odd, 0.9 * plain) << "the whole chart, not one cut at the first bad byte";
 }
 
+TEST_F(Hostile, ASessionStartedWithChildSignalsIgnoredKeepsItsStatus) {
+    // Ignored SIGCHLD is inherited across exec; the supervising parent must still learn the status.
+    const std::string command = "cd " + quoted(work) + " && timeout 60 sh -c \"trap '' CHLD; exec " +
+                                quoted(SIMHOST_EXECUTABLE) + " run " + scenario("event_order.json") + " --plugin " +
+                                fixture("careless") + " --strict\" >out.txt 2>err.txt";
+    const int raw = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(raw));
+    EXPECT_EQ(WEXITSTATUS(raw), 3) << testsupport::readText(work / "err.txt");
+}
+
 TEST_F(Hostile, AnEnormousDurationIsPrintedShort) {
     const auto huge = file("huge.json", R"({"duration": 1e300, "fps": 1e-300})");
     const Outcome outcome = run("run " + quoted(huge));

@@ -261,6 +261,45 @@ TEST(Loader, AVariableLeavesWithThePluginThatRegisteredIt) {
     EXPECT_EQ(canvas.calls()[0].text, "3.000000");
 }
 
+TEST(Loader, ACellBoundToAnotherPluginsVariableLeavesBeforeItsModuleCloses) {
+    // The binder's cell outlives the registry's reach once Padwatch, which registered "scale", is gone;
+    // destroyed after the binder's module closed, its control block would run code that is not there.
+    testsupport::PadwatchHost padwatch;
+    simhost::Host& host = padwatch.host;
+    const simhost::LoadedPlugin& binder = host.loadPlugin(fixtureModule("binds_scale"));
+    host.unloadPlugin(*padwatch.plugin);
+    host.unloadPlugin(binder);
+    EXPECT_TRUE(host.plugins().empty());
+    EXPECT_TRUE(testsupport::consoleText(host.console()).empty());
+}
+
+TEST(Loader, AHandleAPluginHoldsSurvivesItsVariableBeingRegisteredAnew) {
+    // LooksAgain keeps the handle from its load and looks "scale" up again each frame; after Padwatch is
+    // reloaded the fresh lookup reaches the new variable and the kept handle still answers.
+    testsupport::PadwatchHost padwatch;
+    simhost::Host& host = padwatch.host;
+    host.loadPlugin(fixtureModule("looks_again"));
+    padwatch.command("scale 3");
+    simhost::RecordingCanvas canvas;
+    simhost::drawFrame(host, canvas);
+    host.reloadPlugin(*padwatch.plugin);
+    simhost::drawFrame(host, canvas);
+    std::vector<std::string> texts;
+    for (const auto& call : canvas.calls()) {
+        if (call.plugin == "LooksAgain") texts.push_back(call.text);
+    }
+    // The kept handle keeps the old variable's last value; the fresh one finds the new variable, which
+    // took the value the host remembered for it.
+    EXPECT_EQ(texts, (std::vector<std::string>{"3.000000", "3.000000"}));
+    host.executeCommand("scale 4");
+    simhost::drawFrame(host, canvas);
+    texts.clear();
+    for (const auto& call : canvas.calls()) {
+        if (call.plugin == "LooksAgain") texts.push_back(call.text);
+    }
+    EXPECT_EQ(texts, (std::vector<std::string>{"3.000000", "4.000000"})) << "the kept handle is still there";
+}
+
 // The module's own entry points, without the host in between.
 class ModuleEntryPoints : public testing::Test {
 protected:

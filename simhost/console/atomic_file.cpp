@@ -84,23 +84,24 @@ TemporaryFile createTemporaryBeside(const std::filesystem::path& target) {
 #else
     std::string name = prefix + "XXXXXX";
     const int fd = ::mkstemp(name.data());
+    if (fd < 0) return made;  // errno says why
     // It takes the place of the target: it gets the target's permissions, or a new file's.
     struct stat existing {};
     const mode_t mode = ::stat(target.c_str(), &existing) == 0 ? (existing.st_mode & 07777) : newFileMode();
-    if (fd >= 0 && ::fchmod(fd, mode) != 0) {
+    if (::fchmod(fd, mode) != 0) {
         const int error = errno;
         ::close(fd);
         ::unlink(name.c_str());
         errno = error;
         return made;
     }
-    if (fd >= 0) {
-        made.path = name;
-        made.file = ::fdopen(fd, "wb");
-        if (made.file == nullptr) {
-            ::close(fd);
-            ::unlink(name.c_str());
-        }
+    made.path = name;
+    made.file = ::fdopen(fd, "wb");
+    if (made.file == nullptr) {
+        const int error = errno;
+        ::close(fd);
+        ::unlink(name.c_str());
+        errno = error;
     }
 #endif
     return made;

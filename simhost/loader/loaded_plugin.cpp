@@ -100,6 +100,7 @@ void LoadedPlugin::unload() noexcept {
     settings = nullptr;
     // The last owner may be the host: the object's destructor runs here, in module code, before the module closes.
     scope->guard("destructor", [&] { instance.reset(); });
+    scope->forgetVariables();
     library.close();
     scope->retire();
     keepAsTombstone(std::move(scope));

@@ -37,12 +37,21 @@ public:
     void bindTo(std::shared_ptr<float> cell) override { bind(std::move(cell)); }
 
     const std::shared_ptr<ConsoleVariable>& target() const { return variable; }
-    // The retired scope keeps the handle, not the variable.
+    // The plugin's cells leave the variable, also one out of the registry's reach (registered by a
+    // plugin unloaded before this one), where the registry's release cannot see them.
+    void unbindOwner() {
+        if (variable) variable->unbind(owner);
+    }
+    // A retired scope keeps the handle, not the variable.
     void forget() { variable.reset(); }
 
 private:
     ConsoleVariable* live() const {
         owner->requireUsable("CVarWrapper");
+        if (!variable) {
+            throw std::logic_error(
+                fmt::format("CVarWrapper of plugin {} used after the plugin was unloaded", owner->name));
+        }
         return variable.get();
     }
     template <typename T>
@@ -95,14 +104,18 @@ void PluginScope::release() {
     host.drawables.releaseOwner(this);
     host.hooks.releaseOwner(this);
     host.cvars.releaseOwner(this);
+    for (auto& [variableName, handle] : handles) handle->unbindOwner();
+    for (auto& handle : replaced) handle->unbindOwner();
     resolved.clear();
 }
 
-void PluginScope::retire() {
+void PluginScope::forgetVariables() {
     release();
-    stage = Stage::Retired;
     for (auto& [variableName, handle] : handles) handle->forget();
+    for (auto& handle : replaced) handle->forget();
 }
+
+void PluginScope::retire() { stage = Stage::Retired; }
 
 void PluginScope::requireUsable(const char* handle) const {
     // The thread is asked first: another thread must not read even the stage.
@@ -133,6 +146,8 @@ pluginsdk::runtime::CVar* PluginScope::handleFor(const std::shared_ptr<ConsoleVa
     if (found != handles.end() && found->second->target() == variable) return found->second.get();
     auto handle = std::make_unique<ScopedCVar>(variable, this);
     ScopedCVar* result = handle.get();
+    // A handle the plugin was given stays where it is: the plugin may still hold it.
+    if (found != handles.end()) replaced.push_back(std::move(found->second));
     handles.insert_or_assign(variable->name(), std::move(handle));
     return result;
 }

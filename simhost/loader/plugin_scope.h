@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -46,6 +47,9 @@ public:
     void beginRelease() { stage = Stage::Releasing; }
     // Drops the plugin's drawables, hooks, bindings and variables.
     void release();
+    // Drops the variables the plugin's handles hold, the last thing before the module closes (a
+    // variable may hold cells of the plugin's); later reads through those handles throw.
+    void forgetVariables();
     // The module is closed: every later call through this scope's handles throws.
     void retire();
 
@@ -84,6 +88,7 @@ private:
     std::unique_ptr<ScopedCamera> scopedCamera;
     // One handle per variable, so plugins can hold the pointers they are given.
     std::map<std::string, std::unique_ptr<ScopedCVar>, std::less<>> handles;
+    std::vector<std::unique_ptr<ScopedCVar>> replaced;  // handles of variables since registered anew
     // Plugins look variables up by name every frame; names resolved while the
     // registry is unchanged are answered from here.
     std::map<std::string, pluginsdk::runtime::CVar*, std::less<>> resolved;

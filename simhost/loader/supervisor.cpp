@@ -11,8 +11,11 @@
 #include <cerrno>
 #include <csignal>
 
+#include <cstring>
+
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -28,6 +31,9 @@ int superviseSession(const std::function<int()>& session) { return session(); }
 namespace {
 
 pid_t supervised = 0;
+
+// No status of the session's own: the parent could not see how it ended.
+constexpr int exitStatusUnknown = 1;
 
 // A parent asked to stop passes it on: the child is the one doing the work.
 void forwardToChild(int signal) {
@@ -56,6 +62,9 @@ int superviseSession(const std::function<int()>& session) {
     auto* mirror = new (shared) SessionMirror();
     std::cout.flush();
     std::fflush(nullptr);
+    // The child must be waitable, whatever this process inherited for SIGCHLD.
+    std::signal(SIGCHLD, SIG_DFL);
+    const pid_t parent = ::getpid();
     const pid_t child = ::fork();
     if (child < 0) {
         ::munmap(shared, sizeof(SessionMirror));
@@ -64,7 +73,7 @@ int superviseSession(const std::function<int()>& session) {
     if (child == 0) {
         // A parent that is killed takes its child along.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() == 1) ::_exit(1);
+        if (::getppid() != parent) ::_exit(1);  // the parent is gone already
         mirrorSessionInto(mirror);
         const int status = session();
         mirror->finished = 1;
@@ -76,11 +85,19 @@ int superviseSession(const std::function<int()>& session) {
     std::signal(SIGQUIT, SIG_IGN);
     for (const int signal : {SIGTERM, SIGHUP}) std::signal(signal, forwardToChild);
     int raw = 0;
-    while (::waitpid(child, &raw, 0) < 0 && errno == EINTR) {
+    pid_t waited = 0;
+    while ((waited = ::waitpid(child, &raw, 0)) < 0 && errno == EINTR) {
+    }
+    if (waited < 0) {
+        fmt::print(stderr, "simhost: cannot learn how the session ended: {}\n", std::strerror(errno));
+        return exitStatusUnknown;
     }
     if (WIFSIGNALED(raw)) {
         const int signal = WTERMSIG(raw);
         std::fflush(nullptr);
+        // The child's core, if it left one, is the one worth having: this process leaves none.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
         std::signal(signal, SIG_DFL);
         sigset_t unblock;
         sigemptyset(&unblock);

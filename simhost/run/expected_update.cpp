@@ -6,6 +6,11 @@
 
 #include <fmt/format.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "console/atomic_file.h"
 
 namespace simhost {
@@ -38,6 +43,15 @@ std::optional<std::string> ExpectedUpdate::begin() {
 }
 
 std::optional<std::string> ExpectedUpdate::commit() {
+#if !defined(_WIN32)
+    // On the disk before it takes the file's place, as the config is: a crash just after the rename
+    // must not leave an empty expected file.
+    const int fd = ::open(temporaryPath.c_str(), O_RDONLY | O_CLOEXEC);
+    const bool synced = fd >= 0 && ::fsync(fd) == 0;
+    const int syncError = errno;
+    if (fd >= 0) ::close(fd);
+    if (!synced) return fmt::format("{}: cannot be replaced: {}", expected.string(), std::strerror(syncError));
+#endif
     std::error_code error;
     std::filesystem::rename(temporaryPath, target, error);
     if (error) return fmt::format("{}: cannot be replaced: {}", expected.string(), error.message());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <iostream>
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
@@ -131,6 +132,15 @@ bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const 
     (void)k, (void)t, (void)world, (void)canvas, (void)err;
 #endif
     return true;
+}
+
+void RunOutputs::stopRendered() {
+#if defined(SIMHOST_HAVE_PNG)
+    if (pngs) pngs->finish();
+#endif
+#if defined(SIMHOST_HAVE_VIDEO)
+    if (video) video->finish();
+#endif
 }
 
 bool RunOutputs::finishRendered(std::ostream& out, std::ostream& err) {

@@ -57,6 +57,9 @@ public:
     // Flushes the logs and finishes the frames, the video and the contact sheet, before any plugin
     // is unloaded (its onUnload may crash or end the process). False with the reason on `err`.
     bool finishRendered(std::ostream& out, std::ostream& err);
+    // For a run that stopped: the frames and the video as far as they got, also before any plugin is
+    // unloaded; no contact sheet. Failures here add nothing to the one that stopped the run.
+    void stopRendered();
 
 private:
     const RunOptions& options;

@@ -187,6 +187,46 @@ std::optional<Stop> playFrames(const RunInputs& inputs, const RunOptions& option
     return std::nullopt;
 }
 
+// The module lines, said before any plugin code runs a frame (a crash must not take them with it);
+// the plugins' names, in load order.
+std::vector<std::string> printModules(const Host& host, std::ostream& out) {
+    std::vector<std::string> names;
+    for (const auto& plugin : host.plugins()) {
+        const PluginExportRecord& record = plugin->record();
+        fmt::print(
+            out, "{}\n",
+            terminalLine(fmt::format("module {}: {} {} (\"{}\", API {})", plugin->path().string(), record.className,
+                                     record.versionText, record.displayName, record.apiVersion)));
+        names.emplace_back(record.className);
+    }
+    out.flush();
+    std::fflush(stdout);
+    return names;
+}
+
+// A run that wrote every output: success, or 3 when its draws differ from --expect or (--strict) it
+// logged an error line.
+int verdict(const RunOptions& options, std::optional<ExpectedDraws>& expected, const Host& host,
+            const ErrorEcho& errors, std::ostream& out, std::ostream& err) {
+    int status = exitSuccess;
+    if (expected) {
+        expected->finish();
+        if (expected->differing() > 0) {
+            expected->report(err);
+            status = exitExpectationsUnmet;
+        } else {
+            fmt::print(out, "draws match {}: {} draws\n", terminalLine(options.expect->string()),
+                       expected->comparedCount());
+        }
+    }
+    if (options.strict && host.console().errorCount() > 0) {
+        fmt::print(err, "--strict: the run logged {} error lines ({} distinct)\n", host.console().errorCount(),
+                   errors.distinctText());
+        status = exitExpectationsUnmet;
+    }
+    return status;
+}
+
 }  // namespace
 
 int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& options, std::ostream& out,
@@ -228,22 +268,10 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         return exitPluginNotLoaded;
     }
     if (!outputs.prepare(err)) return exitOutputFailed;
-    std::vector<std::string> names;
-    for (const auto& plugin : host.plugins()) {
-        const PluginExportRecord& record = plugin->record();
-        fmt::print(
-            out, "{}\n",
-            terminalLine(fmt::format("module {}: {} {} (\"{}\", API {})", plugin->path().string(), record.className,
-                                     record.versionText, record.displayName, record.apiVersion)));
-        names.emplace_back(record.className);
-    }
-    // Said before any plugin code runs a frame: a crash must not take the module lines with it.
-    out.flush();
-    std::fflush(stdout);
+    RunSummary summary(printModules(host, out));
     player.applyCvars();
 
     // The loop.
-    RunSummary summary(names);
     std::optional<ExpectedDraws>& expected = inputs.expected;
 #if defined(SIMHOST_HAVE_PNG)
     std::optional<Timeline> timeline;
@@ -260,6 +288,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
 
     // The report. Every output but the logs is finished before any plugin is unloaded: an onUnload
     // that crashes or ends the process must not cost the video, the timeline or the summary.
+    if (stopped) outputs.stopRendered();
     bool written = !stopped && outputs.finishRendered(out, err);
 #if defined(SIMHOST_HAVE_PNG)
     if (written && timeline) {
@@ -290,22 +319,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         return exitOutputFailed;
     }
 
-    int status = exitSuccess;
-    if (expected) {
-        expected->finish();
-        if (expected->differing() > 0) {
-            expected->report(err);
-            status = exitExpectationsUnmet;
-        } else {
-            fmt::print(out, "draws match {}: {} draws\n", terminalLine(options.expect->string()),
-                       expected->comparedCount());
-        }
-    }
-    if (options.strict && host.console().errorCount() > 0) {
-        fmt::print(err, "--strict: the run logged {} error lines ({} distinct)\n", host.console().errorCount(),
-                   errors.distinctText());
-        status = exitExpectationsUnmet;
-    }
+    const int status = verdict(options, expected, host, errors, out, err);
     if (update) return replaceExpected(*update, *options.expect, status == exitSuccess, out, err, status);
     return status;
 }
