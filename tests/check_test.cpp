@@ -19,7 +19,7 @@ struct Report {
 // Long enough for 100 load/unload cycles on a loaded machine, and for them under the sanitizers,
 // which run them several times slower.
 #if defined(SIMHOST_TESTS_SANITIZED)
-constexpr int checkTimeoutMs = 30000;
+constexpr int checkTimeoutMs = 15000;
 #else
 constexpr int checkTimeoutMs = 5000;
 #endif
