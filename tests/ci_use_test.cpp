@@ -278,8 +278,6 @@ INSTANTIATE_TEST_SUITE_P(
                    "error: scale: expected a number", 1},
         StrictCase{"drawable_throws_every_frame", "throwing_callbacks", "",
                    "error: plugin Fixture: drawable threw: drawable fault", 10},
-        StrictCase{"hook_never_fired", "careless", "",
-                   "error: plugin Careless: hooks 'Function TAGame.Ball_TA.Explode', which this host never fires", 1},
         StrictCase{"variable_registered_again_otherwise", "padwatch careless", "",
                    "error: plugin Careless: registers scale again with default '3', min 0, max 5, but it has default "
                    "'5'",
@@ -292,6 +290,19 @@ TEST_F(InCi, AHookOnAFunctionTheScenarioFiresIsNoError) {
             shortScenario(R"(, "events": [{"t": 0.1, "type": "hook", "name": "Function TAGame.Ball_TA.Explode"}])") +
             " --plugin " + fixture("careless") + " --strict");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
+}
+
+// A plugin written for the game may hook functions this host never fires: said, pointed to `simhost
+// hooks`, counted, and no error even for --strict.
+TEST_F(InCi, AHookOnAFunctionTheHostNeverFiresIsAWarning) {
+    const SimhostOutcome outcome =
+        run("run " + shortScenario("") + " --plugin " + fixture("careless") + " --strict --console-log console.txt");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(testsupport::readText(work / "console.txt")
+                  .find("warning: plugin Careless: hooks 'Function TAGame.Ball_TA.Explode', which this host never "
+                        "fires (simhost hooks lists those it does)\n"),
+              std::string::npos);
+    EXPECT_NE(outcome.out.find("0 errors, 1 warnings"), std::string::npos) << outcome.out;
 }
 
 TEST_F(InCi, ACrashingPluginKeepsEveryFrameBeforeItAndIsNamed) {

@@ -53,8 +53,25 @@ ActorWrapper::operator bool() const {
 }
 pluginsdk::runtime::Actor* ActorWrapper::live() const { return requireLive(actor, kind, epoch, maker); }
 Vector ActorWrapper::GetLocation() const { return live()->location(); }
+Vector ActorWrapper::GetVelocity() const { return live()->velocity(); }
+Rotator ActorWrapper::GetRotation() const { return live()->rotation(); }
 
 CarWrapper::CarWrapper(pluginsdk::runtime::Actor* car) : ActorWrapper(car, "CarWrapper") {}
+const pluginsdk::runtime::Car& CarWrapper::car() const {
+    const pluginsdk::runtime::Car* car = live()->asCar();
+    if (car == nullptr) throw std::logic_error("CarWrapper holds something that is not a car");
+    return *car;
+}
+float CarWrapper::GetBoostAmount() const { return car().boostAmount(); }
+int CarWrapper::GetTeamNum() const { return car().teamNumber(); }
+std::string CarWrapper::GetOwnerName() const { return car().ownerName(); }
+int CarWrapper::GetId() const { return car().id(); }
+
+BallWrapper::BallWrapper(pluginsdk::runtime::Ball* ball) : ActorWrapper(ball, "BallWrapper"), ball(ball) {}
+float BallWrapper::GetRadius() const {
+    live();
+    return ball->radius();
+}
 
 ServerWrapper::ServerWrapper(pluginsdk::runtime::Server* server)
     : ActorWrapper(server, "ServerWrapper"), server(server) {}
@@ -68,6 +85,22 @@ std::vector<CarWrapper> ServerWrapper::GetCars() const {
     for (pluginsdk::runtime::Actor* car : server->cars()) cars.emplace_back(car);
     return cars;
 }
+BallWrapper ServerWrapper::GetBall() const {
+    live();
+    return BallWrapper(server->ball());
+}
+int ServerWrapper::GetTeamScore(int team) const {
+    live();
+    return server->teamScore(team);
+}
+float ServerWrapper::GetSecondsRemaining() const {
+    live();
+    return server->secondsRemaining();
+}
+bool ServerWrapper::IsOvertime() const {
+    live();
+    return server->overtime();
+}
 
 CameraWrapper::CameraWrapper(pluginsdk::runtime::Camera* camera) : camera(camera) {}
 CameraWrapper::operator bool() const { return camera != nullptr; }
@@ -79,6 +112,8 @@ CanvasWrapper::CanvasWrapper(pluginsdk::runtime::Canvas* canvas)
     : canvas(canvas), epoch(callEpoch), maker(std::this_thread::get_id()) {}
 pluginsdk::runtime::Canvas* CanvasWrapper::live() const { return requireLive(canvas, "CanvasWrapper", epoch, maker); }
 Vector2F CanvasWrapper::ProjectF(Vector world) const { return live()->project(world); }
+bool CanvasWrapper::IsInFront(Vector world) const { return live()->inFront(world); }
+Vector2F CanvasWrapper::GetSize() const { return live()->size(); }
 Vector2F CanvasWrapper::GetStringSize(std::string text, float scaleX, float scaleY) const {
     return live()->stringSize(text, scaleX, scaleY);
 }
@@ -87,6 +122,9 @@ void CanvasWrapper::SetPosition(Vector2F position) { live()->setPosition(positio
 void CanvasWrapper::DrawString(std::string text, float scaleX, float scaleY) {
     live()->drawString(text, scaleX, scaleY);
 }
+void CanvasWrapper::DrawLine(Vector2F start, Vector2F end, float width) { live()->drawLine(start, end, width); }
+void CanvasWrapper::DrawBox(Vector2F size) { live()->drawBox(size, false); }
+void CanvasWrapper::FillBox(Vector2F size) { live()->drawBox(size, true); }
 
 CVarWrapper::CVarWrapper(pluginsdk::runtime::CVar* cvar) : cvar(cvar) {}
 CVarWrapper::operator bool() const { return cvar != nullptr; }
@@ -105,6 +143,13 @@ LinearColor CVarWrapper::getColorValue() const { return require(cvar, "CVarWrapp
 void CVarWrapper::setValue(int value) { require(cvar, "CVarWrapper")->setValue(value); }
 void CVarWrapper::setValue(float value) { require(cvar, "CVarWrapper")->setValue(value); }
 void CVarWrapper::setValue(LinearColor value) { require(cvar, "CVarWrapper")->setValue(value); }
+void CVarWrapper::setValue(std::string value) { require(cvar, "CVarWrapper")->setValue(value); }
+void CVarWrapper::addOnValueChanged(std::function<void(std::string, CVarWrapper)> callback) {
+    require(cvar, "CVarWrapper")
+        ->addOnValueChanged([callback = std::move(callback)](std::string oldValue, pluginsdk::runtime::CVar* changed) {
+            callback(std::move(oldValue), CVarWrapper(changed));
+        });
+}
 void CVarWrapper::bindTo(std::shared_ptr<bool> cell) { require(cvar, "CVarWrapper")->bindTo(std::move(cell)); }
 void CVarWrapper::bindTo(std::shared_ptr<float> cell) { require(cvar, "CVarWrapper")->bindTo(std::move(cell)); }
 
@@ -121,6 +166,20 @@ CVarWrapper CVarManagerWrapper::getCvar(std::string name) {
     return CVarWrapper(require(manager, "CVarManagerWrapper")->findCvar(name));
 }
 void CVarManagerWrapper::log(std::string text) { require(manager, "CVarManagerWrapper")->log(std::move(text)); }
+void CVarManagerWrapper::logError(std::string text) {
+    require(manager, "CVarManagerWrapper")->logError(std::move(text));
+}
+void CVarManagerWrapper::logWarning(std::string text) {
+    require(manager, "CVarManagerWrapper")->logWarning(std::move(text));
+}
+void CVarManagerWrapper::registerNotifier(std::string name,
+                                          std::function<void(std::vector<std::string> arguments)> callback,
+                                          std::string description, unsigned char permissions) {
+    require(manager, "CVarManagerWrapper")->registerNotifier(name, std::move(callback), description, permissions);
+}
+void CVarManagerWrapper::executeCommand(std::string command, bool log) {
+    require(manager, "CVarManagerWrapper")->executeCommand(command, log);
+}
 
 GameWrapper::GameWrapper(pluginsdk::runtime::Game* game) : game(game) {}
 void GameWrapper::RegisterDrawable(std::function<void(CanvasWrapper)> callback) {
@@ -136,3 +195,22 @@ ServerWrapper GameWrapper::GetCurrentGameState() {
     return ServerWrapper(require(game, "GameWrapper")->currentGameState());
 }
 CameraWrapper GameWrapper::GetCamera() { return CameraWrapper(require(game, "GameWrapper")->camera()); }
+// The callback gets a wrapper of its own: the one it was set through may be a copy long gone.
+void GameWrapper::SetTimeout(std::function<void(GameWrapper*)> callback, float seconds) {
+    pluginsdk::runtime::Game* runtime = require(game, "GameWrapper");
+    runtime->setTimeout(
+        [runtime, callback = std::move(callback)] {
+            GameWrapper self(runtime);
+            callback(&self);
+        },
+        seconds);
+}
+void GameWrapper::Execute(std::function<void(GameWrapper*)> callback) {
+    pluginsdk::runtime::Game* runtime = require(game, "GameWrapper");
+    runtime->execute([runtime, callback = std::move(callback)] {
+        GameWrapper self(runtime);
+        callback(&self);
+    });
+}
+void GameWrapper::UnhookEvent(std::string functionName) { require(game, "GameWrapper")->unhookEvent(functionName); }
+void GameWrapper::UnregisterDrawables() { require(game, "GameWrapper")->unregisterDrawables(); }

@@ -11,14 +11,33 @@
 
 namespace simhost {
 
+enum class DrawKind { Text, Line, Box, Fill };
+
+// One draw of a frame. A text has its text and scales; a line runs from `position` to `end` at
+// `width`; a box or fill covers `size` from `position`.
 struct DrawCall {
     std::string text;
-    Vector2F position;  // the canvas position at the call: top-left of the text
+    Vector2F position;  // the canvas position at the call (a text's or box's top-left), or a line's start
     float scaleX = 1.0F;
     float scaleY = 1.0F;
     LinearColor color;
     std::string plugin;  // the class name of the plugin whose drawable made the call
+    DrawKind kind = DrawKind::Text;
+    Vector2F end;
+    Vector2F size;
+    float width = 1.0F;
 };
+
+// The number of characters a renderer draws for a text: its UTF-8 code points, each byte of a
+// sequence that is not one counting as one of its own.
+std::size_t characterCount(const std::string& text);
+
+// The rectangle a draw covers on the canvas: a text's cells, a box, a line's span.
+struct DrawBounds {
+    Vector2F min;
+    Vector2F max;
+};
+DrawBounds boundsOf(const DrawCall& call);
 
 class RecordingCanvas final : public pluginsdk::runtime::Canvas {
 public:
@@ -28,12 +47,18 @@ public:
     void beginFrame(const CameraPose& pose);
 
     Vector2F project(Vector world) const override { return projector(world); }
+    bool inFront(Vector world) const override { return projector.toCamera(world).depth > 0.0; }
     Vector2F stringSize(const std::string& text, float scaleX, float scaleY) const override {
-        return textExtent(text.size(), scaleX, scaleY);
+        return textExtent(characterCount(text), scaleX, scaleY);
+    }
+    Vector2F size() const override {
+        return Vector2F{static_cast<float>(screenSize.width), static_cast<float>(screenSize.height)};
     }
     void setColor(LinearColor color) override { currentColor = color; }
     void setPosition(Vector2F position) override { currentPosition = position; }
     void drawString(const std::string& text, float scaleX, float scaleY) override;
+    void drawLine(Vector2F start, Vector2F end, float width) override;
+    void drawBox(Vector2F boxSize, bool filled) override;
 
     // The plugin whose drawable runs next: its draws are recorded under its name, and it starts
     // from the canvas's initial colour and position, whatever the drawable before it left set.

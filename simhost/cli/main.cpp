@@ -17,6 +17,7 @@
 #endif
 
 #include "check/check_command.h"
+#include "core/host.h"
 #include "core/exit_status.h"
 #include "info/info_command.h"
 #include "input/echo.h"
@@ -40,31 +41,46 @@ with the file, the JSON path and what was expected.
   plugin        module path, relative to the scenario file, or a list of them loaded in
                 that order (--plugin overrides it)
   cvars         {"name": "value", ...} applied in file order as console commands after load
-  cars          [{"name", "path": [{"t", "location": [x,y,z]}, ...]}], linear, held at the ends
+  cars          [{"name", "path": [{"t", "location": [x,y,z], "rotation": [p,y,r], "boost"}, ...],
+                "team" (0 blue, 1 orange), "boost" (33)}]: linear, held at the ends; a point's
+                rotation holds to the next point (turning to the next one's, if it has one),
+                else the car faces along its motion; a point's boost is the car's amount from it
   camera        keyframes [{"t", "location", "rotation": [p,y,r] | "look_at": [x,y,z], "fov" (90)}]
                 or {"follow": car, "distance" (280), "height" (110), "fov" (90)};
                 default: fixed at (0, -5000, 400) looking at the origin
-  pads          [{"location", "radius" (208), "respawn" (10)}] replacing the six large pads
+  pads          [{"location", "radius" (208), "respawn" (10), "boost" (100)}] replacing the six
+                large pads; taking one adds its boost, up to 100, whatever the car has
   auto_pickups  a car within an available pad's radius takes it (true)
+  ball          {"path": [{"t", "location"}, ...]} like a car's; radius 92.75; absent: at rest
+                at (0, 0, 92.75); null: no ball
+  match         {"seconds_remaining" (300), "score": [blue, orange] ([0, 0])}; the clock counts
+                down with game time, and at 0 the match is in overtime
   events        [{"t", "type", ...}]: pickup ("car" or "location"), replay, reset,
-                hook ("name"), console ("command"), game_state ("present")
-Each frame: clock, cars and camera move; due events fire in file order; automatic
-pickups; the plugins' drawables run, in load order; outputs are written.
+                hook ("name"), console ("command"), game_state ("present"),
+                goal ("team", optional "car": the score rises, the goal hook fires),
+                boost ("car", "amount": sets the car's boost)
+Each frame: 1 the clock, cars, ball, camera and match clock move; 2 the plugins' Execute
+callbacks and due SetTimeout callbacks run, in the order set; 3 due events fire in file
+order; 4 automatic pickups; 5 the plugins' drawables run, in load order; 6 the commands
+plugins queued with executeCommand run, in order; 7 outputs are written.
 Input limits: a scenario file of at most 64 MiB, JSON nested at most 256 levels deep.
 Outputs must be files of their own: one file given twice, or an output that is an input
 (scenario, config, plugin, a rendered frame's name in --frames), is refused.
 Draw log lines: {"frame", "t", "text", "x", "y", "scale": [sx, sy], "color": [r, g, b, a],
-"plugin"}. --expect compares the run's draws frame by frame, and plugin by plugin, with such a
-file: t, text, colour, scale and plugin exactly, x and y within --tolerance pixels (a file
-without "plugin" keys matches any plugin). --update-expect replaces the file only when the run
+"plugin"} for a text; {"frame", "t", "kind": "line", "from": [x, y], "to": [x, y], "width",
+"color", "plugin"} for a line; {"frame", "t", "kind": "box" or "fill", "x", "y", "size": [w, h],
+"color", "plugin"} for a box. --expect compares the run's draws frame by frame, and plugin by
+plugin, with such a file: t, kind, text, colour, scale, width and plugin exactly, every position
+and size within --tolerance pixels (a file without "plugin" keys matches any plugin). --update-expect replaces the file only when the run
 succeeds, through a temporary beside it (a symbolic link is followed and kept; a path that is
 not a regular file is refused).
 Video: a fragmented MP4 or a WebM, playable up to the last frame encoded even after a crash;
 the name is a local file; an odd size is cropped to even; at most 8192 pixels on a side and
 35651584 in all, at 1 to 1000 fps.
-Error lines (a plugin's exception, an unknown variable, a refused command, a hook on a
-function this host never fires, a variable registered twice with other bounds) go to
-stderr, each distinct one once, with a count at the end for those that repeated.
+Error lines (a plugin's exception or logError, an unknown variable, a refused command, a
+variable registered twice with other bounds) go to stderr, each distinct one once, with a
+count at the end for those that repeated. A hook on a function this host never fires is a
+warning line (simhost hooks lists those it fires), as is a plugin's logWarning.
 --no-supervise plays in one process, where an _exit() from a plugin is not seen as such. A plugin
 that crashes leaves a line naming it, the callback and the frame, and the process dies of its signal.
 )";
@@ -231,11 +247,13 @@ CLI::App* addPlay(CLI::App& app, simhost::PlayOptions& options, bool& noSupervis
     play->add_flag("--watch", options.watch,
                    "Reload a plugin when its module file is rebuilt (loading it once a good build appears)");
     play->footer(std::string(R"(
-Keys: W/S or up/down drive and brake, A/D or left/right steer, F2 the settings window
-(a tab per plugin), F3 the frame inspector (P pauses and resumes, . steps one frame),
+Keys: W/S or up/down drive and brake, A/D or left/right steer, Shift boosts (about 1.5 times
+as fast, 33 boost a second; pads refill it), F2 the settings window
+(a tab per plugin), F3 the frame inspector (draws, the match's cars and ball, variables; P
+pauses and resumes, . steps one frame),
 ` (backquote) the console: "NAME VALUE" sets a variable, "help" lists the commands
 (plugin list, plugin load PATH, plugin unload NAME, plugin reload NAME, cvarlist [PREFIX]).
-Script steps: {"frame": N, "key": "w", "down": true} (also "f2", "f3", "`", "p", "."),
+Script steps: {"frame": N, "key": "w", "down": true} (also "shift", "f2", "f3", "`", "p", "."),
 {"frame": N, "mouse": [x, y], "down": true}, {"frame": N, "command": "enable 1"}; a script file of at most 64 MiB, nested at most 256 levels.
 Needs a display: without DISPLAY (or WAYLAND_DISPLAY, or SDL_VIDEODRIVER) it stops at once;
 run it under xvfb-run where there is none.
@@ -247,6 +265,19 @@ A plugin that crashes leaves a line naming it, the callback and the frame.
     return play;
 }
 #endif
+
+// `simhost hooks`: every function the host fires, when and with which caller.
+CLI::App* addHooks(CLI::App& app) {
+    return app.add_subcommand("hooks", "List the game functions this host fires, when, and with which caller");
+}
+
+void printHooks(std::ostream& out) {
+    fmt::print(out, "Functions this host fires, for HookEvent and HookEventWithCaller:\n");
+    for (const simhost::FiredFunction& function : simhost::firedFunctions) {
+        fmt::print(out, "  {}\n      when:   {}\n      caller: {}\n", function.name, function.when, function.caller);
+    }
+    fmt::print(out, "A scenario's hook event fires any function it names, with no caller.\n");
+}
 
 CLI::App* addInfo(CLI::App& app, std::vector<std::filesystem::path>& plugins) {
     CLI::App* info = app.add_subcommand("info", "Load modules, print their records and console variables, unload them");
@@ -279,6 +310,7 @@ int runCommand(int argc, char** argv) {
 #endif
     std::vector<std::filesystem::path> infoPlugins;
     CLI::App* info = addInfo(app, infoPlugins);
+    CLI::App* hooks = addHooks(app);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -289,6 +321,10 @@ int runCommand(int argc, char** argv) {
     const auto supervised = [&](const std::function<int()>& session) {
         return noSupervise ? session() : simhost::superviseSession([&] { return checkStandardOutput(session()); });
     };
+    if (*hooks) {
+        printHooks(std::cout);
+        return simhost::exitSuccess;
+    }
     if (*info) return simhost::runInfo(simhost::pluginsToLoad(infoPlugins, {}), std::cout);
 #if defined(SIMHOST_HAVE_PLAY)
     if (*play) return supervised([&] { return simhost::runPlay(playOptions, std::cout, std::cerr); });

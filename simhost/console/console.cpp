@@ -4,6 +4,18 @@
 
 namespace simhost {
 
+std::string ConsoleLine::text() const {
+    switch (kind) {
+        case LineKind::Error:
+            return "error: " + message;
+        case LineKind::Warning:
+            return "warning: " + message;
+        case LineKind::Log:
+            break;
+    }
+    return message;
+}
+
 Console::Console(std::size_t capacity) : limit(capacity == 0 ? 1 : capacity) {}
 
 void Console::log(std::string line) { write(ConsoleLine{LineKind::Log, std::move(line)}); }
@@ -11,6 +23,11 @@ void Console::log(std::string line) { write(ConsoleLine{LineKind::Log, std::move
 void Console::error(std::string line) {
     ++errors;
     write(ConsoleLine{LineKind::Error, std::move(line)});
+}
+
+void Console::warning(std::string line) {
+    ++warnings;
+    write(ConsoleLine{LineKind::Warning, std::move(line)});
 }
 
 void Console::addSink(Sink sink) { sinks.push_back(std::move(sink)); }

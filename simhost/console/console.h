@@ -11,14 +11,15 @@
 
 namespace simhost {
 
-enum class LineKind { Log, Error };
+enum class LineKind { Log, Error, Warning };
 
-// A console line and its kind. Errors are written with an "error: " prefix; `message` is the line without it.
+// A console line and its kind. Errors are written with an "error: " prefix and warnings with
+// "warning: "; `message` is the line without it.
 struct ConsoleLine {
     LineKind kind = LineKind::Log;
     std::string message;
 
-    std::string text() const { return kind == LineKind::Error ? "error: " + message : message; }  // as written
+    std::string text() const;  // as written
 };
 
 class Console {
@@ -28,12 +29,14 @@ public:
     explicit Console(std::size_t capacity = 2000);
 
     void log(std::string line);    // a plugin's line, kept exactly as given
-    void error(std::string line);  // a host error line, written as "error: ..."
+    void error(std::string line);    // an error line, written as "error: ..."
+    void warning(std::string line);  // written as "warning: ..."; not an error, counted apart
 
     void addSink(Sink sink);
     const std::deque<ConsoleLine>& recentLines() const { return lines; }
     std::size_t capacity() const { return limit; }
     std::size_t errorCount() const { return errors; }
+    std::size_t warningCount() const { return warnings; }
     std::size_t lineCount() const { return written; }
 
 private:
@@ -41,6 +44,7 @@ private:
 
     std::size_t limit;
     std::size_t errors = 0;
+    std::size_t warnings = 0;
     std::size_t written = 0;
     std::deque<ConsoleLine> lines;
     std::vector<Sink> sinks;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -58,17 +59,18 @@ std::optional<std::string> ConsoleVariable::assign(std::string_view text) {
             set(*value);
             return std::nullopt;
         }
-        case ValueKind::Text:
+        case ValueKind::Text: {
             // A saved value is one config line: a line break in it would become a line of its own.
             if (std::any_of(text.begin(), text.end(),
                             [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7F; })) {
                 return "text without line breaks or other control characters";
             }
-            valueText = std::string(text);
+            const std::string before = std::exchange(valueText, std::string(text));
             number = parseNumberText(text).value_or(0.0F);
             color = parseColorText(text).value_or(LinearColor{});
-            changed();
+            changed(before);
             return std::nullopt;
+        }
     }
     return "a value";
 }
@@ -79,9 +81,9 @@ void ConsoleVariable::set(float value) { storeNumber(value, formatNumberText(val
 
 void ConsoleVariable::set(LinearColor value) {
     color = value;
-    valueText = formatColorText(value);
+    const std::string before = std::exchange(valueText, formatColorText(value));
     number = 0.0F;
-    changed();
+    changed(before);
 }
 
 void ConsoleVariable::storeNumber(float value, std::string text) {
@@ -91,15 +93,27 @@ void ConsoleVariable::storeNumber(float value, std::string text) {
     if (def.hasMin) clamped = std::max(clamped, def.min);
     if (def.hasMax) clamped = std::min(clamped, def.max);
     number = clamped;
-    valueText = clamped == value ? std::move(text) : formatNumberText(clamped);
+    const std::string before = std::exchange(valueText, clamped == value ? std::move(text) : formatNumberText(clamped));
     color = parseColorText(valueText).value_or(LinearColor{});
-    changed();
+    changed(before);
 }
 
-void ConsoleVariable::changed() {
+void ConsoleVariable::changed(const std::string& before) {
     for (const auto& binding : boolCells) *binding.cell = boolValue();
     for (const auto& binding : floatCells) *binding.cell = floatValue();
     if (onChange) onChange(*this);
+    constexpr int listenerDepth = 16;
+    if (valueText == before || listeners.empty() || notifying >= listenerDepth) return;
+    ++notifying;
+    // A copy: a listener may add others, which hear from the next change.
+    const std::vector<Binding<ValueListener>> current = listeners;
+    for (const auto& listener : current) (*listener.cell)(before);
+    --notifying;
+}
+
+void ConsoleVariable::listen(ValueListener listener, const void* owner) {
+    if (!listener) return;
+    listeners.push_back({std::make_shared<ValueListener>(std::move(listener)), owner});
 }
 
 void ConsoleVariable::bind(std::shared_ptr<bool> cell, const void* owner) {
@@ -117,6 +131,7 @@ void ConsoleVariable::bind(std::shared_ptr<float> cell, const void* owner) {
 void ConsoleVariable::unbind(const void* owner) {
     std::erase_if(boolCells, [owner](const auto& binding) { return binding.owner == owner; });
     std::erase_if(floatCells, [owner](const auto& binding) { return binding.owner == owner; });
+    std::erase_if(listeners, [owner](const auto& binding) { return binding.owner == owner; });
 }
 
 }  // namespace simhost

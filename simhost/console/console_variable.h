@@ -26,6 +26,7 @@ std::optional<std::string> variableNameProblem(std::string_view name);
 class ConsoleVariable {
 public:
     using ChangeListener = std::function<void(const ConsoleVariable&)>;
+    using ValueListener = std::function<void(const std::string& oldValue)>;
 
     explicit ConsoleVariable(pluginsdk::runtime::CVarDefinition definition);
 
@@ -47,7 +48,11 @@ public:
     // Cells are written at once and on every change, until their owner unbinds.
     void bind(std::shared_ptr<bool> cell, const void* owner);
     void bind(std::shared_ptr<float> cell, const void* owner);
-    void unbind(const void* owner);
+    // Called after every write that alters the text of the value, with the text before it, until the
+    // owner unbinds. A listener's own writes notify in turn, up to a depth where they stop: two that
+    // keep undoing each other must not recurse without end.
+    void listen(ValueListener listener, const void* owner);
+    void unbind(const void* owner);  // the owner's cells and listeners
 
     void setChangeListener(ChangeListener listener) { onChange = std::move(listener); }
 
@@ -59,7 +64,7 @@ private:
     };
 
     void storeNumber(float value, std::string text);
-    void changed();
+    void changed(const std::string& before);
 
     pluginsdk::runtime::CVarDefinition def;
     ValueKind valueKind;
@@ -68,6 +73,8 @@ private:
     LinearColor color{};
     std::vector<Binding<bool>> boolCells;
     std::vector<Binding<float>> floatCells;
+    std::vector<Binding<ValueListener>> listeners;
+    int notifying = 0;
     ChangeListener onChange;
 };
 

@@ -21,7 +21,7 @@ namespace simhost {
 struct PluginWrite {
     std::string plugin;
     std::string variable;
-    std::variant<int, float, LinearColor> requested;
+    std::variant<int, float, LinearColor, std::string> requested;
 };
 
 class CVarRegistry {

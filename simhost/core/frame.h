@@ -1,5 +1,6 @@
 // One frame as the host draws it: the canvas takes the world camera's pose,
-// then every registered drawable runs against it.
+// every registered drawable runs against it, and then the console commands
+// plugins queued during the frame run, in order.
 #pragma once
 
 #include "canvas/recording_canvas.h"

@@ -11,16 +11,21 @@
 namespace simhost {
 
 Host::Host() : configStore(hostConsole), registry(hostConsole, configStore) {
-    for (const char* function : {pickupFunction, replayFunction, resetFunction}) hookRegistry.declareFired(function);
+    for (const FiredFunction& function : firedFunctions) hookRegistry.declareFired(function.name);
 }
 
 Host::~Host() { unloadAll(); }
 
 HostServices Host::services() {
-    return HostServices{hostConsole, configStore, registry, hookRegistry, drawableRegistry, gameWorld};
+    return HostServices{hostConsole,  configStore, registry,         hookRegistry,  drawableRegistry,
+                        gameWorld,    pluginTasks, notifierRegistry, queuedCommands};
 }
 
-LoadedPlugin& Host::loadPlugin(const std::filesystem::path& path) { return loadInto(path, nextSlot++, loaded.size()); }
+LoadedPlugin& Host::loadPlugin(const std::filesystem::path& path) {
+    LoadedPlugin& plugin = loadInto(path, nextSlot++, loaded.size());
+    settle();
+    return plugin;
+}
 
 LoadedPlugin& Host::reloadPlugin(const LoadedPlugin& plugin) {
     const std::filesystem::path file = plugin.path();
@@ -28,7 +33,9 @@ LoadedPlugin& Host::reloadPlugin(const LoadedPlugin& plugin) {
     const auto at = std::find_if(loaded.begin(), loaded.end(), [&](const auto& p) { return p.get() == &plugin; });
     const auto position = static_cast<std::size_t>(at - loaded.begin());
     unloadPlugin(plugin);
-    return loadInto(file, slot, position);
+    LoadedPlugin& reloaded = loadInto(file, slot, position);
+    settle();
+    return reloaded;
 }
 
 LoadedPlugin& Host::loadInto(const std::filesystem::path& path, std::size_t slot, std::size_t position) {
@@ -67,6 +74,7 @@ void Host::unloadPlugin(const LoadedPlugin& plugin) {
     if (pluginEvents.unloading) pluginEvents.unloading(plugin);
     // Erasing destroys it, which runs the unload sequence.
     std::erase_if(loaded, [&](const auto& candidate) { return candidate.get() == &plugin; });
+    settle();
 }
 
 void Host::unloadAll() {
@@ -78,12 +86,59 @@ void Host::unloadAll() {
 }
 
 bool Host::executeCommand(std::string_view command) {
-    if (const auto done = runHostCommand(*this, command)) return *done;
-    return simhost::executeCommand(command, registry, hostConsole);
+    bool done = false;
+    if (const auto hostCommand = runHostCommand(*this, command)) {
+        done = *hostCommand;
+    } else if (runNotifier(command)) {
+        done = true;
+    } else {
+        done = simhost::executeCommand(command, registry, hostConsole);
+    }
+    settle();
+    return done;
 }
 
 void Host::fireEvent(const std::string& functionName, pluginsdk::runtime::Actor* caller) {
     hookRegistry.fire(functionName, caller);
+    settle();
+}
+
+bool Host::runNotifier(std::string_view command) {
+    std::vector<std::string> words = commandWords(command);
+    if (words.empty()) return false;
+    const Notifier* notifier = notifierRegistry.find(words[0]);
+    if (notifier == nullptr) return false;
+    // A copy: the notifier may replace itself while it runs.
+    const NotifierCallback callback = notifier->callback;
+    callback(std::move(words));
+    return true;
+}
+
+void Host::endFrame() {
+    framing = false;
+    settle();
+}
+
+void Host::settle() {
+    if (!framing) runQueuedCommands();
+}
+
+void Host::runQueuedCommands() {
+    if (draining) return;
+    draining = true;
+    std::size_t ran = 0;
+    while (auto next = queuedCommands.take()) {
+        if (++ran > queuedCommandLimit) {
+            hostConsole.error(fmt::format("queued commands: more than {} in one go, {} left unrun (a notifier that "
+                                          "queues itself?)",
+                                          queuedCommandLimit, queuedCommands.size() + 1));
+            queuedCommands.clear();
+            break;
+        }
+        if (next->echo) hostConsole.log("> " + next->command);
+        executeCommand(next->command);
+    }
+    draining = false;
 }
 
 }  // namespace simhost

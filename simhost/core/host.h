@@ -12,11 +12,14 @@
 #include <vector>
 
 #include "canvas/recording_canvas.h"
+#include "console/command_queue.h"
 #include "console/config_store.h"
 #include "console/console.h"
 #include "console/cvar_registry.h"
+#include "console/notifier_registry.h"
 #include "game/drawable_registry.h"
 #include "game/hook_registry.h"
+#include "game/plugin_tasks.h"
 #include "game/world.h"
 #include "loader/loaded_plugin.h"
 
@@ -25,6 +28,23 @@ namespace simhost {
 inline constexpr const char* pickupFunction = "Function TAGame.VehiclePickup_TA.OnPickUp";
 inline constexpr const char* replayFunction = "Function GameEvent_Soccar_TA.ReplayPlayback.BeginState";
 inline constexpr const char* resetFunction = "Function TAGame.GameEvent_TA.ResetPlayers";
+inline constexpr const char* goalFunction = "Function Match.GoalScored";
+
+// Every function this host fires on its own, when, and with which caller (`simhost hooks` prints it).
+struct FiredFunction {
+    const char* name;
+    const char* when;
+    const char* caller;
+};
+inline constexpr FiredFunction firedFunctions[] = {
+    {pickupFunction, "a car takes a pad (automatic pickups, or a scenario's pickup event)", "the car"},
+    {replayFunction, "a scenario's replay event", "none"},
+    {resetFunction, "a scenario's reset event", "none"},
+    {goalFunction, "a scenario's goal event", "the scoring car, or none when the goal names no car"},
+};
+
+// How many queued commands one step may run: a notifier that queues itself again must not hang the host.
+inline constexpr std::size_t queuedCommandLimit = 1000;
 
 // Who must hear of plugins coming and going (the window's settings pages): told after a load,
 // and before an unload, while the plugin is still whole.
@@ -46,6 +66,8 @@ public:
     CVarRegistry& cvars() { return registry; }
     HookRegistry& hooks() { return hookRegistry; }
     DrawableRegistry& drawables() { return drawableRegistry; }
+    PluginTasks& tasks() { return pluginTasks; }
+    NotifierRegistry& notifiers() { return notifierRegistry; }
     World& world() { return gameWorld; }
     const World& world() const { return gameWorld; }
 
@@ -63,9 +85,16 @@ public:
     void setPluginEvents(PluginEvents events) { pluginEvents = std::move(events); }
     const std::vector<std::unique_ptr<LoadedPlugin>>& plugins() const { return loaded; }
 
-    // A host command (host_commands.h), else "NAME VALUE" for a variable.
+    // A host command (host_commands.h), else a plugin's notifier, else "NAME VALUE" for a variable.
     bool executeCommand(std::string_view command);
     void fireEvent(const std::string& functionName, pluginsdk::runtime::Actor* caller = nullptr);
+
+    // A frame (frame_step.h) holds the commands plugins queue until its drawables have run; outside
+    // a frame they run as soon as the host call that let the plugin queue them returns.
+    void beginFrame() { framing = true; }
+    // Game time in float, as plugins read it and as their timeouts were set.
+    void runDueTasks(double gameTime) { pluginTasks.runDue(static_cast<float>(gameTime)); }
+    void endFrame();
     // Every plugin's drawables, in load and registration order, on this canvas (see frame.h for a whole frame).
     // Each draw is recorded under the plugin that made it.
     void runDrawables(RecordingCanvas& canvas) {
@@ -81,7 +110,17 @@ private:
     HookRegistry hookRegistry;
     DrawableRegistry drawableRegistry;
     World gameWorld;
+    PluginTasks pluginTasks;
+    NotifierRegistry notifierRegistry;
+    CommandQueue queuedCommands;
+    bool framing = false;
+    bool draining = false;
     LoadedPlugin& loadInto(const std::filesystem::path& path, std::size_t slot, std::size_t position);
+
+    // Runs the queued commands unless a frame holds them or they are running already.
+    void settle();
+    void runQueuedCommands();
+    bool runNotifier(std::string_view command);
 
     std::vector<std::unique_ptr<LoadedPlugin>> loaded;
     std::size_t nextSlot = 0;

@@ -25,6 +25,9 @@ bool help(Host& host) {
         "commands: help, plugin list, plugin load PATH, plugin unload NAME, plugin reload NAME, "
         "cvarlist [PREFIX]");
     console.log("NAME VALUE sets the console variable NAME (cvarlist lists them); NAME alone prints its value");
+    for (const auto& [name, notifier] : host.notifiers().all()) {
+        console.log(fmt::format("{} (plugin {}): {}", name, echoed(notifier.plugin, 64), echoed(notifier.description)));
+    }
     return true;
 }
 
@@ -115,6 +118,8 @@ bool reload(Host& host, std::string_view name) {
 }
 
 }  // namespace
+
+bool isHostCommandName(std::string_view word) { return word == "help" || word == "cvarlist" || word == "plugin"; }
 
 std::optional<bool> runHostCommand(Host& host, std::string_view line) {
     const auto [command, rest] = firstWord(line);

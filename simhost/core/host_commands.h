@@ -6,6 +6,7 @@
 //   plugin reload NAME   unloads it and loads its module file afresh: a new plugin
 //                        object, saved variables back from the config
 //   cvarlist [PREFIX]    each variable with its value, default, bounds and whether it is saved
+// and the commands plugins add (registerNotifier), which help lists.
 // They run wherever a console command does (the console window, a scenario's
 // console event, a play script's command step), always between frames' steps.
 // A command that fails says why in one error line and changes nothing it has
@@ -19,7 +20,10 @@ namespace simhost {
 
 class Host;
 
-// Nothing when the line is not a host command (then it names a variable); else whether it succeeded.
+// Nothing when the line is not a host command (then it names a notifier or a variable); else whether
+// it succeeded.
 std::optional<bool> runHostCommand(Host& host, std::string_view line);
+// A first word the host keeps for its own commands.
+bool isHostCommandName(std::string_view word);
 
 }  // namespace simhost

@@ -5,9 +5,9 @@
 namespace simhost {
 
 std::optional<std::size_t> padUnder(const DrawCall& call, const RecordingCanvas& canvas, const World& world) {
-    const Vector2F extent = canvas.stringSize(call.text, call.scaleX, call.scaleY);
-    const float cx = call.position.X + extent.X / 2;
-    const float cy = call.position.Y + extent.Y / 2;
+    const DrawBounds bounds = boundsOf(call);
+    const float cx = (bounds.min.X + bounds.max.X) / 2;
+    const float cy = (bounds.min.Y + bounds.max.Y) / 2;
     std::optional<std::size_t> match;
     for (std::size_t i = 0; i < world.pads.size(); ++i) {
         const Vector2F p = canvas.project(world.pads[i].location);

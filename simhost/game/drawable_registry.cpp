@@ -25,15 +25,24 @@ void DrawableRegistry::drawAll(pluginsdk::runtime::Canvas& canvas,
                          [this](std::size_t a, std::size_t b) { return drawables[a].rank < drawables[b].rank; });
         orderStale = false;
     }
+    drawing = true;
     for (const std::size_t i : order) {
+        if (drawables[i].dropped) continue;
         if (drawer) drawer(drawables[i].plugin);
         drawables[i].callback(CanvasWrapper(&canvas));
     }
+    drawing = false;
+    sweep();
 }
 
 void DrawableRegistry::releaseOwner(const void* owner) {
-    std::erase_if(drawables, [owner](const Drawable& drawable) { return drawable.owner == owner; });
-    orderStale = true;
+    for (Drawable& drawable : drawables) drawable.dropped = drawable.dropped || drawable.owner == owner;
+    sweep();
+}
+
+void DrawableRegistry::sweep() {
+    if (drawing) return;
+    if (std::erase_if(drawables, [](const Drawable& drawable) { return drawable.dropped; }) > 0) orderStale = true;
 }
 
 }  // namespace simhost

@@ -19,6 +19,7 @@ public:
              std::size_t rank = 0);
     // `drawer` hears the plugin of each drawable before it runs, so that a canvas can tell whose draws are whose.
     void drawAll(pluginsdk::runtime::Canvas& canvas, const std::function<void(const std::string&)>& drawer = {});
+    // Drops the owner's drawables; one that runs may drop its own, which then stop from the next frame.
     void releaseOwner(const void* owner);
     std::size_t size() const { return drawables.size(); }
 
@@ -28,8 +29,12 @@ private:
         const void* owner;
         std::string plugin;
         std::size_t rank;
+        bool dropped = false;  // kept until the frame's drawables have run
     };
+    void sweep();
+
     std::deque<Drawable> drawables;
+    bool drawing = false;
     std::vector<std::size_t> order;  // indices by rank
     bool orderStale = true;
 };

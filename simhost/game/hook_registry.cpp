@@ -16,18 +16,31 @@ void HookRegistry::addWithCaller(std::string functionName, pluginsdk::runtime::C
 void HookRegistry::fire(const std::string& functionName, pluginsdk::runtime::Actor* caller) {
     // Up to the count at entry: a hook may register further hooks, which run from the next firing.
     const std::size_t count = hooks.size();
+    ++firing;
     for (std::size_t i = 0; i < count; ++i) {
-        if (hooks[i].functionName != functionName) continue;
+        if (hooks[i].dropped || hooks[i].functionName != functionName) continue;
         if (hooks[i].withCaller) {
             hooks[i].withCaller(caller, nullptr, functionName);
         } else {
             hooks[i].plain(functionName);
         }
     }
+    --firing;
+    sweep();
 }
 
 void HookRegistry::releaseOwner(const void* owner) {
-    std::erase_if(hooks, [owner](const Hook& hook) { return hook.owner == owner; });
+    for (Hook& hook : hooks) hook.dropped = hook.dropped || hook.owner == owner;
+    sweep();
+}
+
+void HookRegistry::releaseOwner(const void* owner, const std::string& functionName) {
+    for (Hook& hook : hooks) hook.dropped = hook.dropped || (hook.owner == owner && hook.functionName == functionName);
+    sweep();
+}
+
+void HookRegistry::sweep() {
+    if (firing == 0) std::erase_if(hooks, [](const Hook& hook) { return hook.dropped; });
 }
 
 }  // namespace simhost

@@ -19,7 +19,9 @@ public:
     // caller get the name only; hooks with one get the caller, which may be null.
     void fire(const std::string& functionName, pluginsdk::runtime::Actor* caller = nullptr);
 
+    // Drops the owner's hooks (on one function, or on all); a hook that runs may drop its own.
     void releaseOwner(const void* owner);
+    void releaseOwner(const void* owner, const std::string& functionName);
     std::size_t size() const { return hooks.size(); }
 
     // The functions this host will fire, so that a hook on any other name can be reported:
@@ -33,8 +35,12 @@ private:
         pluginsdk::runtime::EventCallback plain;
         pluginsdk::runtime::CallerEventCallback withCaller;
         const void* owner;
+        bool dropped = false;  // kept until no hook runs: one may be dropping itself
     };
+    void sweep();
+
     std::deque<Hook> hooks;  // a deque: callbacks may add more while one of them runs
+    int firing = 0;
     std::set<std::string> fired;
 };
 

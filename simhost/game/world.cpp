@@ -22,6 +22,20 @@ CameraPose defaultView() {
     return CameraPose{from, aimAt(from, Vector{0.0F, 0.0F, 0.0F}), 90.0F};
 }
 
+void Car::setBoost(float amount) {
+    // NaN compares false both ways: it becomes an empty tank, not a NaN the plugins would read.
+    boost = amount > boostLimit ? boostLimit : (amount >= 0.0F ? amount : 0.0F);
+}
+
+pluginsdk::runtime::Ball* Match::ball() const {
+    return theBall ? &*theBall : nullptr;
+}
+
+float Match::secondsRemaining() const {
+    const double remaining = matchSeconds - time;
+    return remaining > 0.0 ? static_cast<float>(remaining) : 0.0F;
+}
+
 std::vector<pluginsdk::runtime::Actor*> Match::cars() const {
     std::vector<pluginsdk::runtime::Actor*> result;
     for (const auto& car : carList) result.push_back(car.get());
@@ -30,8 +44,9 @@ std::vector<pluginsdk::runtime::Actor*> Match::cars() const {
 
 World::World() : pads(largePads()) {}
 
-Car& World::addCar(std::string name, Vector position) {
-    carList.push_back(std::make_unique<Car>(std::move(name), position));
+Car& World::addCar(std::string name, Vector position, int team) {
+    const int id = static_cast<int>(carList.size()) + 1;
+    carList.push_back(std::make_unique<Car>(std::move(name), position, team, id));
     return *carList.back();
 }
 
@@ -50,6 +65,7 @@ std::vector<PickupEvent> World::takePads() {
         for (const auto& car : carList) {
             if (distanceBetween(car->location(), pad.location) <= pad.radius) {
                 pad.availableAt = match.time + pad.respawn;
+                car->setBoost(car->boostAmount() + pad.boost);
                 taken.push_back(PickupEvent{car.get(), i});
                 break;
             }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,33 +13,87 @@
 
 namespace simhost {
 
-class Car final : public pluginsdk::runtime::Actor {
-public:
-    Car(std::string name, Vector position) : carName(std::move(name)), position(position) {}
+inline constexpr float boostLimit = 100.0F;
+inline constexpr float startingBoost = 33.0F;
+inline constexpr int teamCount = 2;
 
-    Vector location() const override { return position; }
+// Where a thing is and how it moves, as the scenario or the window last set it.
+struct Motion {
+    Vector location;
+    Vector velocity;
+    Rotator rotation;
+};
+
+class Car final : public pluginsdk::runtime::Car {
+public:
+    // `id` 0 is a car that is not in the match (a scenario's pickup at a place).
+    Car(std::string name, Vector position, int team = 0, int id = 0)
+        : carName(std::move(name)), team(team), carId(id) {
+        motion.location = position;
+    }
+
+    Vector location() const override { return motion.location; }
+    Vector velocity() const override { return motion.velocity; }
+    Rotator rotation() const override { return motion.rotation; }
+    const pluginsdk::runtime::Car* asCar() const override { return this; }
+    float boostAmount() const override { return boost; }
+    int teamNumber() const override { return team; }
+    std::string ownerName() const override { return carName; }
+    int id() const override { return carId; }
+
     const std::string& name() const { return carName; }
-    void moveTo(Vector where) { position = where; }
+    void moveTo(Vector where) { motion.location = where; }
+    void setMotion(const Motion& now) { motion = now; }
+    // Any amount, clamped to 0 to 100.
+    void setBoost(float amount);
 
 private:
     std::string carName;
-    Vector position;
+    int team;
+    int carId;
+    Motion motion;
+    float boost = startingBoost;
 };
 
-// The game clock reads clock_start + simulated time, narrowed to float as the game reports it.
+inline constexpr float ballRadius = 92.75F;
+
+class Ball final : public pluginsdk::runtime::Ball {
+public:
+    Vector location() const override { return motion.location; }
+    Vector velocity() const override { return motion.velocity; }
+    Rotator rotation() const override { return motion.rotation; }
+    const pluginsdk::runtime::Car* asCar() const override { return nullptr; }
+    float radius() const override { return ballRadius; }
+
+    Motion motion{Vector{0.0F, 0.0F, ballRadius}, {}, {}};
+};
+
+// The game clock reads clock_start + simulated time, narrowed to float as the game reports it; the
+// match clock counts down from its start with the same time, and overtime begins where it reaches 0.
 class Match final : public pluginsdk::runtime::Server {
 public:
-    explicit Match(const std::vector<std::unique_ptr<Car>>& cars) : carList(cars) {}
+    Match(const std::vector<std::unique_ptr<Car>>& cars, std::optional<Ball>& ball)
+        : carList(cars), theBall(ball) {}
 
     Vector location() const override { return Vector{}; }
+    Vector velocity() const override { return Vector{}; }
+    Rotator rotation() const override { return Rotator{}; }
+    const pluginsdk::runtime::Car* asCar() const override { return nullptr; }
     float secondsElapsed() const override { return static_cast<float>(clockStart + time); }
     std::vector<pluginsdk::runtime::Actor*> cars() const override;
+    pluginsdk::runtime::Ball* ball() const override;
+    int teamScore(int team) const override { return team >= 0 && team < teamCount ? score[team] : 0; }
+    float secondsRemaining() const override;
+    bool overtime() const override { return secondsRemaining() <= 0.0F; }
 
     double clockStart = 0.0;
     double time = 0.0;
+    double matchSeconds = 300.0;  // on the match clock at time 0
+    int score[teamCount] = {0, 0};
 
 private:
     const std::vector<std::unique_ptr<Car>>& carList;  // the world's
+    std::optional<Ball>& theBall;                      // the world's
 };
 
 // Where a scenario without a camera looks from: fixed at (0, -5000, 400), looking at the origin.
@@ -69,6 +124,7 @@ struct Pad {
     Vector location;
     float radius = padPickupRadius;
     float respawn = padRespawnSeconds;
+    float boost = boostLimit;  // what taking it adds to the car's amount
     double availableAt = 0.0;  // simulated time from which it can be taken again
 };
 
@@ -90,16 +146,19 @@ private:
     std::vector<std::unique_ptr<Car>> carList;  // stable addresses: plugins get car pointers
 
 public:
-    Match match{carList};
+    std::optional<Ball> ball{std::in_place};  // none in a match without a ball
+    Match match{carList, ball};
     bool gameStatePresent = true;
     SceneCamera camera;
     std::vector<Pad> pads;
 
-    Car& addCar(std::string name, Vector position);
+    // Ids are given in the order cars join, from 1.
+    Car& addCar(std::string name, Vector position, int team = 0);
     Car* findCar(const std::string& name);
     const std::vector<std::unique_ptr<Car>>& cars() const { return carList; }
 
-    // A car within an available pad's radius takes it; the pad goes away for its respawn time.
+    // A car within an available pad's radius takes it, whatever boost it has: the pad goes away for
+    // its respawn time and adds its boost to the car's, up to 100.
     std::vector<PickupEvent> takePads();
 };
 

@@ -17,10 +17,14 @@ void ConsoleWindow::draw(Host& host, bool* open) {
             while (clipper.Step()) {
                 for (int i = clipper.DisplayStart; i < clipper.DisplayEnd; ++i) {
                     const ConsoleLine& line = lines[static_cast<std::size_t>(i)];
-                    const bool error = line.kind == LineKind::Error;
-                    if (error) ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0F, 0.45F, 0.4F, 1.0F));
+                    const bool marked = line.kind != LineKind::Log;
+                    if (marked) {
+                        ImGui::PushStyleColor(ImGuiCol_Text, line.kind == LineKind::Error
+                                                                 ? ImVec4(1.0F, 0.45F, 0.4F, 1.0F)
+                                                                 : ImVec4(1.0F, 0.8F, 0.35F, 1.0F));
+                    }
                     ImGui::TextUnformatted(line.text().c_str());
-                    if (error) ImGui::PopStyleColor();
+                    if (marked) ImGui::PopStyleColor();
                 }
             }
             // Follow new lines while the view is at the bottom.

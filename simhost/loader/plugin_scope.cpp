@@ -3,6 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/host_commands.h"
 #include "input/echo.h"
 #include "pluginsdk/wrappers/canvas.h"
 
@@ -33,8 +34,27 @@ public:
     void setValue(int value) override { write(value); }
     void setValue(float value) override { write(value); }
     void setValue(LinearColor value) override { write(value); }
+    void setValue(const std::string& value) override {
+        ConsoleVariable* target = live();
+        owner->host.cvars.notePluginWrite(PluginWrite{owner->name, target->name(), value});
+        if (const auto expected = target->assign(value)) {
+            owner->host.console.error(fmt::format("plugin {}: setValue '{}' on {} refused: expected {}; value kept at {}",
+                                                  echoed(owner->name, 64), echoed(value, 80), target->name(),
+                                                  *expected, echoed(target->text(), 80)));
+        }
+    }
     void bindTo(std::shared_ptr<bool> cell) override { bind(std::move(cell)); }
     void bindTo(std::shared_ptr<float> cell) override { bind(std::move(cell)); }
+    void addOnValueChanged(std::function<void(std::string, pluginsdk::runtime::CVar*)> callback) override {
+        ConsoleVariable* target = live();
+        if (owner->refusedLate("addOnValueChanged")) return;
+        const std::string what = "value-changed callback of " + target->name();
+        target->listen(
+            [this, what, callback = std::move(callback)](const std::string& oldValue) {
+                owner->guard(what, [&] { callback(oldValue, this); });
+            },
+            owner);
+    }
 
     const std::shared_ptr<ConsoleVariable>& target() const { return variable; }
     // The plugin's cells leave the variable, also one out of the registry's reach (registered by a
@@ -103,6 +123,8 @@ PluginScope::~PluginScope() {
 void PluginScope::release() {
     host.drawables.releaseOwner(this);
     host.hooks.releaseOwner(this);
+    host.tasks.releaseOwner(this);
+    host.notifiers.releaseOwner(this);
     host.cvars.releaseOwner(this);
     for (auto& [variableName, handle] : handles) handle->unbindOwner();
     for (auto& handle : replaced) handle->unbindOwner();
@@ -159,6 +181,11 @@ pluginsdk::runtime::CVar* PluginScope::registerCvar(const pluginsdk::runtime::CV
                                        echoed(definition.name, 80), *problem));
         return nullptr;
     }
+    if (host.notifiers.find(definition.name) != nullptr) {
+        host.console.error(fmt::format("plugin {}: registerCvar '{}' refused: a console command has that name",
+                                       echoed(name, 64), definition.name));
+        return nullptr;
+    }
     if (const auto existing = host.cvars.find(definition.name)) {
         const std::string had = definitionText(existing->definition());
         if (const std::string asked = definitionText(definition); asked != had) {
@@ -189,6 +216,44 @@ void PluginScope::log(std::string text) {
     host.console.log(std::move(text));
 }
 
+void PluginScope::logError(std::string text) {
+    requireUsable("CVarManagerWrapper");
+    host.console.error(fmt::format("plugin {}: {}", echoed(name, 64), text));
+}
+
+void PluginScope::logWarning(std::string text) {
+    requireUsable("CVarManagerWrapper");
+    host.console.warning(fmt::format("plugin {}: {}", echoed(name, 64), text));
+}
+
+void PluginScope::registerNotifier(const std::string& notifierName,
+                                   std::function<void(std::vector<std::string>)> callback,
+                                   const std::string& description, unsigned char /*permissions*/) {
+    requireUsable("CVarManagerWrapper");
+    if (refusedLate("registerNotifier")) return;
+    const auto refuse = [&](std::string_view why) {
+        host.console.error(fmt::format("plugin {}: registerNotifier '{}' refused: {}", echoed(name, 64),
+                                       echoed(notifierName, 80), why));
+    };
+    if (const auto problem = variableNameProblem(notifierName)) return refuse(*problem);
+    if (isHostCommandName(notifierName)) return refuse("the host has a command of that name");
+    if (host.cvars.find(notifierName)) return refuse("a console variable has that name");
+    if (const Notifier* taken = host.notifiers.find(notifierName)) {
+        return refuse(fmt::format("plugin {} has a command of that name", echoed(taken->plugin, 64)));
+    }
+    const std::string what = "notifier " + notifierName;
+    host.notifiers.add(notifierName,
+                       Notifier{[this, what, callback = std::move(callback)](std::vector<std::string> arguments) {
+                                    guard(what, [&] { callback(std::move(arguments)); });
+                                },
+                                description, name, this});
+}
+
+void PluginScope::executeCommand(const std::string& command, bool log) {
+    requireUsable("CVarManagerWrapper");
+    host.commands.push(QueuedCommand{command, log});
+}
+
 void PluginScope::registerDrawable(pluginsdk::runtime::DrawableCallback callback) {
     requireUsable("GameWrapper");
     if (refusedLate("RegisterDrawable")) return;
@@ -199,8 +264,8 @@ void PluginScope::registerDrawable(pluginsdk::runtime::DrawableCallback callback
 
 void PluginScope::noteHookedName(const std::string& functionName) {
     if (host.hooks.isFired(functionName)) return;
-    host.console.error(
-        fmt::format("plugin {}: hooks '{}', which this host never fires", echoed(name, 64), echoed(functionName)));
+    host.console.warning(fmt::format("plugin {}: hooks '{}', which this host never fires (simhost hooks lists those it does)",
+                                     echoed(name, 64), echoed(functionName)));
 }
 
 void PluginScope::hookEvent(const std::string& functionName, pluginsdk::runtime::EventCallback callback) {
@@ -236,6 +301,33 @@ pluginsdk::runtime::Server* PluginScope::currentGameState() {
 pluginsdk::runtime::Camera* PluginScope::camera() {
     requireUsable("GameWrapper");
     return scopedCamera.get();
+}
+
+void PluginScope::setTimeout(std::function<void()> callback, float seconds) {
+    requireUsable("GameWrapper");
+    if (refusedLate("SetTimeout")) return;
+    // NaN fails every comparison, so it is tested the way round that turns it into no delay. The due
+    // time is in float, as the plugin reads game time: 0.3 s after 0 is due at a frame at 0.3.
+    const float delay = seconds > 0.0F ? seconds : 0.0F;
+    host.tasks.add([this, callback = std::move(callback)] { guard("timeout", callback); },
+                   static_cast<float>(host.world.match.time) + delay, this);
+}
+
+void PluginScope::execute(std::function<void()> callback) {
+    requireUsable("GameWrapper");
+    if (refusedLate("Execute")) return;
+    host.tasks.add([this, callback = std::move(callback)] { guard("Execute callback", callback); }, std::nullopt,
+                   this);
+}
+
+void PluginScope::unhookEvent(const std::string& functionName) {
+    requireUsable("GameWrapper");
+    host.hooks.releaseOwner(this, functionName);
+}
+
+void PluginScope::unregisterDrawables() {
+    requireUsable("GameWrapper");
+    host.drawables.releaseOwner(this);
 }
 
 }  // namespace simhost

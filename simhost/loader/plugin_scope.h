@@ -58,6 +58,11 @@ public:
     pluginsdk::runtime::CVar* registerCvar(const pluginsdk::runtime::CVarDefinition& definition) override;
     pluginsdk::runtime::CVar* findCvar(const std::string& cvarName) override;
     void log(std::string text) override;
+    void logError(std::string text) override;
+    void logWarning(std::string text) override;
+    void registerNotifier(const std::string& notifierName, std::function<void(std::vector<std::string>)> callback,
+                          const std::string& description, unsigned char permissions) override;
+    void executeCommand(const std::string& command, bool log) override;
 
     void registerDrawable(pluginsdk::runtime::DrawableCallback callback) override;
     void hookEvent(const std::string& functionName, pluginsdk::runtime::EventCallback callback) override;
@@ -65,6 +70,10 @@ public:
                              pluginsdk::runtime::CallerEventCallback callback) override;
     pluginsdk::runtime::Server* currentGameState() override;
     pluginsdk::runtime::Camera* camera() override;
+    void setTimeout(std::function<void()> callback, float seconds) override;
+    void execute(std::function<void()> callback) override;
+    void unhookEvent(const std::string& functionName) override;
+    void unregisterDrawables() override;
 
 private:
     class ScopedCVar;

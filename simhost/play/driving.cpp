@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <numbers>
 
 #include "game/world.h"
 
@@ -22,9 +24,15 @@ double towardsZero(double v, double amount) { return v > 0 ? std::max(0.0, v - a
 
 }  // namespace
 
-void DrivenCar::update(const DriveControls& controls, double seconds) {
-    if (controls.throttle) {
-        velocity = std::min(topSpeed, velocity + acceleration * seconds);
+void DrivenCar::update(const DriveControls& controls, double seconds, float& boost) {
+    const bool boosting = controls.boost && boost > 0.0F;
+    if (boosting) {
+        boost = static_cast<float>(std::max(0.0, boost - boostBurnPerSecond * seconds));
+        velocity = std::min(topSpeed * boostSpeedFactor, velocity + 2.0 * acceleration * seconds);
+    } else if (controls.throttle) {
+        // Above top speed after a boost, the car slows back to it.
+        velocity = velocity > topSpeed ? std::max(topSpeed, velocity - rolling * seconds)
+                                       : std::min(topSpeed, velocity + acceleration * seconds);
     } else if (controls.brake) {
         velocity = velocity > 0 ? std::max(0.0, velocity - braking * seconds)
                                 : std::max(-reverseSpeed, velocity - acceleration * seconds);
@@ -37,6 +45,17 @@ void DrivenCar::update(const DriveControls& controls, double seconds) {
     heading += steer * turnRate * grip * seconds * (velocity < 0 ? -1.0 : 1.0);
     position.X = static_cast<float>(std::clamp(position.X + std::cos(heading) * velocity * seconds, -fieldX, fieldX));
     position.Y = static_cast<float>(std::clamp(position.Y + std::sin(heading) * velocity * seconds, -fieldY, fieldY));
+}
+
+Vector DrivenCar::velocityVector() const {
+    return Vector{static_cast<float>(std::cos(heading) * velocity), static_cast<float>(std::sin(heading) * velocity),
+                  0.0F};
+}
+
+Rotator DrivenCar::rotation() const {
+    return Rotator{0, static_cast<std::int32_t>(std::lround(std::remainder(heading, 2 * std::numbers::pi) *
+                                                            rotationUnitsPerRadian)),
+                   0};
 }
 
 CameraPose DrivenCar::chaseCamera(float fov) const {

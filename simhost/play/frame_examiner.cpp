@@ -19,6 +19,21 @@ ImU32 colourOf(const LinearColor& color) {
     return IM_COL32(channel(color.R), channel(color.G), channel(color.B), channel(color.A));
 }
 
+// What the draw list shows of a draw: a text's text, a shape's kind and size.
+std::string describedDraw(const DrawCall& call) {
+    switch (call.kind) {
+        case DrawKind::Text:
+            return echoed(call.text, 60);
+        case DrawKind::Line:
+            return fmt::format("line to ({:.1f}, {:.1f}), width {:g}", call.end.X, call.end.Y, call.width);
+        case DrawKind::Box:
+            return fmt::format("box {:g} x {:g}", call.size.X, call.size.Y);
+        case DrawKind::Fill:
+            break;
+    }
+    return fmt::format("fill {:g} x {:g}", call.size.X, call.size.Y);
+}
+
 }  // namespace
 
 void FrameExaminer::draw(Host& host, const RecordingCanvas& canvas, std::size_t frame, bool& paused, bool& step,
@@ -44,6 +59,10 @@ void FrameExaminer::draw(Host& host, const RecordingCanvas& canvas, std::size_t 
                 drawList(canvas);
                 ImGui::EndTabItem();
             }
+            if (ImGui::BeginTabItem("Match")) {
+                match(host.world());
+                ImGui::EndTabItem();
+            }
             if (ImGui::BeginTabItem("Variables")) {
                 variables(host);
                 ImGui::EndTabItem();
@@ -55,9 +74,9 @@ void FrameExaminer::draw(Host& host, const RecordingCanvas& canvas, std::size_t 
             const ImVec2 at = ImGui::GetWindowPos();
             fmt::print(out, "{}\n",
                        terminalLine(fmt::format(
-                           "inspector: frame {} lists {} draws, first {} \"{}\" at ({:g}, {:g}) scale ({:g}, {:g}); "
+                           "inspector: frame {} lists {} draws, first {} {} at ({:g}, {:g}) scale ({:g}, {:g}); "
                            "window at ({:g}, {:g})",
-                           frame, canvas.calls().size(), first.plugin, first.text, first.position.X, first.position.Y,
+                           frame, canvas.calls().size(), first.plugin, first.kind == DrawKind::Text ? "\"" + first.text + "\"" : describedDraw(first), first.position.X, first.position.Y,
                            first.scaleX, first.scaleY, at.x, at.y)));
             reported = true;
         }
@@ -84,13 +103,46 @@ void FrameExaminer::drawList(const RecordingCanvas& canvas) {
         const std::string label = fmt::format("{}##{}", echoed(call.plugin, 40), i);
         if (ImGui::Selectable(label.c_str(), selected == i, ImGuiSelectableFlags_SpanAllColumns)) selected = i;
         ImGui::TableNextColumn();
-        ImGui::TextUnformatted(echoed(call.text, 60).c_str());
+        ImGui::TextUnformatted(describedDraw(call).c_str());
         ImGui::TableNextColumn();
         ImGui::Text("(%.1f, %.1f)", call.position.X, call.position.Y);
         ImGui::TableNextColumn();
-        ImGui::Text("%.3g x %.3g", call.scaleX, call.scaleY);
+        if (call.kind == DrawKind::Text) ImGui::Text("%.3g x %.3g", call.scaleX, call.scaleY);
         ImGui::TableNextColumn();
         ImGui::Text("%g %g %g %g", call.color.R, call.color.G, call.color.B, call.color.A);
+    }
+    ImGui::EndTable();
+}
+
+void FrameExaminer::match(const World& world) const {
+    const Match& game = world.match;
+    ImGui::Text("score %d : %d  clock %.1f s%s", game.teamScore(0), game.teamScore(1),
+                static_cast<double>(game.secondsRemaining()), game.overtime() ? " (overtime)" : "");
+    if (world.ball) {
+        const Vector at = world.ball->location();
+        ImGui::Text("ball (%.0f, %.0f, %.0f)  speed %.0f", at.X, at.Y, at.Z,
+                    static_cast<double>(distanceBetween(world.ball->velocity(), Vector{})));
+    } else {
+        ImGui::TextUnformatted("no ball");
+    }
+    if (!ImGui::BeginTable("cars", 4, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_Borders)) {
+        return;
+    }
+    ImGui::TableSetupColumn("car");
+    ImGui::TableSetupColumn("team");
+    ImGui::TableSetupColumn("boost");
+    ImGui::TableSetupColumn("speed");
+    ImGui::TableHeadersRow();
+    for (const auto& car : world.cars()) {
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(echoed(car->name(), 40).c_str());
+        ImGui::TableNextColumn();
+        ImGui::TextUnformatted(car->teamNumber() == 0 ? "0 blue" : "1 orange");
+        ImGui::TableNextColumn();
+        ImGui::Text("%.0f", static_cast<double>(car->boostAmount()));
+        ImGui::TableNextColumn();
+        ImGui::Text("%.0f", static_cast<double>(distanceBetween(car->velocity(), Vector{})));
     }
     ImGui::EndTable();
 }
@@ -139,10 +191,9 @@ void FrameExaminer::drawOverlays(ImDrawList& list, const Host& host, const Recor
     }
     if (!selected || *selected >= canvas.calls().size()) return;
     const DrawCall& call = canvas.calls()[*selected];
-    const Vector2F extent = canvas.stringSize(call.text, call.scaleX, call.scaleY);
-    list.AddRect(ImVec2(call.position.X - 2, call.position.Y - 2),
-                 ImVec2(call.position.X + extent.X + 2, call.position.Y + extent.Y + 2), colourOf(call.color), 0.0F, 0,
-                 2.0F);
+    const DrawBounds bounds = boundsOf(call);
+    list.AddRect(ImVec2(bounds.min.X - 2, bounds.min.Y - 2), ImVec2(bounds.max.X + 2, bounds.max.Y + 2),
+                 colourOf(call.color), 0.0F, 0, 2.0F);
     if (!showSource) return;
     if (const auto pad = padUnder(call, canvas, world)) {
         const Vector& at = world.pads[*pad].location;

@@ -30,6 +30,7 @@ public:
 private:
     void drawList(const RecordingCanvas& canvas);
     void variables(Host& host) const;
+    void match(const World& world) const;  // the score, the clock, the ball and every car
 
     std::optional<std::size_t> selected;
     bool showRadii = false;

@@ -53,7 +53,7 @@ std::string monospaceFontFile() {
 DriveControls controlsFrom(const std::set<std::string>& keys) {
     auto held = [&](const char* name) { return keys.count(name) != 0; };
     return DriveControls{held("w") || held("up"), held("s") || held("down"), held("a") || held("left"),
-                         held("d") || held("right")};
+                         held("d") || held("right"), held("shift")};
 }
 
 std::set<std::string> keyboardKeys() {
@@ -62,7 +62,8 @@ std::set<std::string> keyboardKeys() {
     const std::pair<SDL_Scancode, const char*> map[] = {{SDL_SCANCODE_W, "w"},       {SDL_SCANCODE_A, "a"},
                                                         {SDL_SCANCODE_S, "s"},       {SDL_SCANCODE_D, "d"},
                                                         {SDL_SCANCODE_UP, "up"},     {SDL_SCANCODE_DOWN, "down"},
-                                                        {SDL_SCANCODE_LEFT, "left"}, {SDL_SCANCODE_RIGHT, "right"}};
+                                                        {SDL_SCANCODE_LEFT, "left"}, {SDL_SCANCODE_RIGHT, "right"},
+                                                        {SDL_SCANCODE_LSHIFT, "shift"}, {SDL_SCANCODE_RSHIFT, "shift"}};
     for (const auto& [code, name] : map) {
         if (state[code]) keys.insert(name);
     }
@@ -109,7 +110,7 @@ PlaySession::PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, cons
       window(window),
       gui(ImVec2(windowWidth, windowHeight)),
       driven(Vector{3584.0F, -1800.0F, 17.0F}, std::numbers::pi / 2),
-      playerCar(host.world().addCar("player", driven.location())),
+      playerCar(host.world().addCar("player", driven.location(), 1)),
       lastTick(SDL_GetPerformanceCounter()) {
     // The plugin's text is drawn from a large monospace face when the system has one, so that big countdowns
     // stay sharp; the GUI keeps ImGui's own font, which was added first and so stays the default.
@@ -229,9 +230,12 @@ double PlaySession::frameSeconds() {
 bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
     t += dt;
     const bool typing = ImGui::GetIO().WantCaptureKeyboard;
+    // Pads refill the world's car, so its amount is the one burnt.
+    float boost = playerCar.boostAmount();
     driven.update(controlsFrom(options.script ? scripted.keys : (typing ? std::set<std::string>{} : keyboardKeys())),
-                  dt);
-    playerCar.moveTo(driven.location());
+                  dt, boost);
+    playerCar.setBoost(boost);
+    playerCar.setMotion(Motion{driven.location(), driven.velocityVector(), driven.rotation()});
     host.world().camera.pose = driven.chaseCamera();
     SDL_GL_GetDrawableSize(window.handle(), &width, &height);
     canvas = RecordingCanvas(ScreenSize{width, height});
@@ -248,7 +252,7 @@ void PlaySession::render(std::ostream& out) {
     gui.beginFrame();
     ImDrawList& background = *ImGui::GetBackgroundDrawList();
     drawScene(background, sceneGeometry(host.world(), canvas.pose(), canvas.screen()));
-    drawCanvasText(background, canvas.calls(), canvasFont);
+    drawCanvasCalls(background, canvas.calls(), canvasFont);
     background.AddText(ImVec2(10, 8), IM_COL32(220, 220, 220, 255),
                        "W/S drive  A/D steer  F2 settings  F3 inspector  ` console");
     if (settingsOpen) {

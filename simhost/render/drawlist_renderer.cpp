@@ -15,6 +15,29 @@ ImU32 packed(LinearColor c) {
     return ImGui::ColorConvertFloat4ToU32(ImVec4(unit(c.R), unit(c.G), unit(c.B), unit(c.A)));
 }
 
+void drawText(ImDrawList& list, const DrawCall& call, ImFont* font) {
+    const float height = textCellHeight * call.scaleY;
+    const ImU32 color = packed(call.color);
+    std::size_t cellIndex = 0;
+    for (std::size_t at = 0; at < call.text.size(); ++cellIndex) {
+        // One character a cell, as the canvas counted them.
+        std::size_t next = at + 1;
+        while (next < call.text.size() && characterCount(call.text.substr(at, next + 1 - at)) == 1) ++next;
+        const std::string glyph = call.text.substr(at, next - at);
+        at = next;
+        const ImVec2 cell(call.position.X + textCellWidth * call.scaleX * static_cast<float>(cellIndex),
+                          call.position.Y);
+        const float advance = font->CalcTextSizeA(height, 1e9F, 0.0F, glyph.c_str()).x;
+        const int first = list.VtxBuffer.Size;
+        list.AddText(font, height, cell, color, glyph.c_str());
+        // Stretch the glyph's vertices sideways so it fills its cell, as the canvas measured it.
+        const float stretch = advance > 0 ? textCellWidth * call.scaleX / advance : 1.0F;
+        for (int v = first; v < list.VtxBuffer.Size; ++v) {
+            list.VtxBuffer[v].pos.x = cell.x + (list.VtxBuffer[v].pos.x - cell.x) * stretch;
+        }
+    }
+}
+
 }  // namespace
 
 void drawScene(ImDrawList& list, const std::vector<SceneLayer>& layers) {
@@ -30,22 +53,24 @@ void drawScene(ImDrawList& list, const std::vector<SceneLayer>& layers) {
     }
 }
 
-void drawCanvasText(ImDrawList& list, const std::vector<DrawCall>& calls, ImFont* font) {
+void drawCanvasCalls(ImDrawList& list, const std::vector<DrawCall>& calls, ImFont* font) {
     if (font == nullptr) font = ImGui::GetFont();
     for (const DrawCall& call : calls) {
-        const float height = textCellHeight * call.scaleY;
-        const ImU32 color = packed(call.color);
-        for (std::size_t i = 0; i < call.text.size(); ++i) {
-            const char glyph[2] = {call.text[i], '\0'};
-            const ImVec2 cell(call.position.X + textCellWidth * call.scaleX * static_cast<float>(i), call.position.Y);
-            const float advance = font->CalcTextSizeA(height, 1e9F, 0.0F, glyph).x;
-            const int first = list.VtxBuffer.Size;
-            list.AddText(font, height, cell, color, glyph);
-            // Stretch the glyph's vertices sideways so it fills its cell, as the canvas measured it.
-            const float stretch = advance > 0 ? textCellWidth * call.scaleX / advance : 1.0F;
-            for (int v = first; v < list.VtxBuffer.Size; ++v) {
-                list.VtxBuffer[v].pos.x = cell.x + (list.VtxBuffer[v].pos.x - cell.x) * stretch;
-            }
+        const ImVec2 from(call.position.X, call.position.Y);
+        const ImVec2 to(call.position.X + call.size.X, call.position.Y + call.size.Y);
+        switch (call.kind) {
+            case DrawKind::Text:
+                drawText(list, call, font);
+                break;
+            case DrawKind::Line:
+                list.AddLine(from, ImVec2(call.end.X, call.end.Y), packed(call.color), call.width);
+                break;
+            case DrawKind::Box:
+                list.AddRect(from, to, packed(call.color));
+                break;
+            case DrawKind::Fill:
+                list.AddRectFilled(from, to, packed(call.color));
+                break;
         }
     }
 }

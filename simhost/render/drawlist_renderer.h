@@ -1,6 +1,7 @@
 // Draws a frame into Dear ImGui draw lists for the interactive window: the
-// scene shapes behind everything, and the plugin's text, each character
-// stretched to fill its 8x14 cell per scale unit, in front of the scene.
+// scene shapes behind everything, and the plugins' draws in front of it: lines
+// and boxes as drawn, text with each character stretched to fill its 8x14 cell
+// per scale unit.
 #pragma once
 
 #include <vector>
@@ -14,6 +15,6 @@ namespace simhost {
 
 void drawScene(ImDrawList& list, const std::vector<SceneLayer>& layers);
 // `font` null: the current font. A large font keeps big countdowns crisp.
-void drawCanvasText(ImDrawList& list, const std::vector<DrawCall>& calls, ImFont* font = nullptr);
+void drawCanvasCalls(ImDrawList& list, const std::vector<DrawCall>& calls, ImFont* font = nullptr);
 
 }  // namespace simhost

@@ -64,6 +64,31 @@ void drawText(cairo_t* cr, const DrawCall& call) {
     cairo_restore(cr);
 }
 
+// A plugin's line or box, in its colour; boxes outlined one pixel wide, on pixel centres so they stay sharp.
+void drawShape(cairo_t* cr, const DrawCall& call) {
+    cairo_set_source_rgba(cr, call.color.R / 255.0, call.color.G / 255.0, call.color.B / 255.0, call.color.A / 255.0);
+    switch (call.kind) {
+        case DrawKind::Text:
+            drawText(cr, call);
+            return;
+        case DrawKind::Line:
+            cairo_set_line_width(cr, call.width);
+            cairo_move_to(cr, call.position.X, call.position.Y);
+            cairo_line_to(cr, call.end.X, call.end.Y);
+            cairo_stroke(cr);
+            return;
+        case DrawKind::Box:
+            cairo_set_line_width(cr, 1.0);
+            cairo_rectangle(cr, call.position.X + 0.5, call.position.Y + 0.5, call.size.X - 1.0, call.size.Y - 1.0);
+            cairo_stroke(cr);
+            return;
+        case DrawKind::Fill:
+            cairo_rectangle(cr, call.position.X, call.position.Y, call.size.X, call.size.Y);
+            cairo_fill(cr);
+            return;
+    }
+}
+
 }  // namespace
 
 FrameImage imageOfSurface(cairo_surface_t* surface) {
@@ -92,7 +117,7 @@ FrameImage renderFrameImage(const World& world, const RecordingCanvas& canvas) {
     cairo_set_source_rgb(cr.get(), sceneBackground.r, sceneBackground.g, sceneBackground.b);
     cairo_paint(cr.get());
     for (const SceneLayer& layer : sceneGeometry(world, canvas.pose(), screen)) drawLayer(cr.get(), layer);
-    for (const DrawCall& call : canvas.calls()) drawText(cr.get(), call);
+    for (const DrawCall& call : canvas.calls()) drawShape(cr.get(), call);
     cairo_surface_flush(surface.get());
     return image;
 }

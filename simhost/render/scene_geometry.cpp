@@ -96,8 +96,10 @@ std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& came
         }
     }
 
-    SceneLayer cars{{0.3F, 0.6F, 1.0F, 1.0F}, 2.0F, {}, {}};
+    // Blue for team 0, orange for team 1, as the game paints them.
+    SceneLayer teams[teamCount] = {{{0.3F, 0.6F, 1.0F, 1.0F}, 2.0F, {}, {}}, {{1.0F, 0.55F, 0.15F, 1.0F}, 2.0F, {}, {}}};
     for (const auto& car : world.cars()) {
+        SceneLayer& cars = teams[car->teamNumber() == 1 ? 1 : 0];
         const Vector c = car->location();
         const float hx = 59, hy = 42, bottom = c.Z - 17, top = c.Z + 19;
         const Vector corners[8] = {{c.X - hx, c.Y - hy, bottom}, {c.X + hx, c.Y - hy, bottom},
@@ -110,7 +112,25 @@ std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& came
             addSegment(cars, view, corners[i], corners[i + 4]);
         }
     }
-    return {floor, grid, lines, padGlow, padRims, takenRims, cars};
+    // The ball as its outline is seen: a disc facing the camera.
+    SceneLayer ball{{0.92F, 0.92F, 0.88F, 1.0F}, 1.0F, {}, {}};
+    if (world.ball) {
+        const CameraBasis basis = basisOf(camera.rotation);
+        const Vector c = world.ball->location();
+        const double r = world.ball->radius();
+        constexpr int sides = 28;
+        std::vector<Vector> outline;
+        for (int i = 0; i < sides; ++i) {
+            const double a = 2 * std::numbers::pi * i / sides;
+            const double across = r * std::cos(a);
+            const double upward = r * std::sin(a);
+            outline.push_back(Vector{static_cast<float>(c.X + across * basis.right.x + upward * basis.up.x),
+                                     static_cast<float>(c.Y + across * basis.right.y + upward * basis.up.y),
+                                     static_cast<float>(c.Z + across * basis.right.z + upward * basis.up.z)});
+        }
+        if (const auto polygon = clippedPolygon(view, outline)) ball.polygons.push_back(*polygon);
+    }
+    return {floor, grid, lines, padGlow, padRims, takenRims, teams[0], teams[1], ball};
 }
 
 }  // namespace simhost

@@ -1,5 +1,6 @@
 // The arena as a viewer sees it, reduced to screen-space shapes: the floor,
-// its grid and lines, the pads (lit while available) and the cars, clipped to
+// its grid and lines, the pads (lit while available), the cars in their team's
+// colour and the ball, clipped to
 // what lies in front of the camera. The PNG and window renderers both draw
 // these, so a frame looks the same in either.
 #pragma once

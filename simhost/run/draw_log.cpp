@@ -36,6 +36,30 @@ void appendDrawLogLine(std::string& out, std::size_t frame, double t, const Draw
     const auto quoted = [](const std::string& value) {
         return nlohmann::json(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     };
+    const auto color = [&call] {
+        return fmt::format("[{},{},{},{}]", JsonNumber{call.color.R}, JsonNumber{call.color.G},
+                           JsonNumber{call.color.B}, JsonNumber{call.color.A});
+    };
+    switch (call.kind) {
+        case DrawKind::Text:
+            break;
+        case DrawKind::Line:
+            fmt::format_to(std::back_inserter(out),
+                           "{{\"frame\":{},\"t\":{},\"kind\":\"line\",\"from\":[{},{}],\"to\":[{},{}],\"width\":{},"
+                           "\"color\":{},\"plugin\":{}}}\n",
+                           frame, t, JsonNumber{call.position.X}, JsonNumber{call.position.Y}, JsonNumber{call.end.X},
+                           JsonNumber{call.end.Y}, JsonNumber{call.width}, color(), quoted(call.plugin));
+            return;
+        case DrawKind::Box:
+        case DrawKind::Fill:
+            fmt::format_to(std::back_inserter(out),
+                           "{{\"frame\":{},\"t\":{},\"kind\":\"{}\",\"x\":{},\"y\":{},\"size\":[{},{}],\"color\":{},"
+                           "\"plugin\":{}}}\n",
+                           frame, t, call.kind == DrawKind::Box ? "box" : "fill", JsonNumber{call.position.X},
+                           JsonNumber{call.position.Y}, JsonNumber{call.size.X}, JsonNumber{call.size.Y}, color(),
+                           quoted(call.plugin));
+            return;
+    }
     fmt::format_to(std::back_inserter(out),
                    "{{\"frame\":{},\"t\":{},\"text\":{},\"x\":{},\"y\":{},\"scale\":[{},{}],\"color\":[{},{},{},{}],"
                    "\"plugin\":{}}}\n",

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
@@ -54,18 +58,52 @@ std::string inLogSpelling(const std::string& text) {
     return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// The keys a row of each kind has, and how the refusal of another names them.
+struct RowShape {
+    std::vector<std::string_view> keys;
+    const char* listed;
+};
+
+const RowShape& rowShape(DrawKind kind) {
+    static const RowShape text{{"frame", "t", "text", "x", "y", "scale", "color", "plugin"},
+                               "a text row has frame, t, text, x, y, scale, color, plugin"};
+    static const RowShape line{{"frame", "t", "kind", "from", "to", "width", "color", "plugin"},
+                               "a line row has frame, t, kind, from, to, width, color, plugin"};
+    static const RowShape box{{"frame", "t", "kind", "x", "y", "size", "color", "plugin"},
+                              "a box or fill row has frame, t, kind, x, y, size, color, plugin"};
+    return kind == DrawKind::Text ? text : kind == DrawKind::Line ? line : box;
+}
+
+std::pair<std::optional<double>, std::optional<double>> pair(const LineReader& r, const Json& object, const char* key,
+                                                            std::string_view expected) {
+    const Json& value = r.field(object, key);
+    if (!value.is_array() || value.size() != 2) r.fail(key, expected, value);
+    return {r.number(value[0], key), r.number(value[1], key)};
+}
+
 LoggedDraw readLine(const std::string& source, const std::filesystem::path& file, std::size_t line) {
     const Json object = parseJsonDocument(source, file, line);
     const LineReader r(file, line);
     if (!object.is_object()) r.fail("$", "an object", object);
-    for (const auto& [key, value] : object.items()) {
-        static const char* const known[] = {"frame", "t", "text", "x", "y", "scale", "color", "plugin"};
-        if (std::find(std::begin(known), std::end(known), key) == std::end(known)) {
-            r.fail(echoed(key, 40), "no such key (a draw-log line has frame, t, text, x, y, scale, color, plugin)",
-                   value);
+    LoggedDraw draw;
+    if (object.contains("kind")) {
+        const Json& kind = object["kind"];
+        if (kind == "line") {
+            draw.kind = DrawKind::Line;
+        } else if (kind == "box") {
+            draw.kind = DrawKind::Box;
+        } else if (kind == "fill") {
+            draw.kind = DrawKind::Fill;
+        } else {
+            r.fail("kind", "\"line\", \"box\" or \"fill\" (a text row has no kind)", kind);
         }
     }
-    LoggedDraw draw;
+    const RowShape& shape = rowShape(draw.kind);
+    for (const auto& [key, value] : object.items()) {
+        if (std::find(shape.keys.begin(), shape.keys.end(), key) == shape.keys.end()) {
+            r.fail(echoed(key, 40), fmt::format("no such key ({})", shape.listed), value);
+        }
+    }
     draw.line = line;
     draw.source = source;
     const Json& frame = r.field(object, "frame");
@@ -74,15 +112,30 @@ LoggedDraw readLine(const std::string& source, const std::filesystem::path& file
     const Json& t = r.field(object, "t");
     if (!t.is_number()) r.fail("t", "a time in seconds", t);
     draw.t = t.get<double>();
-    const Json& text = r.field(object, "text");
-    if (!text.is_string()) r.fail("text", "a string", text);
-    draw.text = inLogSpelling(text.get<std::string>());
-    draw.x = r.number(r.field(object, "x"), "x");
-    draw.y = r.number(r.field(object, "y"), "y");
-    const Json& scale = r.field(object, "scale");
-    if (!scale.is_array() || scale.size() != 2) r.fail("scale", "[sx, sy]", scale);
-    draw.scaleX = r.narrowed(scale[0], "scale");
-    draw.scaleY = r.narrowed(scale[1], "scale");
+    switch (draw.kind) {
+        case DrawKind::Text: {
+            const Json& text = r.field(object, "text");
+            if (!text.is_string()) r.fail("text", "a string", text);
+            draw.text = inLogSpelling(text.get<std::string>());
+            draw.x = r.number(r.field(object, "x"), "x");
+            draw.y = r.number(r.field(object, "y"), "y");
+            const auto [sx, sy] = pair(r, object, "scale", "[sx, sy]");
+            draw.scaleX = sx ? std::optional<float>(static_cast<float>(*sx)) : std::nullopt;
+            draw.scaleY = sy ? std::optional<float>(static_cast<float>(*sy)) : std::nullopt;
+            break;
+        }
+        case DrawKind::Line:
+            std::tie(draw.x, draw.y) = pair(r, object, "from", "[x, y]");
+            std::tie(draw.x2, draw.y2) = pair(r, object, "to", "[x, y]");
+            draw.width = r.narrowed(r.field(object, "width"), "width");
+            break;
+        case DrawKind::Box:
+        case DrawKind::Fill:
+            draw.x = r.number(r.field(object, "x"), "x");
+            draw.y = r.number(r.field(object, "y"), "y");
+            std::tie(draw.x2, draw.y2) = pair(r, object, "size", "[width, height]");
+            break;
+    }
     const Json& color = r.field(object, "color");
     if (!color.is_array() || color.size() != 4) r.fail("color", "[r, g, b, a]", color);
     for (std::size_t i = 0; i < 4; ++i) draw.color[i] = r.narrowed(color[i], "color");
@@ -103,12 +156,24 @@ bool near(const std::optional<double>& logged, float drawn, double tolerance) {
 }
 
 bool matches(const LoggedDraw& expected, double t, const DrawCall& drawn, double tolerance) {
-    return expected.t == t && expected.text == inLogSpelling(drawn.text) &&
-           (!expected.plugin || *expected.plugin == drawn.plugin) && same(expected.scaleX, drawn.scaleX) &&
-           same(expected.scaleY, drawn.scaleY) && same(expected.color[0], drawn.color.R) &&
-           same(expected.color[1], drawn.color.G) && same(expected.color[2], drawn.color.B) &&
-           same(expected.color[3], drawn.color.A) && near(expected.x, drawn.position.X, tolerance) &&
-           near(expected.y, drawn.position.Y, tolerance);
+    const bool common = expected.t == t && expected.kind == drawn.kind &&
+                        (!expected.plugin || *expected.plugin == drawn.plugin) &&
+                        same(expected.color[0], drawn.color.R) && same(expected.color[1], drawn.color.G) &&
+                        same(expected.color[2], drawn.color.B) && same(expected.color[3], drawn.color.A) &&
+                        near(expected.x, drawn.position.X, tolerance) && near(expected.y, drawn.position.Y, tolerance);
+    if (!common) return false;
+    switch (drawn.kind) {
+        case DrawKind::Text:
+            return expected.text == inLogSpelling(drawn.text) && same(expected.scaleX, drawn.scaleX) &&
+                   same(expected.scaleY, drawn.scaleY);
+        case DrawKind::Line:
+            return same(expected.width, drawn.width) && near(expected.x2, drawn.end.X, tolerance) &&
+                   near(expected.y2, drawn.end.Y, tolerance);
+        case DrawKind::Box:
+        case DrawKind::Fill:
+            break;
+    }
+    return near(expected.x2, drawn.size.X, tolerance) && near(expected.y2, drawn.size.Y, tolerance);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // A run's draws held against a draw log written earlier (`run --expect`):
-// frame time, text (as the log spells it), colour, scale and plugin exactly,
-// position within a tolerance in pixels. Draws are matched frame by frame and,
+// frame time, kind, text (as the log spells it), colour, scale, line width and
+// plugin exactly, every position and size within a tolerance in pixels. Draws are matched frame by frame and,
 // where the log names plugins, plugin by plugin, each in call order: one extra
 // draw is one difference, not a shifted rest of the run or of the frame.
 #pragma once
@@ -23,8 +23,11 @@ struct LoggedDraw {
     std::string source;    // the line as written
     std::size_t frame = 0;
     double t = 0.0;
+    DrawKind kind = DrawKind::Text;
     std::string text;  // as JSON spells it, quotes included: the run's text is compared in the same form
-    std::optional<double> x, y;
+    std::optional<double> x, y;    // a text's or box's corner, a line's start
+    std::optional<double> x2, y2;  // a line's end, or a box's width and height
+    std::optional<float> width;    // a line's
     std::optional<float> scaleX, scaleY;
     std::optional<float> color[4];
     std::optional<std::string> plugin;  // logs written before plugins were named have none

@@ -1,11 +1,17 @@
 // One frame as `simhost run` and `simhost play` both take it, in the order
-// scenario files rely on:
-//   1. the clock, the scenario's cars and (unless the caller drives the view,
-//      as the window's chase camera does) its camera move to the frame's time;
-//   2. the events due by then fire, those due together in file order;
-//   3. cars on available pads take them, and the pickup hook fires;
-//   4. every plugin's drawables draw on the canvas, through the world's camera;
-//   5. the frame's draws go to the draw log, and the logs are flushed, so that
+// scenario files and plugins rely on:
+//   1. the clock, the scenario's cars, the ball, (unless the caller drives the
+//      view, as the window's chase camera does) its camera, and the match clock
+//      move to the frame's time;
+//   2. the plugins' Execute callbacks queued before this frame and their
+//      SetTimeout callbacks now due run, in the order they were set;
+//   3. the events due by then fire, those due together in file order;
+//   4. cars on available pads take them, and the pickup hook fires;
+//   5. every plugin's drawables draw on the canvas, through the world's camera,
+//      in load order;
+//   6. the console commands plugins queued with executeCommand during steps 2
+//      to 5 run, in order;
+//   7. the frame's draws go to the draw log, and the logs are flushed, so that
 //      a run that stops or crashes later keeps every frame before it.
 // The frame is noted for the crash line (crash_report.h) until the caller notes another, or none.
 #pragma once

@@ -51,7 +51,9 @@ void RunSummary::record(std::size_t frame, double t, const RecordingCanvas& canv
             }
             plugin.lastFrame = frame;
         }
-        if (std::find(plugin.texts.begin(), plugin.texts.end(), call.text) == plugin.texts.end()) {
+        if (call.kind != DrawKind::Text) {
+            ++plugin.shapes;
+        } else if (std::find(plugin.texts.begin(), plugin.texts.end(), call.text) == plugin.texts.end()) {
             if (plugin.texts.size() < textsShown) {
                 plugin.texts.push_back(call.text);
             } else {
@@ -92,8 +94,11 @@ void RunSummary::print(std::ostream& out, const World& world) const {
         }
         std::vector<std::string> texts;
         for (const std::string& text : plugin.texts) texts.push_back("\"" + echoed(text, 40) + "\"");
-        fmt::print(out, "{}: {} draws in {} frames; texts {}{}\n", name, plugin.draws, plugin.frames,
-                   fmt::join(texts, ", "), plugin.moreTexts ? " and others" : "");
+        const std::string shapes =
+            plugin.shapes == 0 ? "" : fmt::format("{}{} lines and boxes", texts.empty() ? "" : "; ", plugin.shapes);
+        fmt::print(out, "{}: {} draws in {} frames; {}{}{}\n", name, plugin.draws, plugin.frames,
+                   texts.empty() ? "" : fmt::format("texts {}", fmt::join(texts, ", ")),
+                   plugin.moreTexts ? " and others" : "", shapes);
         std::vector<std::string> spans;
         for (const auto& [from, to] : plugin.spans) {
             spans.push_back(from == to ? fmt::format("frame {}", from) : fmt::format("frames {} to {}", from, to));

@@ -308,7 +308,8 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     std::fflush(stdout);
     host.unloadAll();
     written = outputs.logs().close(err) && written && !host.config().saveFailed();
-    fmt::print(out, "console: {} lines written, {} errors\n", host.console().lineCount(), host.console().errorCount());
+    fmt::print(out, "console: {} lines written, {} errors, {} warnings\n", host.console().lineCount(),
+               host.console().errorCount(), host.console().warningCount());
     errors.printRepeats();
     if (stopped) {
         fmt::print(err, "run stopped at frame {} of {}: {}; the outputs hold {}\n", stopped->frame, frames,

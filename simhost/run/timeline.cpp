@@ -20,6 +20,10 @@ Mark markOf(EventType type) {
             return Mark::Console;
         case EventType::GameState:
             return Mark::GameState;
+        case EventType::Goal:
+            return Mark::Goal;
+        case EventType::Boost:
+            return Mark::Boost;
         case EventType::Hook:
             break;
     }

@@ -19,11 +19,25 @@ namespace simhost {
 struct PathPoint {
     double t = 0.0;
     Vector location;
+    std::optional<Rotator> rotation;  // where the car faces from here
+    std::optional<float> boost;       // the car's amount once it reaches this point
 };
 
 struct CarScript {
     std::string name;
     std::vector<PathPoint> path;  // strictly increasing t; held at both ends
+    int team = 0;
+    float boost = startingBoost;
+};
+
+struct BallScript {
+    bool present = true;
+    std::vector<PathPoint> path;  // empty: at rest where the ball starts
+};
+
+struct MatchScript {
+    double secondsRemaining = 300.0;
+    int score[teamCount] = {0, 0};
 };
 
 struct CameraKeyframe {
@@ -44,18 +58,21 @@ struct PadScript {
     Vector location;
     float radius = padPickupRadius;
     float respawn = padRespawnSeconds;
+    float boost = boostLimit;
 };
 
-enum class EventType { Pickup, Replay, Reset, Hook, Console, GameState };
+enum class EventType { Pickup, Replay, Reset, Hook, Console, GameState, Goal, Boost };
 
 struct ScenarioEvent {
     double t = 0.0;
     EventType type = EventType::Reset;
-    std::string car;                 // pickup by a named car
+    std::string car;                 // pickup by a named car; the scorer of a goal; the car a boost sets
     std::optional<Vector> location;  // pickup by a car at that place
     std::string functionName;        // hook
     std::string command;             // console
     bool present = true;             // game_state
+    int team = 0;                    // goal
+    float amount = 0.0F;             // boost
 };
 
 struct Scenario {
@@ -69,6 +86,8 @@ struct Scenario {
     std::vector<CarScript> cars;
     std::variant<std::vector<CameraKeyframe>, FollowCamera> camera;  // no keyframes: the fixed default view
     std::optional<std::vector<PadScript>> pads;
+    BallScript ball;
+    MatchScript match;
     bool autoPickups = true;
     std::vector<ScenarioEvent> events;  // in file order
 

@@ -19,7 +19,16 @@ ScenarioPlayer::ScenarioPlayer(Host& host, const Scenario& scenario)
         for (const PadScript& pad : *scenario.pads) world.pads.push_back(Pad{pad.location, pad.radius, pad.respawn});
     }
     world.match.clockStart = scenario.clockStart;
-    for (const CarScript& car : scenario.cars) cars.push_back(&world.addCar(car.name, carLocationAt(car, 0.0)));
+    world.match.matchSeconds = scenario.match.secondsRemaining;
+    world.match.score[0] = scenario.match.score[0];
+    world.match.score[1] = scenario.match.score[1];
+    if (!scenario.ball.present) world.ball.reset();
+    for (const CarScript& car : scenario.cars) {
+        Car& added = world.addCar(car.name, carLocationAt(car, 0.0), car.team);
+        added.setBoost(car.boost);
+        cars.push_back(&added);
+    }
+    boostPointsPassed.assign(cars.size(), 0);
     for (const ScenarioEvent& event : scenario.events) {
         if (event.type == EventType::Hook) host.hooks().declareFired(event.functionName);
     }
@@ -32,7 +41,18 @@ void ScenarioPlayer::applyCvars() {
 void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
     World& world = boundHost.world();
     world.match.time = t;
-    for (std::size_t i = 0; i < cars.size(); ++i) cars[i]->moveTo(carLocationAt(scenario.cars[i], t));
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        const CarScript& script = scenario.cars[i];
+        cars[i]->setMotion(Motion{carLocationAt(script, t), velocityAt(script.path, t), carRotationAt(script, t)});
+        // A point's boost is the car's amount from the time it reaches the point; pickups and
+        // boost events change it in between.
+        for (std::size_t& p = boostPointsPassed[i]; p < script.path.size() && script.path[p].t <= t; ++p) {
+            if (script.path[p].boost) cars[i]->setBoost(*script.path[p].boost);
+        }
+    }
+    if (world.ball && !scenario.ball.path.empty()) {
+        world.ball->motion = Motion{locationAt(scenario.ball.path, t), velocityAt(scenario.ball.path, t), Rotator{}};
+    }
     if (!moveCamera) return;
 
     CameraPose pose = defaultView();
@@ -73,6 +93,13 @@ void ScenarioPlayer::fire(const ScenarioEvent& event) {
         case EventType::GameState:
             world.gameStatePresent = event.present;
             break;
+        case EventType::Goal:
+            ++world.match.score[event.team];
+            boundHost.fireEvent(goalFunction, event.car.empty() ? nullptr : world.findCar(event.car));
+            break;
+        case EventType::Boost:
+            world.findCar(event.car)->setBoost(event.amount);
+            break;
     }
 }
 
@@ -82,7 +109,9 @@ void ScenarioPlayer::playFrame(std::size_t k) {
 }
 
 void ScenarioPlayer::advanceTo(double t, bool moveCamera) {
+    boundHost.beginFrame();
     moveWorld(t, moveCamera);
+    boundHost.runDueTasks(t);
     due.clear();
     for (; nextEvent < byTime.size() && scenario.events[byTime[nextEvent]].t <= t; ++nextEvent) {
         due.push_back(byTime[nextEvent]);

@@ -22,8 +22,9 @@ public:
     std::size_t frameCount() const { return scenario.frameCount(); }
     // Plays frame k; frames must be played in rising order.
     void playFrame(std::size_t k);
-    // Moves the world to time t (rising): cars, the camera unless `moveCamera` is false, due events,
-    // automatic pickups. Draws nothing: the window, which drives its own camera, uses this.
+    // Steps 1 to 4 of a frame (frame_step.h): moves the world to time t (rising), the camera unless
+    // `moveCamera` is false; runs the plugins' due callbacks, the due events, the automatic pickups.
+    // Draws nothing; the frame lasts until drawFrame ends it.
     void advanceTo(double t, bool moveCamera = true);
 
     const RecordingCanvas& canvas() const { return frameCanvas; }
@@ -38,6 +39,7 @@ private:
     const Scenario& scenario;
     RecordingCanvas frameCanvas;
     std::vector<Car*> cars;  // in scenario order
+    std::vector<std::size_t> boostPointsPassed;  // per car: the path points whose boost is applied
     // Event indices by time (ties in file order) and the first not yet fired:
     // a frame touches only the events due in it, however long the list.
     std::vector<std::size_t> byTime;

@@ -21,34 +21,105 @@ using Reader = JsonReader<ScenarioError>;
 std::string at(const std::string& path, const char* key) { return path + "." + key; }
 std::string at(const std::string& path, std::size_t index) { return fmt::format("{}[{}]", path, index); }
 
+float boostAmount(const Reader& r, const Json& value, const std::string& path) {
+    const double amount = r.number(value, path);
+    if (amount < 0.0 || amount > boostLimit) r.fail(path, "a boost amount from 0 to 100", value);
+    return static_cast<float>(amount);
+}
+
+int teamNumber(const Reader& r, const Json& value, const std::string& path) {
+    if (!value.is_number_integer() || (value.get<long long>() != 0 && value.get<long long>() != 1)) {
+        r.fail(path, "a team: 0 (blue) or 1 (orange)", value);
+    }
+    return value.get<int>();
+}
+
+// Points of a car's or the ball's path; a car's (`extras`) may carry a rotation and a boost amount.
+std::vector<PathPoint> readPath(const Reader& r, const Json& value, const std::string& path, bool extras) {
+    const Json& points = r.array(value, path);
+    if (points.empty()) r.fail(path, "at least one point", points);
+    std::vector<PathPoint> result;
+    for (std::size_t p = 0; p < points.size(); ++p) {
+        const std::string pointPath = at(path, p);
+        const Json& point = points[p];
+        if (extras) {
+            r.object(point, pointPath, {"t", "location", "rotation", "boost"});
+        } else {
+            r.object(point, pointPath, {"t", "location"});
+        }
+        if (!point.contains("t") || !point.contains("location")) {
+            r.fail(pointPath, "a path point needs \"t\" and \"location\"");
+        }
+        const double t = r.atLeast(point["t"], at(pointPath, "t"), 0.0);
+        r.rising(t, result.empty() ? 0.0 : result.back().t, p, "point", at(pointPath, "t"), point["t"]);
+        PathPoint read{t, r.vector3(point["location"], at(pointPath, "location")), {}, {}};
+        if (point.contains("rotation")) read.rotation = r.rotator(point["rotation"], at(pointPath, "rotation"));
+        if (point.contains("boost")) read.boost = boostAmount(r, point["boost"], at(pointPath, "boost"));
+        result.push_back(read);
+    }
+    return result;
+}
+
 std::vector<CarScript> readCars(const Reader& r, const Json& value, const std::string& path) {
     std::vector<CarScript> cars;
     for (std::size_t i = 0; i < r.array(value, path).size(); ++i) {
         const std::string carPath = at(path, i);
         const Json& car = value[i];
-        r.object(car, carPath, {"name", "path"});
+        r.object(car, carPath, {"name", "path", "team", "boost"});
         if (!car.contains("name")) r.fail(carPath, "a car needs a \"name\"");
         if (!car.contains("path")) r.fail(carPath, "a car needs a \"path\"");
-        CarScript script{r.text(car["name"], at(carPath, "name")), {}};
+        CarScript script;
+        script.name = r.text(car["name"], at(carPath, "name"));
         for (const CarScript& other : cars) {
             if (other.name == script.name) r.fail(at(carPath, "name"), "a name no other car has", car["name"]);
         }
-        const Json& points = r.array(car["path"], at(carPath, "path"));
-        if (points.empty()) r.fail(at(carPath, "path"), "at least one point", points);
-        for (std::size_t p = 0; p < points.size(); ++p) {
-            const std::string pointPath = at(at(carPath, "path"), p);
-            r.object(points[p], pointPath, {"t", "location"});
-            if (!points[p].contains("t") || !points[p].contains("location")) {
-                r.fail(pointPath, "a path point needs \"t\" and \"location\"");
-            }
-            const double t = r.atLeast(points[p]["t"], at(pointPath, "t"), 0.0);
-            r.rising(t, script.path.empty() ? 0.0 : script.path.back().t, p, "point", at(pointPath, "t"),
-                     points[p]["t"]);
-            script.path.push_back(PathPoint{t, r.vector3(points[p]["location"], at(pointPath, "location"))});
-        }
+        if (car.contains("team")) script.team = teamNumber(r, car["team"], at(carPath, "team"));
+        if (car.contains("boost")) script.boost = boostAmount(r, car["boost"], at(carPath, "boost"));
+        script.path = readPath(r, car["path"], at(carPath, "path"), true);
         cars.push_back(std::move(script));
     }
     return cars;
+}
+
+BallScript readBall(const Reader& r, const Json& value, const std::string& path) {
+    BallScript ball;
+    if (value.is_null()) {
+        ball.present = false;
+        return ball;
+    }
+    r.object(value, path, {"path"});
+    if (!value.contains("path")) r.fail(path, "a ball needs a \"path\" (or \"ball\": null for none)");
+    ball.path = readPath(r, value["path"], at(path, "path"), false);
+    return ball;
+}
+
+MatchScript readMatch(const Reader& r, const Json& value, const std::string& path) {
+    MatchScript match;
+    r.object(value, path, {"seconds_remaining", "score"});
+    if (value.contains("seconds_remaining")) {
+        match.secondsRemaining = r.atLeast(value["seconds_remaining"], at(path, "seconds_remaining"), 0.0);
+    }
+    if (value.contains("score")) {
+        const Json& score = value["score"];
+        const auto goals = [](const Json& v) {
+            return v.is_number_integer() && v.get<long long>() >= 0 && v.get<long long>() <= 1000000;
+        };
+        if (!score.is_array() || score.size() != 2 || !goals(score[0]) || !goals(score[1])) {
+            r.fail(at(path, "score"), "[blue, orange]: two whole numbers of goals from 0", score);
+        }
+        match.score[0] = score[0].get<int>();
+        match.score[1] = score[1].get<int>();
+    }
+    return match;
+}
+
+// The name of a car the scenario has, for events that name one.
+std::string knownCar(const Reader& r, const Json& value, const std::string& path, const std::vector<CarScript>& cars) {
+    std::string name = r.text(value, path);
+    bool known = false;
+    for (const CarScript& car : cars) known = known || car.name == name;
+    if (!known) r.fail(path, "the name of a car in \"cars\"", value);
+    return name;
 }
 
 std::variant<std::vector<CameraKeyframe>, FollowCamera> readCamera(const Reader& r, const Json& value,
@@ -100,7 +171,7 @@ std::vector<PadScript> readPads(const Reader& r, const Json& value, const std::s
     std::vector<PadScript> pads;
     for (std::size_t i = 0; i < r.array(value, path).size(); ++i) {
         const std::string padPath = at(path, i);
-        r.object(value[i], padPath, {"location", "radius", "respawn"});
+        r.object(value[i], padPath, {"location", "radius", "respawn", "boost"});
         if (!value[i].contains("location")) r.fail(padPath, "a pad needs a \"location\"");
         PadScript pad{r.vector3(value[i]["location"], at(padPath, "location"))};
         if (value[i].contains("radius")) {
@@ -109,6 +180,7 @@ std::vector<PadScript> readPads(const Reader& r, const Json& value, const std::s
         if (value[i].contains("respawn")) {
             pad.respawn = static_cast<float>(r.atLeast(value[i]["respawn"], at(padPath, "respawn"), 0.0));
         }
+        if (value[i].contains("boost")) pad.boost = boostAmount(r, value[i]["boost"], at(padPath, "boost"));
         pads.push_back(pad);
     }
     return pads;
@@ -128,10 +200,7 @@ ScenarioEvent readEvent(const Reader& r, const Json& event, const std::string& p
         }
         result.type = EventType::Pickup;
         if (event.contains("car")) {
-            result.car = r.text(event["car"], at(path, "car"));
-            bool known = false;
-            for (const CarScript& car : cars) known = known || car.name == result.car;
-            if (!known) r.fail(at(path, "car"), "the name of a car in \"cars\"", event["car"]);
+            result.car = knownCar(r, event["car"], at(path, "car"), cars);
         } else {
             result.location = r.vector3(event["location"], at(path, "location"));
         }
@@ -153,8 +222,23 @@ ScenarioEvent readEvent(const Reader& r, const Json& event, const std::string& p
         if (!event.contains("present")) r.fail(path, "a game_state event needs \"present\": true or false");
         result.type = EventType::GameState;
         result.present = r.flag(event["present"], at(path, "present"));
+    } else if (type == "goal") {
+        r.object(event, path, {"t", "type", "team", "car"});
+        if (!event.contains("team")) r.fail(path, "a goal event needs \"team\": 0 or 1");
+        result.type = EventType::Goal;
+        result.team = teamNumber(r, event["team"], at(path, "team"));
+        if (event.contains("car")) result.car = knownCar(r, event["car"], at(path, "car"), cars);
+    } else if (type == "boost") {
+        r.object(event, path, {"t", "type", "car", "amount"});
+        if (!event.contains("car") || !event.contains("amount")) {
+            r.fail(path, "a boost event needs \"car\" and \"amount\"");
+        }
+        result.type = EventType::Boost;
+        result.car = knownCar(r, event["car"], at(path, "car"), cars);
+        result.amount = boostAmount(r, event["amount"], at(path, "amount"));
     } else {
-        r.fail(at(path, "type"), "one of pickup, replay, reset, hook, console, game_state", event["type"]);
+        r.fail(at(path, "type"), "one of pickup, replay, reset, hook, console, game_state, goal, boost",
+               event["type"]);
     }
     return result;
 }
@@ -173,7 +257,7 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
     const Reader r(file);
     r.object(document, "$",
              {"duration", "fps", "clock_start", "screen", "plugin", "cvars", "cars", "camera", "pads", "auto_pickups",
-              "events"});
+              "ball", "match", "events"});
     Scenario scenario;
     scenario.file = file;
     if (!document.contains("duration")) r.fail("$", "a scenario needs \"duration\": the seconds to simulate");
@@ -216,6 +300,8 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
     if (document.contains("cars")) scenario.cars = readCars(r, document["cars"], "$.cars");
     if (document.contains("camera")) scenario.camera = readCamera(r, document["camera"], "$.camera", scenario.cars);
     if (document.contains("pads")) scenario.pads = readPads(r, document["pads"], "$.pads");
+    if (document.contains("ball")) scenario.ball = readBall(r, document["ball"], "$.ball");
+    if (document.contains("match")) scenario.match = readMatch(r, document["match"], "$.match");
     if (document.contains("auto_pickups")) scenario.autoPickups = r.flag(document["auto_pickups"], "$.auto_pickups");
     if (document.contains("events")) {
         const Json& events = r.array(document["events"], "$.events");

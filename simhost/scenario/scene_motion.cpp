@@ -41,10 +41,40 @@ std::optional<Direction> horizontal(Vector from, Vector to) {
 
 }  // namespace
 
-Vector carLocationAt(const CarScript& car, double t) {
-    if (car.path.size() == 1) return car.path.front().location;
-    const auto [i, f] = segmentAt(car.path, t);
-    return lerp(car.path[i].location, car.path[i + 1].location, f);
+Vector locationAt(const std::vector<PathPoint>& path, double t) {
+    if (path.empty()) return Vector{};
+    if (path.size() == 1) return path.front().location;
+    const auto [i, f] = segmentAt(path, t);
+    return lerp(path[i].location, path[i + 1].location, f);
+}
+
+Vector velocityAt(const std::vector<PathPoint>& path, double t) {
+    if (path.size() < 2 || t < path.front().t || t >= path.back().t) return Vector{};
+    std::size_t i = 0;
+    while (path[i + 1].t <= t) ++i;
+    const double dt = path[i + 1].t - path[i].t;
+    const Vector a = path[i].location;
+    const Vector b = path[i + 1].location;
+    return Vector{static_cast<float>((static_cast<double>(b.X) - a.X) / dt),
+                  static_cast<float>((static_cast<double>(b.Y) - a.Y) / dt),
+                  static_cast<float>((static_cast<double>(b.Z) - a.Z) / dt)};
+}
+
+Rotator carRotationAt(const CarScript& car, double t) {
+    const std::vector<PathPoint>& path = car.path;
+    std::size_t i = 0;
+    while (i + 1 < path.size() && path[i + 1].t <= t) ++i;
+    if (!path.empty() && path[i].rotation) {
+        const Rotator from = *path[i].rotation;
+        if (i + 1 >= path.size() || !path[i + 1].rotation || t <= path[i].t) return from;
+        const Rotator to = *path[i + 1].rotation;
+        const double f = (t - path[i].t) / (path[i + 1].t - path[i].t);
+        return Rotator{lerpUnits(from.Pitch, to.Pitch, f), lerpUnits(from.Yaw, to.Yaw, f),
+                       lerpUnits(from.Roll, to.Roll, f)};
+    }
+    const Direction travel = travelDirectionAt(car, t);
+    return Rotator{0, static_cast<std::int32_t>(std::lround(std::atan2(travel.y, travel.x) * rotationUnitsPerRadian)),
+                   0};
 }
 
 Direction travelDirectionAt(const CarScript& car, double t) {

@@ -8,7 +8,15 @@
 namespace simhost {
 
 // Linear between path points, held before the first and after the last.
-Vector carLocationAt(const CarScript& car, double t);
+Vector locationAt(const std::vector<PathPoint>& path, double t);
+inline Vector carLocationAt(const CarScript& car, double t) { return locationAt(car.path, t); }
+// The exact velocity of the segment holding t, in units per second: at a point, the segment that
+// starts there; zero while held before the first point or from the last.
+Vector velocityAt(const std::vector<PathPoint>& path, double t);
+// A point's rotation holds from it to the next point, turning linearly (whole units) to that point's
+// when it gives one too; along a segment from a point that gives none, the car faces along its
+// travel: yaw from its direction, pitch and roll 0.
+Rotator carRotationAt(const CarScript& car, double t);
 // Unit horizontal direction of travel; while the car stands, the direction it last moved in
 // (or will first move in); +x for a car that never moves.
 Direction travelDirectionAt(const CarScript& car, double t);

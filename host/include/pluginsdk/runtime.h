@@ -21,13 +21,39 @@ class CanvasWrapper;
 
 namespace pluginsdk::runtime {
 
-// Something placed in the world: a car, or the game state itself. Valid during the call that passed it.
+class Car;
+
+// Something placed in the world: a car, the ball, or the game state itself. Valid during the call that passed it.
 class Actor {
 public:
     virtual Vector location() const = 0;  // world position
+    virtual Vector velocity() const = 0;  // world units per second
+    virtual Rotator rotation() const = 0;
+    virtual const Car* asCar() const = 0;  // null for an actor that is not a car
 
 protected:
     ~Actor() = default;
+};
+
+// A car in the match.
+class Car : public Actor {
+public:
+    virtual float boostAmount() const = 0;        // 0 to 100
+    virtual int teamNumber() const = 0;           // 0 (blue) or 1 (orange)
+    virtual std::string ownerName() const = 0;    // the driver's name, as the scenario gives it
+    virtual int id() const = 0;                   // unique in the match and stable across frames
+
+protected:
+    ~Car() = default;
+};
+
+// The match ball.
+class Ball : public Actor {
+public:
+    virtual float radius() const = 0;  // world units
+
+protected:
+    ~Ball() = default;
 };
 
 // The running match. Only handed out while a game state exists; valid during the call that asked for it.
@@ -35,6 +61,10 @@ class Server : public Actor {
 public:
     virtual float secondsElapsed() const = 0;      // game clock, rising
     virtual std::vector<Actor*> cars() const = 0;  // every car in the match, in the order they joined
+    virtual Ball* ball() const = 0;                // null when the match has no ball
+    virtual int teamScore(int team) const = 0;     // goals of team 0 or 1; 0 for any other number
+    virtual float secondsRemaining() const = 0;    // the match clock, counting down; 0 in overtime
+    virtual bool overtime() const = 0;
 
 protected:
     ~Server() = default;
@@ -56,9 +86,13 @@ class Canvas {
 public:
     virtual Vector2F project(Vector world) const = 0;  // world point to screen pixels
     virtual Vector2F stringSize(const std::string& text, float scaleX, float scaleY) const = 0;
+    virtual bool inFront(Vector world) const = 0;   // ahead of the camera's plane
+    virtual Vector2F size() const = 0;               // the canvas in pixels
     virtual void setColor(LinearColor color) = 0;
     virtual void setPosition(Vector2F position) = 0;
     virtual void drawString(const std::string& text, float scaleX, float scaleY) = 0;
+    virtual void drawLine(Vector2F start, Vector2F end, float width) = 0;
+    virtual void drawBox(Vector2F size, bool filled) = 0;  // at the current position
 
 protected:
     ~Canvas() = default;
@@ -77,10 +111,15 @@ public:
     virtual void setValue(int value) = 0;
     virtual void setValue(float value) = 0;
     virtual void setValue(LinearColor value) = 0;
+    // Text as a console command would set it; a text the variable's kind refuses is one error line.
+    virtual void setValue(const std::string& value) = 0;
     // The host writes the cell at once and on every later change, until the
     // plugin that bound it is unloaded.
     virtual void bindTo(std::shared_ptr<bool> cell) = 0;
     virtual void bindTo(std::shared_ptr<float> cell) = 0;
+    // Called after each change that alters the value, with the text before it, until the plugin
+    // that added it is unloaded.
+    virtual void addOnValueChanged(std::function<void(std::string oldValue, CVar* cvar)> callback) = 0;
 
 protected:
     ~CVar() = default;
@@ -107,6 +146,14 @@ public:
     // Null when no variable has that name.
     virtual CVar* findCvar(const std::string& name) = 0;
     virtual void log(std::string text) = 0;  // one console line
+    virtual void logError(std::string text) = 0;    // "error: plugin NAME: TEXT", also on stderr
+    virtual void logWarning(std::string text) = 0;  // "warning: plugin NAME: TEXT"
+    // A console command of the plugin's, called with the words of its line, the name first. Refused
+    // with an error line when the name is not a variable's kind of name or is taken.
+    virtual void registerNotifier(const std::string& name, std::function<void(std::vector<std::string>)> callback,
+                                  const std::string& description, unsigned char permissions) = 0;
+    // Queued: runs once the current plugin call has returned (in a frame, after the drawables).
+    virtual void executeCommand(const std::string& command, bool log) = 0;
 
 protected:
     ~CVarManager() = default;
@@ -127,6 +174,11 @@ public:
     virtual void hookEventWithCaller(const std::string& functionName, CallerEventCallback callback) = 0;
     virtual Server* currentGameState() = 0;  // null while there is no game
     virtual Camera* camera() = 0;            // never null
+    // Runs at the first frame whose game time is at least now plus `seconds`.
+    virtual void setTimeout(std::function<void()> callback, float seconds) = 0;
+    virtual void execute(std::function<void()> callback) = 0;  // at the start of the next frame
+    virtual void unhookEvent(const std::string& functionName) = 0;  // this plugin's hooks on it
+    virtual void unregisterDrawables() = 0;                          // this plugin's
 
 protected:
     ~Game() = default;

@@ -11,8 +11,10 @@
 // end them in onUnload: once its module is closed their code is gone.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "pluginsdk/export.h"
 #include "pluginsdk/runtime.h"
@@ -37,11 +39,20 @@ public:
     void setValue(int value);
     void setValue(float value);
     void setValue(LinearColor value);  // reads back exactly as written
+    // Text, as a console command "NAME VALUE" would set it: a number variable takes a number's text,
+    // a colour "#RRGGBBAA" or "#RRGGBB", a text variable any text without control characters. A text
+    // the variable refuses is one error line naming the plugin, and the value stays as it was.
+    void setValue(std::string value);
 
     // The host keeps the cell equal to the value from now on, until the plugin is unloaded.
     // Refused (one error line, no exception) from onUnload or the plugin's destructor on.
     void bindTo(std::shared_ptr<bool> cell);
     void bindTo(std::shared_ptr<float> cell);
+
+    // Called after every change that alters the value, whoever makes it (the console, a plugin, the
+    // settings page), with the text it had before and a handle to the variable; never for a write of
+    // the same value. Kept until this plugin is unloaded; refused like bindTo from onUnload on.
+    void addOnValueChanged(std::function<void(std::string oldValue, CVarWrapper cvar)> callback);
 
 private:
     pluginsdk::runtime::CVar* cvar;
@@ -62,7 +73,23 @@ public:
                              bool searchable = true, bool hasMin = false, float min = 0.0F, bool hasMax = false,
                              float max = 0.0F, bool saveToCfg = true);
     CVarWrapper getCvar(std::string name);  // empty when no variable has that name
-    void log(std::string text);             // writes one console line
+    void log(std::string text);             // writes one console line, exactly as given
+    // "error: plugin NAME: TEXT" in the console and on stderr, counted as the host's errors are
+    // (`run --strict` fails on it).
+    void logError(std::string text);
+    void logWarning(std::string text);  // "warning: plugin NAME: TEXT", counted apart from errors
+
+    // A console command of this plugin: a line "name arg1 arg2" calls the callback with all its words
+    // ({"name", "arg1", "arg2"}, split at spaces and tabs). The name follows the variables' rule and
+    // must not be taken by a variable, a host command or another notifier; a refused one is an error
+    // line. The command leaves the console when the plugin is unloaded. `permissions` is kept for
+    // plugins written for hosts that read it; this host runs every notifier wherever a command runs.
+    void registerNotifier(std::string name, std::function<void(std::vector<std::string> arguments)> callback,
+                          std::string description, unsigned char permissions);
+    // Runs a console line as if typed, once the current call into the plugin has returned (in a
+    // frame, after every drawable), so a plugin may even unload itself this way. With `log` the line
+    // is echoed to the console first as "> COMMAND".
+    void executeCommand(std::string command, bool log = true);
 
 private:
     pluginsdk::runtime::CVarManager* manager;

@@ -47,6 +47,19 @@ public:
     ServerWrapper GetCurrentGameState();  // empty (tests false) while there is no match; valid for this call
     CameraWrapper GetCamera();            // the active camera, never empty
 
+    // Runs the callback once, on the host's thread, at the first frame whose game time is at least
+    // the game time now plus `seconds` (game time as GetSecondsElapsed counts it, in float, so a
+    // scripted run is the same every time; a negative or NaN delay counts as 0). Due callbacks run at the start of a frame, in the order
+    // they were set, before the frame's events; one set during a frame runs in a later frame.
+    void SetTimeout(std::function<void(GameWrapper*)> callback, float seconds);
+    // Runs the callback once at the start of the next frame, with the due timeouts, in order.
+    void Execute(std::function<void(GameWrapper*)> callback);
+    // Drops this plugin's hooks on the function (others' stay), from the next firing on.
+    void UnhookEvent(std::string functionName);
+    // Drops this plugin's drawables, from the next frame on.
+    void UnregisterDrawables();
+    // Timeouts and Execute callbacks not yet run are dropped with the plugin when it is unloaded.
+
 private:
     void HookEventWithActor(std::string functionName, pluginsdk::runtime::CallerEventCallback callback);
 

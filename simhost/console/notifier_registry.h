@@ -1,0 +1,38 @@
+// Console commands that plugins add (registerNotifier): a line whose first word
+// is a notifier's name calls it with the line's words. Each remembers its
+// plugin so that an unload takes exactly that plugin's commands away.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace simhost {
+
+using NotifierCallback = std::function<void(std::vector<std::string> arguments)>;
+
+struct Notifier {
+    NotifierCallback callback;
+    std::string description;
+    std::string plugin;  // the class name of the plugin that added it
+    const void* owner;
+};
+
+class NotifierRegistry {
+public:
+    void add(const std::string& name, Notifier notifier) { notifiers.insert_or_assign(name, std::move(notifier)); }
+    const Notifier* find(std::string_view name) const;
+    void releaseOwner(const void* owner);
+    const std::map<std::string, Notifier, std::less<>>& all() const { return notifiers; }
+
+private:
+    std::map<std::string, Notifier, std::less<>> notifiers;
+};
+
+// The words of a command line, split at spaces and tabs.
+std::vector<std::string> commandWords(std::string_view line);
+
+}  // namespace simhost

@@ -1,0 +1,33 @@
+#include "game/plugin_tasks.h"
+
+#include <utility>
+
+namespace simhost {
+
+void PluginTasks::add(std::function<void()> callback, std::optional<double> due, const void* owner) {
+    tasks.push_back(Task{std::move(callback), due, owner});
+}
+
+void PluginTasks::runDue(double now) {
+    running = true;
+    // Up to the count at entry: callbacks set from here on are for a later frame.
+    const std::size_t count = tasks.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (tasks[i].done || (tasks[i].due && *tasks[i].due > now)) continue;
+        tasks[i].done = true;
+        // Moved out first: the callback may set more, which may move the deque's elements.
+        const std::function<void()> callback = std::move(tasks[i].callback);
+        callback();
+    }
+    running = false;
+    std::erase_if(tasks, [](const Task& task) { return task.done; });
+}
+
+void PluginTasks::releaseOwner(const void* owner) {
+    for (Task& task : tasks) {
+        if (task.owner == owner) task.done = true;
+    }
+    if (!running) std::erase_if(tasks, [](const Task& task) { return task.done; });
+}
+
+}  // namespace simhost
