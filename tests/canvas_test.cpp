@@ -64,6 +64,39 @@ TEST(RecordingCanvas, TextFillsAnEightByFourteenCellPerScaleUnit) {
     EXPECT_EQ(extent.Y, 42.0F);
 }
 
+// A cell per character as a reader sees it: a code point, whatever its bytes; a broken sequence
+// is one cell per byte, as a decoder that replaces them shows it.
+TEST(RecordingCanvas, CountsCharactersNotBytes) {
+    const struct {
+        const char* text;
+        std::size_t cells;
+    } cases[] = {{"", 0},
+                 {"10", 2},
+                 {"\xC3\xA9t\xC3\xA9", 3},
+                 {"\xE2\x82\xAC"
+                  "5",
+                  2},
+                 {"\xF0\x9F\x9A\x97", 1},
+                 {"\xFF", 1},
+                 {"\xE2\x82", 2},
+                 {"a\x80", 2}};
+    simhost::RecordingCanvas canvas(screen);
+    for (const auto& c : cases) {
+        EXPECT_EQ(simhost::characterCount(c.text), c.cells) << c.text;
+        EXPECT_EQ(canvas.stringSize(c.text, 1, 1).X, 8.0F * static_cast<float>(c.cells)) << c.text;
+    }
+}
+
+TEST(RecordingCanvas, KnowsItsSizeAndWhatLiesInFrontOfTheCamera) {
+    simhost::RecordingCanvas canvas(simhost::ScreenSize{640, 360});
+    canvas.beginFrame(CameraPose{Vector{0, 0, 0}, Rotator{}, 90.0F});
+    EXPECT_EQ(canvas.size().X, 640.0F);
+    EXPECT_EQ(canvas.size().Y, 360.0F);
+    EXPECT_TRUE(canvas.inFront(Vector{10, 5000, 0})) << "far off to the side, but ahead";
+    EXPECT_FALSE(canvas.inFront(Vector{0, 100, 0})) << "on the camera's plane";
+    EXPECT_FALSE(canvas.inFront(Vector{-1, 0, 0}));
+}
+
 TEST(RecordingCanvas, KeepsEachCallOfTheFrameWithItsStateAndForgetsOldFrames) {
     simhost::RecordingCanvas canvas(screen);
     canvas.beginFrame(CameraPose{});

@@ -117,3 +117,24 @@ TEST(Checker, AnUnknownCheckNameIsABadArgument) {
 }
 
 }  // namespace
+
+namespace {
+
+// A plugin written for the game hooks functions this host never fires: a warning that names them and
+// `simhost hooks`, never a failure. The match probe, which uses every call beyond Padwatch's, passes all.
+TEST(Checker, AHookTheHostNeverFiresIsAWarningPointingToTheHookList) {
+    const Report careless = check(testsupport::fixtureModule("careless"), "load-with-game");
+    EXPECT_EQ(careless.status, 0);
+    ASSERT_EQ(careless.results.size(), 1U);
+    EXPECT_EQ(careless.results[0]["status"], "passed");
+    EXPECT_NE(careless.results[0]["reason"].get<std::string>().find(
+                  "warning: plugin Careless: hooks 'Function TAGame.Ball_TA.Explode', which this host never fires "
+                  "(simhost hooks lists those it does)"),
+              std::string::npos)
+        << careless.results[0].dump();
+    const Report probe = check(testsupport::fixtureModule("match_probe"));
+    EXPECT_EQ(probe.status, 0);
+    for (const auto& result : probe.results) EXPECT_NE(result["status"], "failed") << result.dump();
+}
+
+}  // namespace

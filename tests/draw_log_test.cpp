@@ -50,11 +50,13 @@ TEST(DrawLog, EachKindHasItsOwnRowAndTextRowsHaveNoKind) {
     std::istringstream rows(logOf(shapes()));
     std::vector<std::string> lines;
     for (std::string line; std::getline(rows, line);) lines.push_back(line);
-    EXPECT_EQ(lines, (std::vector<std::string>{
-                         R"({"frame":0,"t":0.5,"kind":"line","from":[10,20],"to":[30.5,40],"width":3,"color":[255,128,0,255],"plugin":"Hud"})",
-                         R"({"frame":0,"t":0.5,"kind":"box","x":10,"y":20,"size":[40,8],"color":[255,128,0,255],"plugin":"Hud"})",
-                         R"({"frame":0,"t":0.5,"kind":"fill","x":10,"y":20,"size":[40,8],"color":[255,128,0,255],"plugin":"Hud"})",
-                         R"({"frame":0,"t":0.5,"text":"10","x":5,"y":6,"scale":[2,2],"color":[1,2,3,4],"plugin":"Hud"})"}));
+    EXPECT_EQ(
+        lines,
+        (std::vector<std::string>{
+            R"({"frame":0,"t":0.5,"kind":"line","from":[10,20],"to":[30.5,40],"width":3,"color":[255,128,0,255],"plugin":"Hud"})",
+            R"({"frame":0,"t":0.5,"kind":"box","x":10,"y":20,"size":[40,8],"color":[255,128,0,255],"plugin":"Hud"})",
+            R"({"frame":0,"t":0.5,"kind":"fill","x":10,"y":20,"size":[40,8],"color":[255,128,0,255],"plugin":"Hud"})",
+            R"({"frame":0,"t":0.5,"text":"10","x":5,"y":6,"scale":[2,2],"color":[1,2,3,4],"plugin":"Hud"})"}));
 }
 
 class ShapeExpectations : public testing::Test {

@@ -76,7 +76,8 @@ TEST_F(Probed, EachCarIsReadWithItsNameIdTeamBoostSpeedAndRotation) {
 }
 
 TEST_F(Probed, TheScoreTheClockAndOvertimeFollowTheMatch) {
-    play(R"(, "match": {"seconds_remaining": 0.5, "score": [2, 3]}, "events": [{"t": 0.3, "type": "goal", "team": 0}])");
+    play(
+        R"(, "match": {"seconds_remaining": 0.5, "score": [2, 3]}, "events": [{"t": 0.3, "type": "goal", "team": 0}])");
     EXPECT_EQ(texts().front(), "2:3 0.5 1920x1080");
     texts();
     texts();
@@ -157,8 +158,8 @@ TEST_F(Probed, LaterCallbacksRunAtTheStartOfTheirFrameInTheOrderSet) {
     host.executeCommand("probe later 0");
     const std::size_t start = host.console().recentLines().size();
     for (int k = 0; k < 5; ++k) texts();
-    EXPECT_EQ(consoleFrom(start), (std::vector<std::string>{"execute at 0.000", "timeout 0 at 0.000",
-                                                            "timeout 0.3 at 0.300", "reset"}));
+    EXPECT_EQ(consoleFrom(start),
+              (std::vector<std::string>{"execute at 0.000", "timeout 0 at 0.000", "timeout 0.3 at 0.300", "reset"}));
 }
 
 TEST_F(Probed, CallbacksNotYetRunLeaveWithThePlugin) {
@@ -179,8 +180,8 @@ TEST_F(Probed, QueuedCommandsRunAfterTheCallThatQueuedThem) {
     std::size_t start = host.console().recentLines().size();
     host.executeCommand("probe run outside");
     host.executeCommand("probe quiet");
-    EXPECT_EQ(consoleFrom(start), (std::vector<std::string>{"> probe say outside", "[probe][say][outside]",
-                                                            "[probe][say][quietly]"}));
+    EXPECT_EQ(consoleFrom(start),
+              (std::vector<std::string>{"> probe say outside", "[probe][say][outside]", "[probe][say][quietly]"}));
     host.executeCommand("probe frame");
     start = host.console().recentLines().size();
     texts();
@@ -252,7 +253,8 @@ TEST_F(Probed, ANotifierNeedsAFreeNameOfTheVariablesKind) {
     };
     for (const Case& c : refused) {
         host.executeCommand(std::string("probe claim ") + c.name);
-        EXPECT_TRUE(logged(std::string("error: plugin MatchProbe: registerNotifier '") + c.name + "' refused: " + c.why))
+        EXPECT_TRUE(
+            logged(std::string("error: plugin MatchProbe: registerNotifier '") + c.name + "' refused: " + c.why))
             << c.name;
     }
     host.executeCommand("probe claim probe_two");
@@ -287,19 +289,22 @@ TEST(MatchWrappers, AnswerEmptyAndOutOfRangeCasesWithoutReadingTheHost) {
 
 TEST(CarMotion, VelocityAndRotationFollowThePathSegments) {
     simhost::CarScript car;
-    car.path = {{0, {0, 0, 0}, {}, {}}, {1, {100, 0, 0}, {}, {}}, {2, {100, 0, 0}, {}, {}},
-                {3, {100, 200, 0}, Rotator{100, 200, 0}, {}}, {4, {100, 200, 0}, Rotator{300, 400, 0}, {}}};
+    car.path = {{0, {0, 0, 0}, {}, {}},
+                {1, {100, 0, 0}, {}, {}},
+                {2, {100, 0, 0}, {}, {}},
+                {3, {100, 200, 0}, Rotator{100, 200, 0}, {}},
+                {4, {100, 200, 0}, Rotator{300, 400, 0}, {}}};
     struct Case {
         double t;
         float vx, vy;
         std::int32_t pitch, yaw;
     };
     const Case cases[] = {
-        {0.0, 100, 0, 0, 0},        // at a point: the segment that starts there
-        {1.0, 0, 0, 0, 0},          // held between 1 and 2: no velocity, still facing +x
-        {2.5, 0, 200, 0, 16384},    // turning to +y with its motion
-        {3.5, 0, 0, 200, 300},      // between two rotations: turning linearly, rounded
-        {4.0, 0, 0, 300, 400},      // the last point: held, no velocity
+        {0.0, 100, 0, 0, 0},      // at a point: the segment that starts there
+        {1.0, 0, 0, 0, 0},        // held between 1 and 2: no velocity, still facing +x
+        {2.5, 0, 200, 0, 16384},  // turning to +y with its motion
+        {3.5, 0, 0, 200, 300},    // between two rotations: turning linearly, rounded
+        {4.0, 0, 0, 300, 400},    // the last point: held, no velocity
         {9.0, 0, 0, 300, 400},
     };
     for (const Case& c : cases) {

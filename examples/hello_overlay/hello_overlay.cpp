@@ -40,17 +40,5 @@ private:
     int resets = 0;
 };
 
-namespace {
-std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin> instance;
-}
-
-extern "C" {
-PLUGINSDK_EXPORT_SYMBOL PluginInstance* getPlugin() {
-    if (!instance) instance = std::make_shared<HelloOverlay>();
-    return &instance;
-}
-PLUGINSDK_EXPORT_SYMBOL void deleteMe() { instance.reset(); }
-PLUGINSDK_EXPORT_SYMBOL extern const PluginExportRecord exports;
-const PluginExportRecord exports = {
-    PLUGINSDK_API_VERSION, 0, __FILE__, "HelloOverlay", "Hello overlay", "1.0.0", 1, 0, &getPlugin, &deleteMe};
-}
+// The module's record and its two entry points.
+PLUGINSDK_DEFINE_PLUGIN(HelloOverlay, "Hello overlay", "1.0.0", 1)

@@ -110,8 +110,13 @@ CheckResult singleInstance(const std::filesystem::path& module) {
 CheckResult loadWith(const std::filesystem::path& module, bool gameState) {
     return withLoaded(module, gameState, Refusal::Fails, [](Host& host, LoadedPlugin&) {
         if (const auto error = firstError(host)) return failed(*error);
-        return passed(fmt::format("onLoad registered {} variables, {} drawables, {} hooks", host.cvars().names().size(),
-                                  host.drawables().size(), host.hooks().size()));
+        // A warning (a hook on a function this host never fires, which the game may) passes, said.
+        std::string warnings;
+        for (const ConsoleLine& line : host.console().recentLines()) {
+            if (line.kind == LineKind::Warning) warnings += "; warning: " + line.message;
+        }
+        return passed(fmt::format("onLoad registered {} variables, {} drawables, {} hooks{}",
+                                  host.cvars().names().size(), host.drawables().size(), host.hooks().size(), warnings));
     });
 }
 

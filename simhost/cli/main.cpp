@@ -17,8 +17,8 @@
 #endif
 
 #include "check/check_command.h"
-#include "core/host.h"
 #include "core/exit_status.h"
+#include "core/host.h"
 #include "info/info_command.h"
 #include "input/echo.h"
 #include "loader/default_plugin.h"

@@ -28,7 +28,7 @@ public:
 
     explicit Console(std::size_t capacity = 2000);
 
-    void log(std::string line);    // a plugin's line, kept exactly as given
+    void log(std::string line);      // a plugin's line, kept exactly as given
     void error(std::string line);    // an error line, written as "error: ..."
     void warning(std::string line);  // written as "warning: ..."; not an error, counted apart
 

@@ -17,8 +17,8 @@ Host::Host() : configStore(hostConsole), registry(hostConsole, configStore) {
 Host::~Host() { unloadAll(); }
 
 HostServices Host::services() {
-    return HostServices{hostConsole,  configStore, registry,         hookRegistry,  drawableRegistry,
-                        gameWorld,    pluginTasks, notifierRegistry, queuedCommands};
+    return HostServices{hostConsole, configStore, registry,         hookRegistry,  drawableRegistry,
+                        gameWorld,   pluginTasks, notifierRegistry, queuedCommands};
 }
 
 LoadedPlugin& Host::loadPlugin(const std::filesystem::path& path) {
@@ -129,9 +129,10 @@ void Host::runQueuedCommands() {
     std::size_t ran = 0;
     while (auto next = queuedCommands.take()) {
         if (++ran > queuedCommandLimit) {
-            hostConsole.error(fmt::format("queued commands: more than {} in one go, {} left unrun (a notifier that "
-                                          "queues itself?)",
-                                          queuedCommandLimit, queuedCommands.size() + 1));
+            hostConsole.error(
+                fmt::format("queued commands: more than {} in one go, {} left unrun (a notifier that "
+                            "queues itself?)",
+                            queuedCommandLimit, queuedCommands.size() + 1));
             queuedCommands.clear();
             break;
         }

@@ -27,9 +27,7 @@ void Car::setBoost(float amount) {
     boost = amount > boostLimit ? boostLimit : (amount >= 0.0F ? amount : 0.0F);
 }
 
-pluginsdk::runtime::Ball* Match::ball() const {
-    return theBall ? &*theBall : nullptr;
-}
+pluginsdk::runtime::Ball* Match::ball() const { return theBall ? &*theBall : nullptr; }
 
 float Match::secondsRemaining() const {
     const double remaining = matchSeconds - time;

@@ -27,8 +27,7 @@ struct Motion {
 class Car final : public pluginsdk::runtime::Car {
 public:
     // `id` 0 is a car that is not in the match (a scenario's pickup at a place).
-    Car(std::string name, Vector position, int team = 0, int id = 0)
-        : carName(std::move(name)), team(team), carId(id) {
+    Car(std::string name, Vector position, int team = 0, int id = 0) : carName(std::move(name)), team(team), carId(id) {
         motion.location = position;
     }
 
@@ -72,8 +71,7 @@ public:
 // match clock counts down from its start with the same time, and overtime begins where it reaches 0.
 class Match final : public pluginsdk::runtime::Server {
 public:
-    Match(const std::vector<std::unique_ptr<Car>>& cars, std::optional<Ball>& ball)
-        : carList(cars), theBall(ball) {}
+    Match(const std::vector<std::unique_ptr<Car>>& cars, std::optional<Ball>& ball) : carList(cars), theBall(ball) {}
 
     Vector location() const override { return Vector{}; }
     Vector velocity() const override { return Vector{}; }

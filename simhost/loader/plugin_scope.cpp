@@ -38,9 +38,9 @@ public:
         ConsoleVariable* target = live();
         owner->host.cvars.notePluginWrite(PluginWrite{owner->name, target->name(), value});
         if (const auto expected = target->assign(value)) {
-            owner->host.console.error(fmt::format("plugin {}: setValue '{}' on {} refused: expected {}; value kept at {}",
-                                                  echoed(owner->name, 64), echoed(value, 80), target->name(),
-                                                  *expected, echoed(target->text(), 80)));
+            owner->host.console.error(fmt::format(
+                "plugin {}: setValue '{}' on {} refused: expected {}; value kept at {}", echoed(owner->name, 64),
+                echoed(value, 80), target->name(), *expected, echoed(target->text(), 80)));
         }
     }
     void bindTo(std::shared_ptr<bool> cell) override { bind(std::move(cell)); }
@@ -49,11 +49,9 @@ public:
         ConsoleVariable* target = live();
         if (owner->refusedLate("addOnValueChanged")) return;
         const std::string what = "value-changed callback of " + target->name();
-        target->listen(
-            [this, what, callback = std::move(callback)](const std::string& oldValue) {
-                owner->guard(what, [&] { callback(oldValue, this); });
-            },
-            owner);
+        target->listen([this, what, callback = std::move(callback)](
+                           const std::string& oldValue) { owner->guard(what, [&] { callback(oldValue, this); }); },
+                       owner);
     }
 
     const std::shared_ptr<ConsoleVariable>& target() const { return variable; }
@@ -264,8 +262,9 @@ void PluginScope::registerDrawable(pluginsdk::runtime::DrawableCallback callback
 
 void PluginScope::noteHookedName(const std::string& functionName) {
     if (host.hooks.isFired(functionName)) return;
-    host.console.warning(fmt::format("plugin {}: hooks '{}', which this host never fires (simhost hooks lists those it does)",
-                                     echoed(name, 64), echoed(functionName)));
+    host.console.warning(
+        fmt::format("plugin {}: hooks '{}', which this host never fires (simhost hooks lists those it does)",
+                    echoed(name, 64), echoed(functionName)));
 }
 
 void PluginScope::hookEvent(const std::string& functionName, pluginsdk::runtime::EventCallback callback) {
@@ -316,8 +315,7 @@ void PluginScope::setTimeout(std::function<void()> callback, float seconds) {
 void PluginScope::execute(std::function<void()> callback) {
     requireUsable("GameWrapper");
     if (refusedLate("Execute")) return;
-    host.tasks.add([this, callback = std::move(callback)] { guard("Execute callback", callback); }, std::nullopt,
-                   this);
+    host.tasks.add([this, callback = std::move(callback)] { guard("Execute callback", callback); }, std::nullopt, this);
 }
 
 void PluginScope::unhookEvent(const std::string& functionName) {

@@ -53,9 +53,10 @@ Vector DrivenCar::velocityVector() const {
 }
 
 Rotator DrivenCar::rotation() const {
-    return Rotator{0, static_cast<std::int32_t>(std::lround(std::remainder(heading, 2 * std::numbers::pi) *
-                                                            rotationUnitsPerRadian)),
-                   0};
+    return Rotator{
+        0,
+        static_cast<std::int32_t>(std::lround(std::remainder(heading, 2 * std::numbers::pi) * rotationUnitsPerRadian)),
+        0};
 }
 
 CameraPose DrivenCar::chaseCamera(float fov) const {

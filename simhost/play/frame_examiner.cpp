@@ -76,8 +76,9 @@ void FrameExaminer::draw(Host& host, const RecordingCanvas& canvas, std::size_t 
                        terminalLine(fmt::format(
                            "inspector: frame {} lists {} draws, first {} {} at ({:g}, {:g}) scale ({:g}, {:g}); "
                            "window at ({:g}, {:g})",
-                           frame, canvas.calls().size(), first.plugin, first.kind == DrawKind::Text ? "\"" + first.text + "\"" : describedDraw(first), first.position.X, first.position.Y,
-                           first.scaleX, first.scaleY, at.x, at.y)));
+                           frame, canvas.calls().size(), first.plugin,
+                           first.kind == DrawKind::Text ? "\"" + first.text + "\"" : describedDraw(first),
+                           first.position.X, first.position.Y, first.scaleX, first.scaleY, at.x, at.y)));
             reported = true;
         }
     }

@@ -59,10 +59,10 @@ DriveControls controlsFrom(const std::set<std::string>& keys) {
 std::set<std::string> keyboardKeys() {
     std::set<std::string> keys;
     const Uint8* state = SDL_GetKeyboardState(nullptr);
-    const std::pair<SDL_Scancode, const char*> map[] = {{SDL_SCANCODE_W, "w"},       {SDL_SCANCODE_A, "a"},
-                                                        {SDL_SCANCODE_S, "s"},       {SDL_SCANCODE_D, "d"},
-                                                        {SDL_SCANCODE_UP, "up"},     {SDL_SCANCODE_DOWN, "down"},
-                                                        {SDL_SCANCODE_LEFT, "left"}, {SDL_SCANCODE_RIGHT, "right"},
+    const std::pair<SDL_Scancode, const char*> map[] = {{SDL_SCANCODE_W, "w"},          {SDL_SCANCODE_A, "a"},
+                                                        {SDL_SCANCODE_S, "s"},          {SDL_SCANCODE_D, "d"},
+                                                        {SDL_SCANCODE_UP, "up"},        {SDL_SCANCODE_DOWN, "down"},
+                                                        {SDL_SCANCODE_LEFT, "left"},    {SDL_SCANCODE_RIGHT, "right"},
                                                         {SDL_SCANCODE_LSHIFT, "shift"}, {SDL_SCANCODE_RSHIFT, "shift"}};
     for (const auto& [code, name] : map) {
         if (state[code]) keys.insert(name);

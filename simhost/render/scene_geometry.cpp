@@ -97,7 +97,8 @@ std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& came
     }
 
     // Blue for team 0, orange for team 1, as the game paints them.
-    SceneLayer teams[teamCount] = {{{0.3F, 0.6F, 1.0F, 1.0F}, 2.0F, {}, {}}, {{1.0F, 0.55F, 0.15F, 1.0F}, 2.0F, {}, {}}};
+    SceneLayer teams[teamCount] = {{{0.3F, 0.6F, 1.0F, 1.0F}, 2.0F, {}, {}},
+                                   {{1.0F, 0.55F, 0.15F, 1.0F}, 2.0F, {}, {}}};
     for (const auto& car : world.cars()) {
         SceneLayer& cars = teams[car->teamNumber() == 1 ? 1 : 0];
         const Vector c = car->location();

@@ -75,7 +75,7 @@ const RowShape& rowShape(DrawKind kind) {
 }
 
 std::pair<std::optional<double>, std::optional<double>> pair(const LineReader& r, const Json& object, const char* key,
-                                                            std::string_view expected) {
+                                                             std::string_view expected) {
     const Json& value = r.field(object, key);
     if (!value.is_array() || value.size() != 2) r.fail(key, expected, value);
     return {r.number(value[0], key), r.number(value[1], key)};

@@ -24,7 +24,7 @@ struct LoggedDraw {
     std::size_t frame = 0;
     double t = 0.0;
     DrawKind kind = DrawKind::Text;
-    std::string text;  // as JSON spells it, quotes included: the run's text is compared in the same form
+    std::string text;              // as JSON spells it, quotes included: the run's text is compared in the same form
     std::optional<double> x, y;    // a text's or box's corner, a line's start
     std::optional<double> x2, y2;  // a line's end, or a box's width and height
     std::optional<float> width;    // a line's

@@ -32,7 +32,7 @@ private:
         std::size_t frames = 0;
         std::vector<std::string> texts;  // the first few distinct ones
         bool moreTexts = false;
-        std::size_t shapes = 0;  // lines, boxes and fills
+        std::size_t shapes = 0;                                  // lines, boxes and fills
         std::vector<std::pair<std::size_t, std::size_t>> spans;  // the first few stretches of frames with draws
         std::size_t stretches = 0;
         std::optional<std::size_t> lastFrame;

@@ -38,7 +38,7 @@ private:
     Host& boundHost;
     const Scenario& scenario;
     RecordingCanvas frameCanvas;
-    std::vector<Car*> cars;  // in scenario order
+    std::vector<Car*> cars;                      // in scenario order
     std::vector<std::size_t> boostPointsPassed;  // per car: the path points whose boost is applied
     // Event indices by time (ties in file order) and the first not yet fired:
     // a frame touches only the events due in it, however long the list.

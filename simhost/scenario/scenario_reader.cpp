@@ -237,8 +237,7 @@ ScenarioEvent readEvent(const Reader& r, const Json& event, const std::string& p
         result.car = knownCar(r, event["car"], at(path, "car"), cars);
         result.amount = boostAmount(r, event["amount"], at(path, "amount"));
     } else {
-        r.fail(at(path, "type"), "one of pickup, replay, reset, hook, console, game_state, goal, boost",
-               event["type"]);
+        r.fail(at(path, "type"), "one of pickup, replay, reset, hook, console, game_state, goal, boost", event["type"]);
     }
     return result;
 }

@@ -5,23 +5,33 @@
 #   package    the .deb from cpack, its contents listed, the example built against the unpacked tree
 #   windows    the Windows build's kit installed, the example cross-built against it, run under Wine
 # Each then runs the kit's own simhost: the conformance checks, and the example scenario against
-# the draws it is expected to make.
+# the draws it is expected to make. The CMake builds (install, package) take both examples: the
+# hello overlay and the match HUD, which reads the cars, the ball and the match.
 set -euo pipefail
 mode=$1 build=$2 source=$3
 example=$source/examples/hello_overlay
 work=$(mktemp -d "${TMPDIR:-/tmp}/pluginsdk-kit.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# $1: the kit's simhost, $2: the example module built against the kit.
+# $1: the kit's simhost, $2: the example module built against the kit, $3: its scenario's name
+# in its example folder $4 (the hello overlay's by default).
 try_module() {
+  local folder=${4:-$example} scenario=${3:-hello}
   "$1" check "$2"
-  "$1" run "$example/hello.json" --plugin "$2" --expect "$example/hello.expected.jsonl" --strict
+  "$1" run "$folder/$scenario.json" --plugin "$2" --expect "$folder/$scenario.expected.jsonl" --strict
 }
 
-build_with_cmake() {  # $1: the prefix the kit is in
-  cmake -S "$example" -B "$work/example" -G Ninja -DCMAKE_PREFIX_PATH="$1" >"$work/configure.log" ||
+build_with_cmake() {  # $1: the prefix the kit is in, $2: the example folder, $3: its build folder
+  local folder=${2:-$example} into=${3:-$work/example}
+  cmake -S "$folder" -B "$into" -G Ninja -DCMAKE_PREFIX_PATH="$1" >"$work/configure.log" ||
     { cat "$work/configure.log"; exit 1; }
-  cmake --build "$work/example"
+  cmake --build "$into"
+}
+
+# The match HUD against the kit in prefix $1, run by that kit's simhost $2.
+try_match_hud() {
+  build_with_cmake "$1" "$source/examples/match_hud" "$work/match_hud"
+  try_module "$2" "$work/match_hud/libmatch_hud.so" match_hud "$source/examples/match_hud"
 }
 
 case $mode in
@@ -29,6 +39,7 @@ case $mode in
     cmake --install "$build" --prefix "$work/prefix" >/dev/null
     build_with_cmake "$work/prefix"
     try_module "$work/prefix/bin/simhost" "$work/example/libhello_overlay.so"
+    try_match_hud "$work/prefix" "$work/prefix/bin/simhost"
     # The installed simhost finds its own Padwatch when no plugin is named.
     "$work/prefix/bin/simhost" info | grep -q '^class        Padwatch$'
     ;;
@@ -58,6 +69,7 @@ case $mode in
     fi
     build_with_cmake "$work/root/usr"
     try_module "$work/root/usr/bin/simhost" "$work/example/libhello_overlay.so"
+    try_match_hud "$work/root/usr" "$work/root/usr/bin/simhost"
     ;;
   windows)
     wine=${4:-wine}

@@ -99,21 +99,21 @@ inline constexpr const char* PLUGINSDK_EXPORTS_SYMBOL = "exports";
 // class on the first call and drop the module's reference on release. Use it once, at namespace scope
 // of one source file:
 //   PLUGINSDK_DEFINE_PLUGIN(SpeedReadout, "Speed readout", "1.0.0.0", 1)
-#define PLUGINSDK_DEFINE_PLUGIN(ClassName, Title, Version, Flags)                                               \
-    static_assert(std::is_base_of_v<BakkesMod::Plugin::BakkesModPlugin, ClassName>,                             \
-                  #ClassName " must derive from BakkesMod::Plugin::BakkesModPlugin");                           \
-    namespace {                                                                                                 \
-    std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin> pluginsdkModuleInstance;                                \
-    }                                                                                                           \
-    extern "C" {                                                                                                \
-    PLUGINSDK_EXPORT_SYMBOL PluginInstance* getPlugin() {                                                       \
-        if (!pluginsdkModuleInstance) {                                                                         \
-            pluginsdkModuleInstance = std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin>(new ClassName());     \
-        }                                                                                                       \
-        return &pluginsdkModuleInstance;                                                                        \
-    }                                                                                                           \
-    PLUGINSDK_EXPORT_SYMBOL void deleteMe() { pluginsdkModuleInstance.reset(); }                                \
-    PLUGINSDK_EXPORT_SYMBOL extern const PluginExportRecord exports;                                           \
-    const PluginExportRecord exports = {                                                                        \
-        PLUGINSDK_API_VERSION, 0, __FILE__, #ClassName, Title, Version, Flags, 0, &getPlugin, &deleteMe};       \
+#define PLUGINSDK_DEFINE_PLUGIN(ClassName, Title, Version, Flags)                                           \
+    static_assert(std::is_base_of_v<BakkesMod::Plugin::BakkesModPlugin, ClassName>,                         \
+                  #ClassName " must derive from BakkesMod::Plugin::BakkesModPlugin");                       \
+    namespace {                                                                                             \
+    std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin> pluginsdkModuleInstance;                            \
+    }                                                                                                       \
+    extern "C" {                                                                                            \
+    PLUGINSDK_EXPORT_SYMBOL PluginInstance* getPlugin() {                                                   \
+        if (!pluginsdkModuleInstance) {                                                                     \
+            pluginsdkModuleInstance = std::shared_ptr<BakkesMod::Plugin::BakkesModPlugin>(new ClassName()); \
+        }                                                                                                   \
+        return &pluginsdkModuleInstance;                                                                    \
+    }                                                                                                       \
+    PLUGINSDK_EXPORT_SYMBOL void deleteMe() { pluginsdkModuleInstance.reset(); }                            \
+    PLUGINSDK_EXPORT_SYMBOL extern const PluginExportRecord exports;                                        \
+    const PluginExportRecord exports = {                                                                    \
+        PLUGINSDK_API_VERSION, 0, __FILE__, #ClassName, Title, Version, Flags, 0, &getPlugin, &deleteMe};   \
     }

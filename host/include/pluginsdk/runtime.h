@@ -38,10 +38,10 @@ protected:
 // A car in the match.
 class Car : public Actor {
 public:
-    virtual float boostAmount() const = 0;        // 0 to 100
-    virtual int teamNumber() const = 0;           // 0 (blue) or 1 (orange)
-    virtual std::string ownerName() const = 0;    // the driver's name, as the scenario gives it
-    virtual int id() const = 0;                   // unique in the match and stable across frames
+    virtual float boostAmount() const = 0;      // 0 to 100
+    virtual int teamNumber() const = 0;         // 0 (blue) or 1 (orange)
+    virtual std::string ownerName() const = 0;  // the driver's name, as the scenario gives it
+    virtual int id() const = 0;                 // unique in the match and stable across frames
 
 protected:
     ~Car() = default;
@@ -86,8 +86,8 @@ class Canvas {
 public:
     virtual Vector2F project(Vector world) const = 0;  // world point to screen pixels
     virtual Vector2F stringSize(const std::string& text, float scaleX, float scaleY) const = 0;
-    virtual bool inFront(Vector world) const = 0;   // ahead of the camera's plane
-    virtual Vector2F size() const = 0;               // the canvas in pixels
+    virtual bool inFront(Vector world) const = 0;  // ahead of the camera's plane
+    virtual Vector2F size() const = 0;             // the canvas in pixels
     virtual void setColor(LinearColor color) = 0;
     virtual void setPosition(Vector2F position) = 0;
     virtual void drawString(const std::string& text, float scaleX, float scaleY) = 0;
@@ -145,7 +145,7 @@ public:
     virtual CVar* registerCvar(const CVarDefinition& definition) = 0;
     // Null when no variable has that name.
     virtual CVar* findCvar(const std::string& name) = 0;
-    virtual void log(std::string text) = 0;  // one console line
+    virtual void log(std::string text) = 0;         // one console line
     virtual void logError(std::string text) = 0;    // "error: plugin NAME: TEXT", also on stderr
     virtual void logWarning(std::string text) = 0;  // "warning: plugin NAME: TEXT"
     // A console command of the plugin's, called with the words of its line, the name first. Refused
@@ -176,9 +176,9 @@ public:
     virtual Camera* camera() = 0;            // never null
     // Runs at the first frame whose game time is at least now plus `seconds`.
     virtual void setTimeout(std::function<void()> callback, float seconds) = 0;
-    virtual void execute(std::function<void()> callback) = 0;  // at the start of the next frame
+    virtual void execute(std::function<void()> callback) = 0;       // at the start of the next frame
     virtual void unhookEvent(const std::string& functionName) = 0;  // this plugin's hooks on it
-    virtual void unregisterDrawables() = 0;                          // this plugin's
+    virtual void unregisterDrawables() = 0;                         // this plugin's
 
 protected:
     ~Game() = default;

@@ -46,10 +46,10 @@ public:
 
     // Each throws std::logic_error, as an empty handle does, when the handle holds an actor that
     // is not a car.
-    float GetBoostAmount() const;     // 0 to 100
-    int GetTeamNum() const;           // 0 (blue) or 1 (orange)
+    float GetBoostAmount() const;      // 0 to 100
+    int GetTeamNum() const;            // 0 (blue) or 1 (orange)
     std::string GetOwnerName() const;  // the driver's name
-    int GetId() const;                // unique in the match, the same in every frame; 0 for a car not in it
+    int GetId() const;                 // unique in the match, the same in every frame; 0 for a car not in it
 
     // Two handles to one car are equal, whenever each was made; two empty handles are equal too.
     // Comparing reads nothing of the car, so it never throws.
@@ -80,7 +80,7 @@ public:
     float GetSecondsElapsed() const;  // game seconds, rising during a match
     // Every car in the match, each valid during this same call only.
     std::vector<CarWrapper> GetCars() const;
-    BallWrapper GetBall() const;  // empty (tests false) when the match has no ball
+    BallWrapper GetBall() const;       // empty (tests false) when the match has no ball
     int GetTeamScore(int team) const;  // goals of team 0 or 1; 0 for any other team number
     // The match clock in seconds, counting down to 0; it stays 0 in overtime.
     float GetSecondsRemaining() const;

@@ -49,8 +49,8 @@ public:
 
     // Runs the callback once, on the host's thread, at the first frame whose game time is at least
     // the game time now plus `seconds` (game time as GetSecondsElapsed counts it, in float, so a
-    // scripted run is the same every time; a negative or NaN delay counts as 0). Due callbacks run at the start of a frame, in the order
-    // they were set, before the frame's events; one set during a frame runs in a later frame.
+    // scripted run is the same every time; a negative or NaN delay counts as 0). Due callbacks run at the start of a
+    // frame, in the order they were set, before the frame's events; one set during a frame runs in a later frame.
     void SetTimeout(std::function<void(GameWrapper*)> callback, float seconds);
     // Runs the callback once at the start of the next frame, with the due timeouts, in order.
     void Execute(std::function<void(GameWrapper*)> callback);
