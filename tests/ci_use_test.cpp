@@ -225,16 +225,21 @@ TEST_F(InCi, ABadExpectedFileIsBadInputNamingItsLine) {
         EXPECT_EQ(outcome.err.rfind("--expect: " + std::string(bad.message), 0), 0U) << outcome.err;
         EXPECT_EQ(lines(outcome.err).size(), 1U) << outcome.err;
     }
-    EXPECT_EQ(run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect none.jsonl").status, 2);
+    const SimhostOutcome missing =
+        run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect none.jsonl");
+    EXPECT_EQ(missing.status, 2);
+    EXPECT_EQ(missing.err,
+              "--expect: none.jsonl: no such file; run once with --update-expect to write it from this run\n");
     EXPECT_EQ(run("run " + shortScenario() + " --update-expect").status, 2) << "--update-expect needs --expect";
 }
 
 struct StrictCase {
     const char* name;
-    const char* plugins;    // --plugin arguments: fixture names, "padwatch" for the real module
-    const char* scenario;   // extra scenario keys
-    const char* errorLine;  // shown once on stderr
-    std::size_t count;      // how often it was logged, when it repeats
+    const char* plugins;              // --plugin arguments: fixture names, "padwatch" for the real module
+    const char* scenario;             // extra scenario keys
+    const char* errorLine;            // shown once on stderr
+    std::size_t count;                // how often it was logged, when it repeats
+    const char* everyLine = nullptr;  // what each of those lines holds, when they differ (in their frame)
 };
 
 class StrictRuns : public InCi, public testing::WithParamInterface<StrictCase> {
@@ -259,7 +264,9 @@ TEST_P(StrictRuns, ErrorLinesShowOnceAndFailOnlyAStrictRun) {
     if (GetParam().count > 1) {
         EXPECT_NE(lenient.err.find(fmt::format("error line logged {} times: ", GetParam().count)), std::string::npos)
             << lenient.err;
-        EXPECT_EQ(occurrences(testsupport::readText(work / "console.txt"), GetParam().errorLine), GetParam().count)
+        EXPECT_EQ(occurrences(testsupport::readText(work / "console.txt"),
+                              GetParam().everyLine ? GetParam().everyLine : GetParam().errorLine),
+                  GetParam().count)
             << "the console log keeps every line";
     }
 
@@ -276,8 +283,10 @@ INSTANTIATE_TEST_SUITE_P(
                    "error: unknown console variable 'sacle' in command 'sacle 2'", 1},
         StrictCase{"refused_value", "padwatch", R"(, "events": [{"t": 0.05, "type": "console", "command": "scale x"}])",
                    "error: scale: expected a number", 1},
+        // Named with the frame it first threw at; the frame makes no line distinct.
         StrictCase{"drawable_throws_every_frame", "throwing_callbacks", "",
-                   "error: plugin Fixture: drawable threw: drawable fault", 10},
+                   "error: plugin Fixture: drawable threw at frame 0 (t 0.000): drawable fault", 10,
+                   "error: plugin Fixture: drawable threw at frame "},
         StrictCase{"variable_registered_again_otherwise", "padwatch careless", "",
                    "error: plugin Careless: registers scale again with default '3', min 0, max 5, but it has default "
                    "'5'",
@@ -344,7 +353,7 @@ TEST_F(InCi, SeveralPluginsDrawInLoadOrderEachNamedInTheDrawLog) {
     EXPECT_NE(outcome.out.find("Padwatch: 22 draws in 22 frames; texts \"10\"\n  drew in frames 9 to 30\n"),
               std::string::npos)
         << outcome.out;
-    EXPECT_NE(outcome.out.find("pad 4 (3072, -4096, 73)      countdown drawn from 0.150 s to 0.500 s in 22 frames"),
+    EXPECT_NE(outcome.out.find("pad 4 (3072, -4096, 73)      drawn over from 0.150 s to 0.500 s in 22 frames"),
               std::string::npos)
         << outcome.out;
 
@@ -390,6 +399,29 @@ TEST_F(InCi, InfoListsEachModuleWithItsOwnVariables) {
     ASSERT_NE(stamp, std::string::npos) << outcome.out;
     EXPECT_LT(outcome.out.find("class        Padwatch"), stamp);
     EXPECT_EQ(outcome.out.find("  scale", stamp), std::string::npos) << "Padwatch's variables are listed once";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InCi, ConsoleLogFramesStampEachLineAndEchoScenarioCommands) {
+    const std::string keys = R"(, "events": [{"t": 0.1, "type": "console", "command": "scale"}])";
+    const std::string padwatch = " --plugin " + quoted(testsupport::padwatchModule());
+    const SimhostOutcome stamped =
+        run("run " + shortScenario(keys) + padwatch + " --console-log console.txt --console-log-frames");
+    ASSERT_EQ(stamped.status, 0) << stamped.err;
+    const std::vector<std::string> logged = lines(testsupport::readText(work / "console.txt"));
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "frame 2: > scale"), logged.end())
+        << testing::PrintToString(logged);
+    EXPECT_NE(std::find(logged.begin(), logged.end(), "frame 2: scale = 5"), logged.end());
+    for (const std::string& line : logged) EXPECT_EQ(line.rfind("frame ", 0), 0U) << line;
+
+    ASSERT_EQ(run("run " + shortScenario(keys) + padwatch + " --console-log plain.txt").status, 0);
+    const std::vector<std::string> plain = lines(testsupport::readText(work / "plain.txt"));
+    EXPECT_NE(std::find(plain.begin(), plain.end(), "scale = 5"), plain.end()) << "as logged, without the flag";
+    EXPECT_EQ(std::find(plain.begin(), plain.end(), "> scale"), plain.end());
+    EXPECT_EQ(run("run " + shortScenario() + " --console-log-frames").status, 2) << "it needs --console-log";
 }
 
 }  // namespace

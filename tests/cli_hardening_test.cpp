@@ -234,7 +234,8 @@ TEST_F(Hostile, TextThatIsNotJsonSafeStillMakesJsonLinesAndSafeErrors) {
     }
     EXPECT_EQ(count, 4U);
     EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos);
-    EXPECT_NE(outcome.err.find("drawable threw: odd \\x1b[2J\\xff bytes"), std::string::npos) << outcome.err;
+    EXPECT_NE(outcome.err.find("drawable threw at frame 0 (t 0.000): odd \\x1b[2J\\xff bytes"), std::string::npos)
+        << outcome.err;
 
     const Outcome check = run("check --json --only frames-without-game " + fixture("odd_text"));
     EXPECT_EQ(check.status, 1);

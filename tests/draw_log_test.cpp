@@ -98,6 +98,26 @@ TEST_F(ShapeExpectations, HoldKindWidthColourAndPluginExactlyAndPlacesWithinTheT
     }
 }
 
+TEST_F(ShapeExpectations, TheReportListsEveryFieldTheFirstDifferenceBreaks) {
+    std::vector<DrawCall> drawn = shapes();
+    drawn[0].end.X += 1.0F;
+    drawn[0].width = 2;
+    drawn[0].color.G = 127;
+    drawn[3].text = "9";  // the text row differs too: a second draw, counted but not listed
+    std::ofstream(work / "expected.jsonl") << logOf(shapes());
+    simhost::ExpectedDraws expected = simhost::ExpectedDraws::read(work / "expected.jsonl");
+    expected.compareFrame(0, 0.5, drawn, 0.05);
+    expected.finish();
+    std::ostringstream report;
+    expected.report(report);
+    EXPECT_NE(report.str().find("  differs in color[1]: 128 expected, 127 drawn\n"
+                                "  differs in to[0]: 30.5 expected, 31.5 drawn (beyond the tolerance of 0.05 px)\n"
+                                "  differs in width: 3 expected, 2 drawn\n"
+                                "2 draws differ in all (4 expected, 4 drawn), in 1 frame\n"),
+              std::string::npos)
+        << report.str();
+}
+
 TEST_F(ShapeExpectations, ARowOfAnUnknownKindOrWithTheWrongKeysIsRefusedNamingItsLine) {
     const struct {
         const char* row;

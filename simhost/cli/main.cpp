@@ -148,7 +148,13 @@ void addSessionOptions(CLI::App& command, Options& options, bool& noSupervise, c
         ->check(aPath);
     command.add_option("--config", options.config, configHelp)->check(aPath);
     command.add_option("--draw-log", options.drawLog, "Write one JSON line per draw call to FILE")->check(aPath);
-    command.add_option("--console-log", options.consoleLog, "Write every console line to FILE")->check(aPath);
+    CLI::Option* consoleLog =
+        command.add_option("--console-log", options.consoleLog, "Write every console line to FILE")->check(aPath);
+    command
+        .add_flag("--console-log-frames", options.consoleLogFrames,
+                  "With --console-log: start each line with its frame (\"frame 30: \", \"frame -: \" between frames) "
+                  "and echo the scenario's console commands as \"> COMMAND\"")
+        ->needs(consoleLog);
     command.add_option("--frames", options.framesDir, "Render PNG frames of the view into DIR")->check(aPath);
     command.add_option("--every", options.every, "With --frames: render every Nth frame (1 to 1000000)")
         ->capture_default_str()

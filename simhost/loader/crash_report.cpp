@@ -142,8 +142,18 @@ void reportPluginCrashes() {
     (void)installed;
 }
 
-void noteFrame(std::optional<std::size_t> frame) {
+namespace {
+double playingTime = 0.0;  // read outside signal handlers only
+}  // namespace
+
+std::optional<FrameMoment> notedFrame() {
+    if (!frameKnown) return std::nullopt;
+    return FrameMoment{static_cast<std::size_t>(playingFrame), playingTime};
+}
+
+void noteFrame(std::optional<std::size_t> frame, double t) {
     frameKnown = 0;
+    playingTime = t;
     if (frame) playingFrame = static_cast<long long>(*frame);
     frameKnown = frame ? 1 : 0;
     if (SessionMirror* mirror = sessionMirror()) mirror->frame = frame ? static_cast<long long>(*frame) : -1;

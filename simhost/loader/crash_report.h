@@ -20,7 +20,14 @@ inline constexpr const char* settingsPageCrashHint =
 // Installs the handlers once per process; later calls do nothing.
 void reportPluginCrashes();
 
-// The frame being played, for the crash line; nothing between frames (loading, unloading).
-void noteFrame(std::optional<std::size_t> frame);
+// The frame being played and its time, for the crash line and for the lines that report a
+// plugin's exceptions; nothing between frames (loading, unloading).
+void noteFrame(std::optional<std::size_t> frame, double t = 0.0);
+
+struct FrameMoment {
+    std::size_t frame;
+    double t;
+};
+std::optional<FrameMoment> notedFrame();
 
 }  // namespace simhost

@@ -5,6 +5,7 @@
 
 #include "core/host_commands.h"
 #include "input/echo.h"
+#include "loader/crash_report.h"
 #include "pluginsdk/wrappers/canvas.h"
 
 namespace simhost {
@@ -153,9 +154,14 @@ bool PluginScope::refusedLate(std::string_view call) {
     return true;
 }
 
-void PluginScope::reportEscape(std::string_view escaped) noexcept {
+void PluginScope::reportEscape(std::string_view what, std::string_view escaped) noexcept {
     try {
-        host.console.error(fmt::format("plugin {}: {}", echoed(name, 64), echoed(escaped, 1000)));
+        std::string text(escaped);
+        const std::string threw = std::string(what) + " threw";
+        if (const auto moment = notedFrame(); moment && text.starts_with(threw)) {
+            text.insert(threw.size(), fmt::format(" at frame {} (t {:.3f})", moment->frame, moment->t));
+        }
+        host.console.error(fmt::format("plugin {}: {}", echoed(name, 64), echoed(text, 1000)));
     } catch (...) {
         // Nothing more can be said when even the error line cannot be written.
     }

@@ -38,7 +38,7 @@ public:
     template <typename Call>
     bool guard(std::string_view what, Call&& call) noexcept {
         const std::optional<std::string> escaped = callPlugin(who, what, std::forward<Call>(call));
-        if (escaped) reportEscape(*escaped);
+        if (escaped) reportEscape(what, *escaped);
         return !escaped;
     }
 
@@ -84,7 +84,8 @@ private:
     void requireUsable(const char* handle) const;
     // True, with an error line naming the call, once the plugin is being unloaded.
     bool refusedLate(std::string_view call);
-    void reportEscape(std::string_view escaped) noexcept;
+    // One error line; in a frame, "WHAT threw at frame K (t T): REASON".
+    void reportEscape(std::string_view what, std::string_view escaped) noexcept;
     void noteHookedName(const std::string& functionName);
     pluginsdk::runtime::CVar* handleFor(const std::shared_ptr<ConsoleVariable>& variable);
 

@@ -85,12 +85,13 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     RunLogs logs(options.drawLog, options.consoleLog);
     Host host;
     ErrorEcho errors(err);
-    connectConsole(host, logs.consoleLog, errors);
+    connectConsole(host, logs.consoleLog, errors, options.consoleLogFrames);
     if (const auto refused = host.useConfig(config)) {
         fmt::print(err, "--config: {}\n", terminalLine(*refused));
         return exitBadInput;
     }
     ScenarioPlayer player(host, scenario);
+    player.echoCommands(options.consoleLogFrames);
     reportPluginCrashes();
     // Watched modules are rebuilt under the session: each is mapped from a copy of its own.
     if (options.watch) mapModulesFromPrivateCopies(true);

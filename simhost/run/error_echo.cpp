@@ -12,12 +12,23 @@ namespace {
 // A plugin that makes every error line unique must not grow the host without bound.
 constexpr std::size_t distinctKept = 10000;
 
+// The line without the frame an exception was first seen at: a drawable that throws every frame is
+// one error, shown with its first frame.
+std::string withoutFrame(const std::string& line) {
+    const auto at = line.find(" threw at frame ");
+    if (at == std::string::npos) return line;
+    const auto end = line.find(')', at);
+    if (end == std::string::npos) return line;
+    return line.substr(0, at + 6) + line.substr(end + 1);
+}
+
 }  // namespace
 
 void ErrorEcho::note(const std::string& line) {
     ++lines;
-    if (const auto known = counts.find(line); known != counts.end()) {
-        ++known->second;
+    const std::string key = withoutFrame(line);
+    if (const auto known = counts.find(key); known != counts.end()) {
+        ++known->second.count;
         return;
     }
     if (counts.size() == distinctKept) {
@@ -28,7 +39,7 @@ void ErrorEcho::note(const std::string& line) {
         overflowed = true;
         return;
     }
-    order.push_back(&counts.emplace(line, 1).first->first);
+    order.push_back(&counts.emplace(key, Seen{1, line}).first->second);
     fmt::print(err, "{}\n", terminalLine(line));
 }
 
@@ -37,9 +48,9 @@ std::string ErrorEcho::distinctText() const {
 }
 
 void ErrorEcho::printRepeats() const {
-    for (const std::string* line : order) {
-        const std::size_t count = counts.at(*line);
-        if (count > 1) fmt::print(err, "error line logged {} times: {}\n", count, terminalLine(*line));
+    for (const Seen* seen : order) {
+        if (seen->count > 1)
+            fmt::print(err, "error line logged {} times: {}\n", seen->count, terminalLine(seen->first));
     }
 }
 

@@ -1,7 +1,8 @@
 // Error lines as the terminal sees them during a run or a window session: each
 // distinct line once, when it is first logged, and at the end how often the
-// repeated ones came. A plugin that throws every frame is one line on stderr,
-// not thousands; the console log still holds every one.
+// repeated ones came. A plugin that throws every frame is one line on stderr
+// (naming the frame it first threw at), not thousands; the console log still
+// holds every one.
 #pragma once
 
 #include <cstddef>
@@ -26,8 +27,12 @@ public:
 
 private:
     std::ostream& err;
-    std::map<std::string, std::size_t> counts;
-    std::vector<const std::string*> order;
+    struct Seen {
+        std::size_t count;
+        std::string first;  // the line as first logged, with its frame
+    };
+    std::map<std::string, Seen> counts;  // by the line without its frame
+    std::vector<const Seen*> order;
     std::size_t lines = 0;
     bool overflowed = false;  // distinct lines came beyond those kept: they are neither shown nor counted
 };

@@ -176,6 +176,72 @@ bool matches(const LoggedDraw& expected, double t, const DrawCall& drawn, double
     return near(expected.x2, drawn.size.X, tolerance) && near(expected.y2, drawn.size.Y, tolerance);
 }
 
+const char* kindName(DrawKind kind) {
+    switch (kind) {
+        case DrawKind::Text:
+            return "text";
+        case DrawKind::Line:
+            return "line";
+        case DrawKind::Box:
+            return "box";
+        case DrawKind::Fill:
+            break;
+    }
+    return "fill";
+}
+
+std::string shown(const std::optional<double>& value) { return value ? fmt::format("{}", *value) : "null"; }
+std::string shown(const std::optional<float>& value) { return value ? fmt::format("{}", *value) : "null"; }
+
+// Every field in which the draw differs from the expected one, each as "NAME: EXPECTED expected,
+// DRAWN drawn" (positions with the tolerance they broke).
+std::vector<std::string> differingFields(const LoggedDraw& expected, double t, const DrawCall& drawn,
+                                         double tolerance) {
+    std::vector<std::string> fields;
+    const auto exact = [&](const char* name, bool same, const std::string& want, const std::string& got) {
+        if (!same) fields.push_back(fmt::format("{}: {} expected, {} drawn", name, want, got));
+    };
+    const auto placed = [&](const char* name, const std::optional<double>& want, float got) {
+        if (!near(want, got, tolerance)) {
+            fields.push_back(fmt::format("{}: {} expected, {} drawn (beyond the tolerance of {} px)", name, shown(want),
+                                         got, tolerance));
+        }
+    };
+    exact("t", expected.t == t, fmt::format("{}", expected.t), fmt::format("{}", t));
+    exact("kind", expected.kind == drawn.kind, kindName(expected.kind), kindName(drawn.kind));
+    if (expected.kind != drawn.kind) return fields;
+    exact("plugin", !expected.plugin || *expected.plugin == drawn.plugin, expected.plugin.value_or(""), drawn.plugin);
+    const char* channels[] = {"color[0]", "color[1]", "color[2]", "color[3]"};
+    const float drawnColor[] = {drawn.color.R, drawn.color.G, drawn.color.B, drawn.color.A};
+    for (std::size_t i = 0; i < 4; ++i) {
+        exact(channels[i], same(expected.color[i], drawnColor[i]), shown(expected.color[i]),
+              fmt::format("{}", drawnColor[i]));
+    }
+    const bool line = drawn.kind == DrawKind::Line;
+    placed(line ? "from[0]" : "x", expected.x, drawn.position.X);
+    placed(line ? "from[1]" : "y", expected.y, drawn.position.Y);
+    switch (drawn.kind) {
+        case DrawKind::Text:
+            exact("text", expected.text == inLogSpelling(drawn.text), expected.text, inLogSpelling(drawn.text));
+            exact("scale[0]", same(expected.scaleX, drawn.scaleX), shown(expected.scaleX),
+                  fmt::format("{}", drawn.scaleX));
+            exact("scale[1]", same(expected.scaleY, drawn.scaleY), shown(expected.scaleY),
+                  fmt::format("{}", drawn.scaleY));
+            break;
+        case DrawKind::Line:
+            placed("to[0]", expected.x2, drawn.end.X);
+            placed("to[1]", expected.y2, drawn.end.Y);
+            exact("width", same(expected.width, drawn.width), shown(expected.width), fmt::format("{}", drawn.width));
+            break;
+        case DrawKind::Box:
+        case DrawKind::Fill:
+            placed("size[0]", expected.x2, drawn.size.X);
+            placed("size[1]", expected.y2, drawn.size.Y);
+            break;
+    }
+    return fields;
+}
+
 }  // namespace
 
 ExpectedDraws ExpectedDraws::read(const std::filesystem::path& file) {
@@ -204,8 +270,10 @@ ExpectedDraws ExpectedDraws::read(const std::filesystem::path& file) {
 }
 
 void ExpectedDraws::differ(std::size_t frame, double t, std::size_t index, const LoggedDraw* expected,
-                           const DrawCall* drawn) {
+                           const DrawCall* drawn, double tolerance) {
     ++differences;
+    if (lastDifferingFrame != frame) ++differingFrames;
+    lastDifferingFrame = frame;
     if (first) return;
     std::string line = "(none)";
     if (drawn) {
@@ -213,7 +281,8 @@ void ExpectedDraws::differ(std::size_t frame, double t, std::size_t index, const
         appendDrawLogLine(line, frame, t, *drawn);
         line.pop_back();  // its newline
     }
-    first = FirstDifference{frame, t, index, expected ? expected->source : "(none)", line};
+    first = FirstDifference{frame, t, index, expected ? expected->source : "(none)", line, {}};
+    if (expected && drawn) first->fields = differingFields(*expected, t, *drawn, tolerance);
 }
 
 void ExpectedDraws::compareInOrder(std::size_t frame, double t, const std::vector<const LoggedDraw*>& expected,
@@ -225,7 +294,7 @@ void ExpectedDraws::compareInOrder(std::size_t frame, double t, const std::vecto
         const LoggedDraw* want = i < expected.size() ? expected[i] : nullptr;
         const DrawCall* got = i < drawn.size() ? drawn[i] : nullptr;
         if (!want || !got || !matches(*want, t, *got, tolerance)) {
-            differ(frame, t, got ? drawnIndex[i] : expectedIndex[i], want, got);
+            differ(frame, t, got ? drawnIndex[i] : expectedIndex[i], want, got, tolerance);
         }
     }
 }
@@ -275,7 +344,7 @@ void ExpectedDraws::compareFrame(std::size_t frame, double t, const std::vector<
 
 void ExpectedDraws::finish() {
     for (const auto& [frame, draws] : byFrame) {
-        for (std::size_t i = 0; i < draws.size(); ++i) differ(frame, draws[i].t, i, &draws[i], nullptr);
+        for (std::size_t i = 0; i < draws.size(); ++i) differ(frame, draws[i].t, i, &draws[i], nullptr, 0.0);
     }
     byFrame.clear();
 }
@@ -286,8 +355,10 @@ void ExpectedDraws::report(std::ostream& err) const {
                "{}: draws differ from the expected ones, first at frame {} (t = {:.3f} s), draw {} of the frame:\n",
                file.string(), first->frame, first->t, first->index + 1);
     fmt::print(err, "  expected: {}\n  this run: {}\n", terminalLine(first->expected), terminalLine(first->drawn));
-    fmt::print(err, "{} {} in all ({} expected, {} drawn)\n", differences,
-               differences == 1 ? "draw differs" : "draws differ", expectedTotal, runTotal);
+    for (const std::string& field : first->fields) fmt::print(err, "  differs in {}\n", terminalLine(field));
+    fmt::print(err, "{} {} in all ({} expected, {} drawn), in {} {}\n", differences,
+               differences == 1 ? "draw differs" : "draws differ", expectedTotal, runTotal, differingFrames,
+               differingFrames == 1 ? "frame" : "frames");
 }
 
 }  // namespace simhost

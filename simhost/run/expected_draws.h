@@ -53,12 +53,14 @@ private:
     struct FirstDifference {
         std::size_t frame = 0;
         double t = 0.0;
-        std::size_t index = 0;  // the draw's place in its frame
-        std::string expected;   // "(none)" when the run drew more than expected
-        std::string drawn;      // "(none)" when the run drew less
+        std::size_t index = 0;            // the draw's place in its frame
+        std::string expected;             // "(none)" when the run drew more than expected
+        std::string drawn;                // "(none)" when the run drew less
+        std::vector<std::string> fields;  // each field that differs, with both values
     };
 
-    void differ(std::size_t frame, double t, std::size_t index, const LoggedDraw* expected, const DrawCall* drawn);
+    void differ(std::size_t frame, double t, std::size_t index, const LoggedDraw* expected, const DrawCall* drawn,
+                double tolerance);
     // Draws of one frame, in call order, held pairwise; `index` of each is its place in the frame.
     void compareInOrder(std::size_t frame, double t, const std::vector<const LoggedDraw*>& expected,
                         const std::vector<std::size_t>& expectedIndex, const std::vector<const DrawCall*>& drawn,
@@ -69,6 +71,8 @@ private:
     std::size_t expectedTotal = 0;
     std::size_t runTotal = 0;
     std::size_t differences = 0;
+    std::size_t differingFrames = 0;
+    std::optional<std::size_t> lastDifferingFrame;
     std::optional<FirstDifference> first;
 };
 

@@ -8,7 +8,7 @@ namespace simhost {
 
 bool stepFrame(ScenarioPlayer& player, std::size_t frame, double t, ViewFrom view, RecordingCanvas& canvas,
                RunLogs& logs, std::ostream& err) {
-    noteFrame(frame);
+    noteFrame(frame, t);
     player.advanceTo(t, view == ViewFrom::Scenario);
     drawFrame(player.host(), canvas);
     if (logs.drawLog.wanted() || logs.expectedLog.wanted()) {

@@ -4,6 +4,7 @@
 #include <fmt/ostream.h>
 
 #include "input/echo.h"
+#include "loader/crash_report.h"
 
 namespace simhost {
 
@@ -42,9 +43,13 @@ bool RunLogs::close(std::ostream& err) {
     return closed;
 }
 
-void connectConsole(Host& host, OutputLog& consoleLog, ErrorEcho& errors) {
-    host.console().addSink([&consoleLog, &errors](LineKind kind, const std::string& line) {
+void connectConsole(Host& host, OutputLog& consoleLog, ErrorEcho& errors, bool stampFrames) {
+    host.console().addSink([&consoleLog, &errors, stampFrames](LineKind kind, const std::string& line) {
         if (consoleLog.wanted()) {
+            if (stampFrames) {
+                const auto moment = notedFrame();
+                consoleLog.write(moment ? fmt::format("frame {}: ", moment->frame) : std::string("frame -: "));
+            }
             consoleLog.write(line);
             consoleLog.write("\n");
         }

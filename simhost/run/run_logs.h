@@ -33,6 +33,7 @@ struct RunLogs {
 };
 
 // Console lines go to `consoleLog` (which keeps them until it is opened), error lines to `errors` as well.
-void connectConsole(Host& host, OutputLog& consoleLog, ErrorEcho& errors);
+// With `stampFrames` each console-log line starts "frame K: " ("frame -: " between frames).
+void connectConsole(Host& host, OutputLog& consoleLog, ErrorEcho& errors, bool stampFrames = false);
 
 }  // namespace simhost

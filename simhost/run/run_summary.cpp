@@ -114,10 +114,10 @@ void RunSummary::print(std::ostream& out, const World& world) const {
         const Vector& at = world.pads[i].location;
         const std::string where = fmt::format("pad {} ({:g}, {:g}, {:g})", i, at.X, at.Y, at.Z);
         if (i >= perPad.size() || !perPad[i].first) {
-            fmt::print(out, "  {:<28} no countdown drawn\n", where);
+            fmt::print(out, "  {:<28} nothing drawn over it\n", where);
         } else {
-            fmt::print(out, "  {:<28} countdown drawn from {:.3f} s to {:.3f} s in {} frames\n", where,
-                       *perPad[i].first, perPad[i].last, perPad[i].frames);
+            fmt::print(out, "  {:<28} drawn over from {:.3f} s to {:.3f} s in {} frames\n", where, *perPad[i].first,
+                       perPad[i].last, perPad[i].frames);
         }
     }
     if (elsewhere > 0) fmt::print(out, "  {} draw calls centred on no arena pad\n", elsewhere);

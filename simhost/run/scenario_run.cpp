@@ -134,6 +134,11 @@ std::optional<std::string> readInputs(const std::filesystem::path& scenarioFile,
         return problem;
     }
     if (options.expect && !options.updateExpect) {
+        std::error_code missing;
+        if (!std::filesystem::exists(*options.expect, missing) && !missing) {
+            return fmt::format("--expect: {}: no such file; run once with --update-expect to write it from this run",
+                               options.expect->string());
+        }
         try {
             inputs.expected = ExpectedDraws::read(*options.expect);
         } catch (const InputError& error) {
@@ -253,7 +258,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
                        update ? std::optional(update->temporary()) : std::nullopt);
     ErrorEcho errors(err);
     Host host;
-    connectConsole(host, outputs.logs().consoleLog, errors);
+    connectConsole(host, outputs.logs().consoleLog, errors, options.consoleLogFrames);
     if (options.config) {
         if (const auto refused = host.useConfig(*options.config)) {
             fmt::print(err, "--config: {}\n", terminalLine(*refused));
@@ -261,6 +266,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         }
     }
     ScenarioPlayer player(host, scenario);
+    player.echoCommands(options.consoleLogFrames);
     reportPluginCrashes();
     try {
         for (const auto& plugin : inputs.plugins) host.loadPlugin(plugin);

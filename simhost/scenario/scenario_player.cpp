@@ -88,6 +88,7 @@ void ScenarioPlayer::fire(const ScenarioEvent& event) {
             boundHost.fireEvent(event.functionName);
             break;
         case EventType::Console:
+            if (echoing) boundHost.console().log("> " + event.command);
             boundHost.executeCommand(event.command);
             break;
         case EventType::GameState:

@@ -18,6 +18,8 @@ public:
 
     // The scenario's cvars, as console commands, in file order. Call right after the plugin loads.
     void applyCvars();
+    // Console events then write "> COMMAND" to the console before they run.
+    void echoCommands(bool echo) { echoing = echo; }
 
     std::size_t frameCount() const { return scenario.frameCount(); }
     // Plays frame k; frames must be played in rising order.
@@ -38,8 +40,9 @@ private:
     Host& boundHost;
     const Scenario& scenario;
     RecordingCanvas frameCanvas;
-    std::vector<Car*> cars;                      // in scenario order
-    std::vector<std::size_t> boostPointsPassed;  // per car: the path points whose boost is applied
+    std::vector<Car*> cars;  // in scenario order
+    std::vector<std::size_t> boostPointsPassed;
+    bool echoing = false;  // per car: the path points whose boost is applied
     // Event indices by time (ties in file order) and the first not yet fired:
     // a frame touches only the events due in it, however long the list.
     std::vector<std::size_t> byTime;
