@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "check/check_command.h"
+#include "check/conformance.h"
 #include "support/padwatch_host.h"
 
 namespace {
@@ -24,9 +25,11 @@ constexpr int checkTimeoutMs = 15000;
 constexpr int checkTimeoutMs = 5000;
 #endif
 
-Report check(const std::filesystem::path& module, std::optional<std::string> only = std::nullopt) {
+Report check(const std::filesystem::path& module, std::optional<std::string> only = std::nullopt,
+             bool strictHooks = false) {
     simhost::CheckOptions options;
     options.json = true;
+    options.strictHooks = strictHooks;
     options.only = std::move(only);
     options.timeout = std::chrono::milliseconds(checkTimeoutMs);
     std::ostringstream out;
@@ -38,7 +41,7 @@ Report check(const std::filesystem::path& module, std::optional<std::string> onl
 TEST(Checker, PadwatchPassesEveryCheck) {
     const Report report = check(testsupport::padwatchModule());
     EXPECT_EQ(report.status, 0);
-    ASSERT_EQ(report.results.size(), 8U);
+    ASSERT_EQ(report.results.size(), simhost::conformanceChecks().size());
     for (const auto& result : report.results) EXPECT_EQ(result["status"], "passed") << result.dump();
 }
 
@@ -78,6 +81,11 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"throwing_onload", "load-with-game", "failed", "onLoad threw: fixture onLoad failed"},
         FixtureCase{"throwing_callbacks", "frames-without-game", "failed", "drawable threw: drawable fault"},
         FixtureCase{"throwing_callbacks", "unload-release", "failed", "onUnload threw: onUnload fault"},
+        // A match's frames: the callback and the frame, for an exception and for a crash.
+        FixtureCase{"throwing_callbacks", "match-frames", "failed",
+                    "plugin Fixture: drawable threw at frame 0 (t 0.000): drawable fault"},
+        FixtureCase{"crasher", "match-frames", "crashed",
+                    "plugin Crasher crashed in its drawable at frame 30: SIGSEGV"},
         FixtureCase{"throwing_settings", "settings-interface", "failed", "settings page threw: settings page fault"},
         FixtureCase{"crashing_onload", "load-with-game", "crashed", "killed by signal 6"},
         FixtureCase{"forgets_context", "settings-interface", "crashed",
@@ -102,7 +110,7 @@ TEST(Checker, TheSettingsPageHintGoesOnlyWithACrashInASettingsPage) {
 TEST(Checker, ChecksThatNeedAGoodRecordSkipAndTheRunGoesOn) {
     const Report report = check(testsupport::fixtureModule("no_record"));
     EXPECT_EQ(report.status, 1);
-    ASSERT_EQ(report.results.size(), 8U);
+    ASSERT_EQ(report.results.size(), simhost::conformanceChecks().size());
     EXPECT_EQ(report.results[0]["status"], "failed");
     for (std::size_t i = 1; i < report.results.size(); ++i) EXPECT_EQ(report.results[i]["status"], "skipped");
 }
@@ -132,6 +140,9 @@ TEST(Checker, AHookTheHostNeverFiresIsAWarningPointingToTheHookList) {
                   "(simhost hooks lists those it does)"),
               std::string::npos)
         << careless.results[0].dump();
+    const Report strict = check(testsupport::fixtureModule("careless"), "load-with-game", true);
+    EXPECT_EQ(strict.status, 1);
+    EXPECT_EQ(strict.results[0]["status"], "failed") << "--strict-hooks makes it a failure";
     const Report probe = check(testsupport::fixtureModule("match_probe"));
     EXPECT_EQ(probe.status, 0);
     for (const auto& result : probe.results) EXPECT_NE(result["status"], "failed") << result.dump();

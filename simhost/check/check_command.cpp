@@ -67,8 +67,13 @@ int runChecks(const std::filesystem::path& module, const CheckOptions& options, 
     if (options.inProcess) reportPluginCrashes();
     for (const auto& check : checks) {
         if (options.only && options.only != check.name) continue;
-        const CheckResult result =
+        CheckResult result =
             options.inProcess ? runInProcess(check, module) : runIsolated(check, module, options.timeout);
+        // A hook the host never fires is legal for a plugin written for the game: a warning, unless asked.
+        if (options.strictHooks && result.status == CheckStatus::Passed &&
+            result.reason.find("which this host never fires") != std::string::npos) {
+            result.status = CheckStatus::Failed;
+        }
         allGood = allGood && (result.status == CheckStatus::Passed || result.status == CheckStatus::Skipped);
         if (options.json) {
             results.push_back({{"name", check.name}, {"status", statusName(result.status)}, {"reason", result.reason}});

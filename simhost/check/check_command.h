@@ -16,6 +16,7 @@ struct CheckOptions {
     std::optional<std::string> only;
     bool inProcess = false;
     std::chrono::milliseconds timeout{10000};
+    bool strictHooks = false;  // a hook on a function the host never fires fails load-with-game
 };
 
 int runChecks(const std::filesystem::path& module, const CheckOptions& options, std::ostream& out, std::ostream& err);

@@ -10,9 +10,12 @@
 #include "core/frame.h"
 #include "core/host.h"
 #include "gui/gui_host.h"
+#include "loader/crash_report.h"
 #include "loader/dynamic_library.h"
 #include "loader/plugin_call.h"
 #include "loader/record_check.h"
+#include "scenario/scenario_player.h"
+#include "scenario/scenario_reader.h"
 
 namespace simhost {
 
@@ -164,6 +167,65 @@ CheckResult unloadRelease(const std::filesystem::path& module) {
     });
 }
 
+// The match the checks play: two cars of either team driving over pads (so pickups fire), the ball
+// rolling, a goal by a car and one without, a boost set, a reset, a replay, and the match clock
+// running out into overtime.
+constexpr const char* checkMatch = R"({"duration": 3, "match": {"seconds_remaining": 2},
+  "cars": [
+    {"name": "blue", "path": [{"t": 0, "location": [3072, -4800, 17]}, {"t": 1, "location": [3072, -4096, 17]},
+                              {"t": 3, "location": [3584, 0, 17]}]},
+    {"name": "orange", "team": 1, "path": [{"t": 0, "location": [-3072, 4800, 17]},
+                                           {"t": 1, "location": [-3072, 4096, 17]}, {"t": 3, "location": [-3584, 0, 17]}]}],
+  "ball": {"path": [{"t": 0, "location": [0, 0, 92.75]}, {"t": 3, "location": [600, -900, 300]}]},
+  "events": [{"t": 0.5, "type": "goal", "team": 1, "car": "orange"}, {"t": 1.2, "type": "goal", "team": 0},
+             {"t": 1.5, "type": "boost", "car": "blue", "amount": 0}, {"t": 2, "type": "reset"},
+             {"t": 2.5, "type": "replay"}]})";
+
+// Plays `seconds` of the check's match against the loaded plugin, each frame noted so that an
+// exception's line and a crash's line name it. The first error line fails the check.
+std::optional<std::string> playMatch(Host& host, double seconds) {
+    Scenario match = parseScenario(checkMatch, "the check's match");
+    match.duration = seconds;
+    ScenarioPlayer player(host, match);
+    for (std::size_t k = 0; k < match.frameCount(); ++k) {
+        noteFrame(k, match.frameTime(k));
+        player.playFrame(k);
+        if (auto error = firstError(host)) {
+            noteFrame(std::nullopt);
+            return error;
+        }
+    }
+    noteFrame(std::nullopt);
+    return std::nullopt;
+}
+
+CheckResult matchFrames(const std::filesystem::path& module) {
+    return withLoaded(module, true, Refusal::Skips, [](Host& host, LoadedPlugin&) {
+        if (auto error = playMatch(host, 3.0)) return failed(*error);
+        return passed(
+            "181 frames of a match (cars, pickups, the ball, goals, a reset, a replay, overtime), no "
+            "exception");
+    });
+}
+
+CheckResult unloadAfterMatch(const std::filesystem::path& module) {
+    return withLoaded(module, true, Refusal::Skips, [](Host& host, LoadedPlugin& plugin) {
+        if (auto error = playMatch(host, 1.0)) return failed(*error);
+        host.unloadPlugin(plugin);
+        if (auto error = firstError(host)) return failed(*error);
+        const std::size_t left = host.drawables().size() + host.hooks().size() + host.notifiers().all().size() +
+                                 host.tasks().size() + host.cvars().names().size();
+        if (left != 0) {
+            return failed(
+                fmt::format("after unload: {} drawables, {} hooks, {} console commands, {} timeouts and "
+                            "{} variables left",
+                            host.drawables().size(), host.hooks().size(), host.notifiers().all().size(),
+                            host.tasks().size(), host.cvars().names().size()));
+        }
+        return passed("after a second of a match, unload left no drawable, hook, command, timeout or variable");
+    });
+}
+
 CheckResult loadUnloadCycles(const std::filesystem::path& module) {
     if (const RecordAccess access = openRecord(module); !access.problem.empty()) {
         return skipped("needs a usable record: " + access.problem);
@@ -179,7 +241,9 @@ CheckResult loadUnloadCycles(const std::filesystem::path& module) {
             if (cycle == 1) return skipped(std::string("needs a module that loads: ") + error.what());
             return failed(fmt::format("cycle {}: {}", cycle, error.what()));
         }
-        if (host.drawables().size() + host.hooks().size() + host.cvars().names().size() != 0) {
+        if (host.drawables().size() + host.hooks().size() + host.cvars().names().size() +
+                host.notifiers().all().size() + host.tasks().size() !=
+            0) {
             return failed(fmt::format("cycle {}: registrations left behind after unload", cycle));
         }
     }
@@ -216,6 +280,8 @@ const std::vector<ConformanceCheck>& conformanceChecks() {
         {"load-with-game", "onLoad with a game state", [](const auto& m) { return loadWith(m, true); }},
         {"load-without-game", "onLoad with no game state", [](const auto& m) { return loadWith(m, false); }},
         {"frames-without-game", "frames drawn while there is no game state", framesWithoutGame},
+        {"match-frames", "three seconds of a match: cars, pickups, the ball, goals, resets, overtime", matchFrames},
+        {"unload-after-match", "after a match, unload leaves no drawable, hook, command or timeout", unloadAfterMatch},
         {"settings-interface", "settings page by checked cast, its title, a headless draw that writes nothing",
          settingsInterface},
         {"unload-release", "onUnload, then releaseInstance, then releaseInstance again", unloadRelease},

@@ -222,12 +222,18 @@ CLI::App* addCheck(CLI::App& app, CheckCommand& command) {
     check->add_option("--only", command.options.only, "Run only the named check");
     check->add_flag("--in-process", command.options.inProcess,
                     "Run checks in this process, for debugging (a crash ends the run)");
+    check->add_flag("--strict-hooks", command.options.strictHooks,
+                    "Fail load-with-game when the plugin hooks a function this host never fires (simhost hooks "
+                    "lists those it does); without it that is a warning");
     check->add_option("--timeout", command.timeout, "Seconds each check may take in its child process (0.1 to 3600)")
         ->capture_default_str()
         ->check(within(0.1, 3600));
     check->footer(std::string(R"(
 Checks: record-fields, single-instance, load-with-game, load-without-game, frames-without-game,
-settings-interface, unload-release, load-unload-cycles. Each runs in a child process of its own
+match-frames, unload-after-match, settings-interface, unload-release, load-unload-cycles.
+match-frames plays three seconds of a match (two cars over pads, the ball, goals, a boost, a
+reset, a replay, overtime) and fails on a callback's exception, naming it and the frame; a crash
+there names the callback and the frame too. Each runs in a child process of its own
 process group, with the module's output captured (a few lines of it appear in a failing check's
 reason); at its end the whole group, with anything the module started in it, is stopped. Each is
 reported as passed, failed, skipped, crashed or timeout with a reason; a check that passed or was

@@ -228,6 +228,8 @@ double PlaySession::frameSeconds() {
 }
 
 bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
+    // Frame 0 is at t = 0, as in a run: time, and the car, move from the frame after.
+    if (frame == 0) dt = 0.0;
     t += dt;
     const bool typing = ImGui::GetIO().WantCaptureKeyboard;
     // Pads refill the world's car, so its amount is the one burnt.

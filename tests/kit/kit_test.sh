@@ -21,11 +21,13 @@ try_module() {
   "$1" run "$folder/$scenario.json" --plugin "$2" --expect "$folder/$scenario.expected.jsonl" --strict
 }
 
+# Then its own CI, as an author runs it: ctest runs the tests pluginsdk_add_scenario_test made.
 build_with_cmake() {  # $1: the prefix the kit is in, $2: the example folder, $3: its build folder
   local folder=${2:-$example} into=${3:-$work/example}
   cmake -S "$folder" -B "$into" -G Ninja -DCMAKE_PREFIX_PATH="$1" >"$work/configure.log" ||
     { cat "$work/configure.log"; exit 1; }
   cmake --build "$into"
+  ctest --test-dir "$into" --output-on-failure --no-tests=error
 }
 
 # The match HUD against the kit in prefix $1, run by that kit's simhost $2.
@@ -40,6 +42,9 @@ case $mode in
     build_with_cmake "$work/prefix"
     try_module "$work/prefix/bin/simhost" "$work/example/libhello_overlay.so"
     try_match_hud "$work/prefix" "$work/prefix/bin/simhost"
+    # The examples are installed with the kit, and the pkg-config file pins Dear ImGui 1.86.
+    [ -f "$work/prefix/share/pluginsdk/examples/match_hud/match_hud.cpp" ] || { echo "no installed examples"; exit 1; }
+    grep -qx 'Requires.private: imgui = 1.86' "$work/prefix/lib/pkgconfig/pluginsdk.pc"
     # The installed simhost finds its own Padwatch when no plugin is named.
     "$work/prefix/bin/simhost" info | grep -q '^class        Padwatch$'
     ;;

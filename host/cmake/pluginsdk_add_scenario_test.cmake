@@ -1,0 +1,33 @@
+# pluginsdk_add_scenario_test(<name> <scenario> <expected> [PLUGIN <target>] [STRICT])
+#
+# A CTest test that plays <scenario> with the kit's simhost and holds the draws against
+# <expected> (`simhost run --expect`), so that `ctest` in a plugin's build is its CI. With PLUGIN
+# the test runs against that target's module (built first, as the test needs it); without, the
+# scenario's own "plugin". STRICT fails the test on any error line the run logs. Relative paths
+# are taken from the calling CMakeLists.txt's folder. The expected draws are written once with
+#   simhost run <scenario> --plugin <module> --expect <expected> --update-expect
+include_guard(GLOBAL)
+
+function(pluginsdk_add_scenario_test name scenario expected)
+  cmake_parse_arguments(PARSE_ARGV 3 SCENARIO_TEST "STRICT" "PLUGIN" "")
+  if(SCENARIO_TEST_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "pluginsdk_add_scenario_test(${name}): unexpected ${SCENARIO_TEST_UNPARSED_ARGUMENTS}; "
+                        "expected pluginsdk_add_scenario_test(<name> <scenario> <expected> [PLUGIN <target>] [STRICT])")
+  endif()
+  if(NOT TARGET pluginsdk::simhost)
+    message(FATAL_ERROR "pluginsdk_add_scenario_test(${name}): no pluginsdk::simhost; find_package(pluginsdk) first")
+  endif()
+  cmake_path(ABSOLUTE_PATH scenario BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  cmake_path(ABSOLUTE_PATH expected BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  set(arguments run ${scenario} --expect ${expected})
+  if(SCENARIO_TEST_PLUGIN)
+    if(NOT TARGET ${SCENARIO_TEST_PLUGIN})
+      message(FATAL_ERROR "pluginsdk_add_scenario_test(${name}): PLUGIN ${SCENARIO_TEST_PLUGIN} is not a target")
+    endif()
+    list(APPEND arguments --plugin $<TARGET_FILE:${SCENARIO_TEST_PLUGIN}>)
+  endif()
+  if(SCENARIO_TEST_STRICT)
+    list(APPEND arguments --strict)
+  endif()
+  add_test(NAME ${name} COMMAND pluginsdk::simhost ${arguments})
+endfunction()
