@@ -141,3 +141,34 @@ TEST_F(Simhost, HooksListsEveryFunctionTheHostFiresAsTheReadmeDoes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The project itself is built and tested against an installed kit (tests/kit); here, what it refuses.
+TEST_F(Simhost, NewPluginRefusesABadNameAndAFolderInUseWritingNothing) {
+    std::filesystem::create_directories(work / "used");
+    std::ofstream(work / "used" / "keep.txt") << "mine";
+    const struct {
+        const char* arguments;
+        const char* message;
+    } cases[] = {
+        {"new-plugin speed",
+         "new-plugin: 'speed': expected a class name: a capital letter, then letters and digits, "
+         "at most 64 (SpeedReadout)\n"},
+        {"new-plugin Speed-Readout", "new-plugin: 'Speed-Readout': expected a class name"},
+        {"new-plugin Speed used",
+         "new-plugin: used: expected a new or empty folder, found one in use; nothing written\n"},
+    };
+    for (const auto& c : cases) {
+        const std::string command = "cd " + quoted(work) + " && " + quoted(SIMHOST_EXECUTABLE) + " " + c.arguments +
+                                    " >/dev/null 2>" + quoted(work / "err.txt");
+        const int raw = std::system(command.c_str());
+        EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 2) << c.arguments;
+        EXPECT_EQ(testsupport::readText(work / "err.txt").rfind(c.message, 0), 0U)
+            << testsupport::readText(work / "err.txt");
+    }
+    EXPECT_EQ(testsupport::readText(work / "used" / "keep.txt"), "mine");
+    EXPECT_FALSE(std::filesystem::exists(work / "speed"));
+}
+
+}  // namespace

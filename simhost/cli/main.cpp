@@ -24,6 +24,7 @@
 #include "loader/default_plugin.h"
 #include "loader/supervisor.h"
 #include "pluginsdk/plugin.h"
+#include "scaffold/new_plugin.h"
 #if defined(SIMHOST_HAVE_PLAY)
 #include "play/play_command.h"
 #endif
@@ -291,6 +292,24 @@ void printHooks(std::ostream& out) {
     fmt::print(out, "A scenario's hook event fires any function it names, with no caller.\n");
 }
 
+struct NewPluginCommand {
+    std::string name;
+    std::optional<std::filesystem::path> folder;
+};
+
+CLI::App* addNewPlugin(CLI::App& app, NewPluginCommand& command) {
+    CLI::App* scaffold = app.add_subcommand(
+        "new-plugin", "Write a new plugin project (CMake, source, scenario, expected draws, ci.sh) from the example");
+    scaffold->add_option("NAME", command.name, "The plugin's class name, such as SpeedReadout")->required();
+    scaffold->add_option("DIR", command.folder, "A new or empty folder (default: the name in snake case)")
+        ->check(aPath);
+    scaffold->footer(
+        "\nThe project builds against the installed kit and passes its scenario test as written: run its "
+        "ci.sh.\n" +
+        simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitBadInput, simhost::exitOutputFailed}));
+    return scaffold;
+}
+
 CLI::App* addInfo(CLI::App& app, std::vector<std::filesystem::path>& plugins) {
     CLI::App* info = app.add_subcommand("info", "Load modules, print their records and console variables, unload them");
     info->add_option("--plugin", plugins,
@@ -323,6 +342,8 @@ int runCommand(int argc, char** argv) {
     std::vector<std::filesystem::path> infoPlugins;
     CLI::App* info = addInfo(app, infoPlugins);
     CLI::App* hooks = addHooks(app);
+    NewPluginCommand newPlugin;
+    CLI::App* scaffold = addNewPlugin(app, newPlugin);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -333,6 +354,7 @@ int runCommand(int argc, char** argv) {
     const auto supervised = [&](const std::function<int()>& session) {
         return noSupervise ? session() : simhost::superviseSession([&] { return checkStandardOutput(session()); });
     };
+    if (*scaffold) return simhost::writeNewPlugin(newPlugin.name, newPlugin.folder, std::cout, std::cerr);
     if (*hooks) {
         printHooks(std::cout);
         return simhost::exitSuccess;

@@ -1,0 +1,121 @@
+#include "scaffold/new_plugin.h"
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+#include "core/exit_status.h"
+#include "input/echo.h"
+#include "scaffold/plugin_template.h"
+
+namespace simhost {
+
+namespace {
+
+std::string replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& names) {
+    for (const auto& [from, to] : names) {
+        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+            text.replace(at, from.size(), to);
+        }
+    }
+    return text;
+}
+
+constexpr const char* ciScript = R"script(#!/usr/bin/env bash
+# This plugin's CI: build it against the kit and play its scenario against the expected draws.
+# A kit outside /usr: CMAKE_PREFIX_PATH=/where/the/kit/is ./ci.sh
+set -euo pipefail
+cd "$(dirname "$0")"
+cmake -S . -B build
+cmake --build build
+ctest --test-dir build --output-on-failure --no-tests=error
+)script";
+
+}  // namespace
+
+std::optional<std::string> pluginNameProblem(const std::string& name) {
+    const bool letters =
+        !name.empty() && name.size() <= 64 && std::isupper(static_cast<unsigned char>(name[0])) &&
+        std::all_of(name.begin(), name.end(), [](char c) {
+            return std::isalnum(static_cast<unsigned char>(c)) != 0 && static_cast<unsigned char>(c) < 0x80;
+        });
+    if (!letters) return "expected a class name: a capital letter, then letters and digits, at most 64 (SpeedReadout)";
+    return std::nullopt;
+}
+
+std::string snakeCaseOf(const std::string& name) {
+    std::string snake;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (std::isupper(c) && i > 0) snake += '_';
+        snake += static_cast<char>(std::tolower(c));
+    }
+    return snake;
+}
+
+int writeNewPlugin(const std::string& name, std::optional<std::filesystem::path> folder, std::ostream& out,
+                   std::ostream& err) {
+    if (const auto problem = pluginNameProblem(name)) {
+        fmt::print(err, "new-plugin: '{}': {}\n", echoed(name, 64), *problem);
+        return exitBadInput;
+    }
+    const std::string snake = snakeCaseOf(name);
+    const std::filesystem::path into = folder.value_or(std::filesystem::path(snake));
+    std::error_code error;
+    if (std::filesystem::exists(into, error) &&
+        (!std::filesystem::is_directory(into, error) || !std::filesystem::is_empty(into, error))) {
+        fmt::print(err, "new-plugin: {}: expected a new or empty folder, found one in use; nothing written\n",
+                   echoed(into.string()));
+        return exitBadInput;
+    }
+    std::filesystem::create_directories(into, error);
+    if (error) {
+        fmt::print(err, "new-plugin: {}: cannot make the folder: {}\n", echoed(into.string()), error.message());
+        return exitOutputFailed;
+    }
+    // Longest first: "hello_overlay" before "hello_", "HelloOverlay" before "Hello overlay".
+    const std::vector<std::pair<std::string, std::string>> names = {
+        {"HelloOverlay", name},
+        {"Hello overlay", name},
+        {"hello_overlay", snake},
+        {"hello.expected.jsonl", snake + ".expected.jsonl"},
+        {"hello.json", snake + ".json"},
+        {"hello_", snake + "_"},
+        {"pluginsdk_add_scenario_test(hello ", "pluginsdk_add_scenario_test(" + snake + " "},
+    };
+    std::vector<std::pair<std::filesystem::path, std::string>> files;
+    for (const TemplateFile& file : pluginTemplate()) {
+        files.emplace_back(into / replaced(std::string(file.name), names), replaced(std::string(file.text), names));
+    }
+    files.emplace_back(into / "ci.sh", ciScript);
+    for (const auto& [path, text] : files) {
+        std::ofstream file(path, std::ios::binary);
+        file << text;
+        file.close();
+        if (!file) {
+            fmt::print(err, "new-plugin: {}: cannot be written\n", echoed(path.string()));
+            return exitOutputFailed;
+        }
+    }
+    std::filesystem::permissions(
+        into / "ci.sh",
+        std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
+        std::filesystem::perm_options::add, error);
+    fmt::print(out, "new plugin {} in {}: {}\n", name, into.string(),
+               fmt::join(
+                   [&] {
+                       std::vector<std::string> written;
+                       for (const auto& [path, text] : files) written.push_back(path.filename().string());
+                       return written;
+                   }(),
+                   ", "));
+    fmt::print(out, "build and test it: {}/ci.sh (with CMAKE_PREFIX_PATH set to a kit outside /usr)\n", into.string());
+    return exitSuccess;
+}
+
+}  // namespace simhost
