@@ -4,6 +4,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <regex>
@@ -241,12 +242,24 @@ TEST_F(Window, TheInspectorListsTheDrawsOfTheFrameItShows) {
     FAIL() << "frame " << frame << " drew nothing in the draw log";
 }
 
-TEST_F(Window, WatchReloadsAModuleWhenItsFileIsReplaced) {
+// A plugin the test links itself, as an author's build does: g++ writes the module in place.
+constexpr const char* linkedPlugin = R"(#include "pluginsdk/pluginsdk.h"
+class Linked : public BakkesMod::Plugin::BakkesModPlugin {
+public:
+    void onLoad() override { game->RegisterDrawable([](CanvasWrapper canvas) { canvas.DrawString("linked", 1, 1); }); }
+};
+PLUGINSDK_DEFINE_PLUGIN(Linked, "Linked", "1.0.0.0", 1)
+)";
+
+// Every rebuild pattern an author's tools use, while the session runs: the plugin loaded keeps
+// drawing in every frame until its next good build has loaded, and a refused or half-written build
+// never ends the host or leaves it without a plugin.
+TEST_F(Window, WatchKeepsThePluginRunningUntilItsNextBuildLoads) {
     const auto module = work / "libwatched.so";
     std::filesystem::copy_file(testsupport::fixtureModule("stamp"), module);
     std::ofstream(work / "script.json") << R"([{"frame": 100000, "command": "plugin list"}])";
     // The session runs in the background, from a script that notes its pid: the process this test ends.
-    std::ofstream(work / "session.sh") << "echo $$ >" + quoted(work / "pid") + "\nexec timeout 60 " +
+    std::ofstream(work / "session.sh") << "echo $$ >" + quoted(work / "pid") + "\nexec timeout 100 " +
                                               quoted(SIMHOST_EXECUTABLE) + " play --watch --config " +
                                               quoted(work / "config.cfg") + " --plugin " + quoted(module) +
                                               " --script " + quoted(work / "script.json") + " --draw-log " +
@@ -257,7 +270,7 @@ TEST_F(Window, WatchReloadsAModuleWhenItsFileIsReplaced) {
     ASSERT_EQ(std::system(command.c_str()), 0);
     // Each step waits for what shows it (a draw, a console line), however long a loaded machine
     // takes, up to one generous limit for the whole session.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
     const auto eventually = [&](const std::function<bool()>& happened) {
         while (!happened()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -268,45 +281,83 @@ TEST_F(Window, WatchReloadsAModuleWhenItsFileIsReplaced) {
     const auto waitFor = [&](const std::string& text) {
         return eventually([&] { return !framesWith(work / "draws.jsonl", text).empty(); });
     };
-    // A rebuild as a linker writes it: a new file renamed over the old.
-    const auto rebuild = [&](const char* fixture) {
-        std::filesystem::copy_file(testsupport::fixtureModule(fixture), work / "libwatched.so.new");
-        std::filesystem::rename(work / "libwatched.so.new", module);
+    const auto bytesOf = [](const std::filesystem::path& file) { return testsupport::readText(file); };
+    std::vector<std::string> failed;
+    const auto step = [&](const char* what, bool done) {
+        if (!done) failed.push_back(what);
     };
-    const bool firstBuild = waitFor("stamp");
-    // A build the host refuses leaves it running without the plugin, saying why...
-    rebuild("wrong_api");
-    const bool refused = eventually([&] {
-        return testsupport::readText(work / "console.log").find("exports.apiVersion is 94") != std::string::npos;
-    });
-    // ...and the next good build is loaded.
-    rebuild("stamp_v2");
-    const bool secondBuild = waitFor("stamp v2");
-    // A build copied over the file in place: the running plugin's code is a copy of its own, so it
-    // keeps running until the new file is loaded.
+
+    step("the first build draws", waitFor("stamp"));
+    // Renamed over the file: a build the host refuses leaves the loaded plugin running, saying why.
+    std::filesystem::copy_file(testsupport::fixtureModule("wrong_api"), work / "libwatched.so.new");
+    std::filesystem::rename(work / "libwatched.so.new", module);
+    step("the refused build is named", eventually([&] {
+             return testsupport::readText(work / "console.log").find("exports.apiVersion is 94") != std::string::npos;
+         }));
+    // Written in place in two halves with a pause longer than the quiet period: the half file is
+    // not loaded, and the whole one is.
+    const std::string v2 = bytesOf(testsupport::fixtureModule("stamp_v2"));
+    {
+        std::ofstream out(module, std::ios::binary | std::ios::trunc);
+        out.write(v2.data(), static_cast<std::streamsize>(v2.size() / 2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    {
+        std::ofstream out(module, std::ios::binary | std::ios::app);
+        out.write(v2.data() + v2.size() / 2, static_cast<std::streamsize>(v2.size() - v2.size() / 2));
+    }
+    step("the build written in two halves loads", waitFor("stamp v2"));
+    // A real link into the watched path: the linker removes the file and creates it anew.
+    std::ofstream(work / "linked.cpp") << linkedPlugin;
+    const std::string link = "g++ -std=c++20 -shared -fPIC -DPLUGINSDK_BUILDING_PLUGIN -I " +
+                             quoted(PLUGINSDK_INCLUDE_DIR) + " " + quoted(work / "linked.cpp") + " " +
+                             quoted(PLUGINSDK_PLUGIN_ARCHIVE) + " " + quoted(PLUGINSDK_LIBRARY) + " -o " +
+                             quoted(module) + " 2>" + quoted(work / "link.txt");
+    step("g++ links the plugin", std::system(link.c_str()) == 0);
+    step("the linked build loads", waitFor("linked"));
+    // Copied over the file in place: the running plugin's code is a copy of its own.
+    std::filesystem::copy_file(testsupport::fixtureModule("stamp"), module,
+                               std::filesystem::copy_options::overwrite_existing);
     const auto lastText = [&] {
         std::string last;
         std::ifstream in(work / "draws.jsonl");
         for (std::string line; std::getline(in, line);) last = line;
         return last.empty() ? std::string() : nlohmann::json::parse(last)["text"].get<std::string>();
     };
-    std::filesystem::copy_file(testsupport::fixtureModule("stamp"), module,
-                               std::filesystem::copy_options::overwrite_existing);
-    const bool thirdBuild = eventually([&] { return lastText() == "stamp"; });
+    step("the build copied in place loads", eventually([&] { return lastText() == "stamp"; }));
+
     long pid = 0;
     std::ifstream(work / "pid") >> pid;
     if (pid > 0) ::kill(static_cast<pid_t>(pid), SIGTERM);
     eventually([&] { return pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0; });
-    EXPECT_TRUE(firstBuild) << testsupport::readText(work / "out.txt");
-    EXPECT_TRUE(secondBuild) << testsupport::readText(work / "console.log");
-    EXPECT_TRUE(thirdBuild) << testsupport::readText(work / "out.txt");
-    EXPECT_TRUE(refused) << testsupport::readText(work / "console.log");
     const std::string console = testsupport::readText(work / "console.log");
-    EXPECT_NE(console.find("rebuilt: reloading"), std::string::npos) << console;
-    EXPECT_NE(console.find("plugin reload: Stamp was unloaded, and its new build was refused"), std::string::npos)
+    EXPECT_TRUE(failed.empty()) << testing::PrintToString(failed) << "\n"
+                                << console << testsupport::readText(work / "out.txt")
+                                << testsupport::readText(work / "link.txt");
+    // Not a frame without the plugin's draw, from the first to the last.
+    std::vector<int> drawn;
+    for (const char* text : {"stamp", "stamp v2", "linked"}) {
+        const auto frames = framesWith(work / "draws.jsonl", text);
+        drawn.insert(drawn.end(), frames.begin(), frames.end());
+    }
+    std::sort(drawn.begin(), drawn.end());
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_EQ(drawn.size(), static_cast<std::size_t>(drawn.back() - drawn.front() + 1))
+        << "a frame went by with no plugin drawing";
+    EXPECT_NE(console.find("plugin reload: the new build of Stamp was refused (above); the one loaded runs on"),
+              std::string::npos)
         << console;
-    EXPECT_NE(console.find("rebuilt: loading\nplugin Stamp loaded from " + module.string()), std::string::npos)
-        << console;
+    EXPECT_NE(console.find("is not complete yet ("), std::string::npos) << "the half-written build waited";
+    // Lines name the module's own path, never a private copy of it.
+    EXPECT_EQ(console.find("simhost-module-"), std::string::npos) << console;
+    // No private folder outlives its session.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with("simhost-module-")) continue;
+        const long owner = std::strtol(name.c_str() + std::strlen("simhost-module-"), nullptr, 10);
+        EXPECT_EQ(::kill(static_cast<pid_t>(owner), 0), 0) << entry.path() << " left behind";
+    }
 }
 
 }  // namespace

@@ -28,14 +28,46 @@ LoadedPlugin& Host::loadPlugin(const std::filesystem::path& path) {
 }
 
 LoadedPlugin& Host::reloadPlugin(const LoadedPlugin& plugin) {
-    const std::filesystem::path file = plugin.path();
     const std::size_t slot = plugin.slot();
     const auto at = std::find_if(loaded.begin(), loaded.end(), [&](const auto& p) { return p.get() == &plugin; });
     const auto position = static_cast<std::size_t>(at - loaded.begin());
+    OpenedModule next;
+    try {
+        next = LoadedPlugin::open(plugin.path(), uniqueNames(&plugin));
+    } catch (const PluginLoadError& error) {
+        hostConsole.error(error.what());
+        throw ReloadRefused(error.what());
+    }
     unloadPlugin(plugin);
-    LoadedPlugin& reloaded = loadInto(file, slot, position);
+    LoadedPlugin& reloaded = startInto(std::move(next), slot, position);
     settle();
     return reloaded;
+}
+
+LoadedPlugin::RecordGate Host::uniqueNames(const LoadedPlugin* replacing) const {
+    // A plugin is named by its class name (in draw logs, summaries, commands): two of one name cannot load.
+    return [this, replacing](const PluginExportRecord& record) -> std::optional<std::string> {
+        for (const auto& plugin : loaded) {
+            if (plugin.get() != replacing && std::string_view(plugin->record().className) == record.className) {
+                return fmt::format("a plugin named {} is already loaded, from {}", echoed(record.className, 64),
+                                   echoed(plugin->path().string()));
+            }
+        }
+        return std::nullopt;
+    };
+}
+
+LoadedPlugin& Host::startInto(OpenedModule module, std::size_t slot, std::size_t position) {
+    try {
+        loaded.insert(loaded.begin() + static_cast<std::ptrdiff_t>(std::min(position, loaded.size())),
+                      LoadedPlugin::start(std::move(module), services(), slot));
+    } catch (const PluginLoadError& error) {
+        hostConsole.error(error.what());
+        throw;
+    }
+    LoadedPlugin& added = *loaded[std::min(position, loaded.size() - 1)];
+    if (pluginEvents.loaded) pluginEvents.loaded(added);
+    return added;
 }
 
 LoadedPlugin& Host::loadInto(const std::filesystem::path& path, std::size_t slot, std::size_t position) {
@@ -48,26 +80,14 @@ LoadedPlugin& Host::loadInto(const std::filesystem::path& path, std::size_t slot
             throw error;
         }
     }
+    OpenedModule module;
     try {
-        // A plugin is named by its class name (in draw logs, summaries, commands): two of one name cannot load.
-        const auto sameName = [this](const PluginExportRecord& record) -> std::optional<std::string> {
-            for (const auto& plugin : loaded) {
-                if (std::string_view(plugin->record().className) == record.className) {
-                    return fmt::format("a plugin named {} is already loaded, from {}", echoed(record.className, 64),
-                                       echoed(plugin->path().string()));
-                }
-            }
-            return std::nullopt;
-        };
-        loaded.insert(loaded.begin() + static_cast<std::ptrdiff_t>(std::min(position, loaded.size())),
-                      LoadedPlugin::load(path, services(), sameName, slot));
+        module = LoadedPlugin::open(path, uniqueNames(nullptr));
     } catch (const PluginLoadError& error) {
         hostConsole.error(error.what());
         throw;
     }
-    LoadedPlugin& added = *loaded[std::min(position, loaded.size() - 1)];
-    if (pluginEvents.loaded) pluginEvents.loaded(added);
-    return added;
+    return startInto(std::move(module), slot, position);
 }
 
 void Host::unloadPlugin(const LoadedPlugin& plugin) {

@@ -53,6 +53,12 @@ struct PluginEvents {
     std::function<void(const LoadedPlugin&)> unloading;
 };
 
+// The new build of a plugin was refused before the old one was unloaded: the old one runs on.
+class ReloadRefused : public PluginLoadError {
+public:
+    using PluginLoadError::PluginLoadError;
+};
+
 class Host {
 public:
     Host();
@@ -78,8 +84,11 @@ public:
     // Logs the refusal as one error line and rethrows it as PluginLoadError.
     LoadedPlugin& loadPlugin(const std::filesystem::path& path);
     void unloadPlugin(const LoadedPlugin& plugin);
-    // Unloads the plugin and loads its module file afresh into the same place in the load and draw
-    // order. Throws PluginLoadError (logged) when the new build is refused; the plugin is gone then.
+    // Loads the plugin's module file afresh into the same place in the load and draw order. The new
+    // build is opened and its record checked first, while the old one still runs: when that is
+    // refused, ReloadRefused (logged) is thrown and the old plugin keeps running. Only then is the old
+    // one unloaded; a refusal after that (its createInstance or onLoad failing) is a PluginLoadError,
+    // and the plugin is gone.
     LoadedPlugin& reloadPlugin(const LoadedPlugin& plugin);
     void unloadAll();
     void setPluginEvents(PluginEvents events) { pluginEvents = std::move(events); }
@@ -116,6 +125,9 @@ private:
     bool framing = false;
     bool draining = false;
     LoadedPlugin& loadInto(const std::filesystem::path& path, std::size_t slot, std::size_t position);
+    LoadedPlugin& startInto(OpenedModule module, std::size_t slot, std::size_t position);
+    // Refuses a record whose class name a loaded plugin other than `replacing` has.
+    LoadedPlugin::RecordGate uniqueNames(const LoadedPlugin* replacing) const;
 
     // Runs the queued commands unless a frame holds them or they are running already.
     void settle();

@@ -108,6 +108,10 @@ bool reload(Host& host, std::string_view name) {
     const std::string reloaded = plugin->name();
     try {
         host.reloadPlugin(*plugin);
+    } catch (const ReloadRefused&) {
+        host.console().error(fmt::format(
+            "plugin reload: the new build of {} was refused (above); the one loaded runs on", echoed(reloaded, 64)));
+        return false;
     } catch (const PluginLoadError&) {
         host.console().error(
             fmt::format("plugin reload: {} was unloaded, and its new build was refused (above)", echoed(reloaded, 64)));

@@ -77,6 +77,19 @@ private:
     std::size_t length = 0;
 };
 
+// The private copy being mapped, kept in fixed buffers for the handler.
+char privateCopyFile[4096];
+char privateCopyFolder[4096];
+volatile std::sig_atomic_t privateCopyNoted = 0;
+
+void removePrivateCopy() {
+#if !defined(_WIN32)
+    if (!privateCopyNoted) return;
+    ::unlink(privateCopyFile);
+    ::rmdir(privateCopyFolder);
+#endif
+}
+
 // A forked copy of the host that crashes is not the host that made the call: it says nothing.
 void writeCrashLine(int signal) {
     const PluginCallRecord& call = PluginCall::current();
@@ -101,6 +114,7 @@ struct sigaction previous[sizeof fatalSignals / sizeof fatalSignals[0]];
 
 void onFatalSignal(int signal) {
     writeCrashLine(signal);
+    if (PluginCall::current().pid == processId()) removePrivateCopy();
     // Back to what was there before, and the signal again: it is delivered as this handler returns
     // (a fault would also recur), so the process ends as it would have without the line.
     for (std::size_t i = 0; i < sizeof fatalSignals / sizeof fatalSignals[0]; ++i) {
@@ -145,6 +159,17 @@ void reportPluginCrashes() {
 namespace {
 double playingTime = 0.0;  // read outside signal handlers only
 }  // namespace
+
+void notePrivateCopy(const char* file, const char* folder) {
+    privateCopyNoted = 0;
+    if (file == nullptr || folder == nullptr || std::strlen(file) >= sizeof privateCopyFile ||
+        std::strlen(folder) >= sizeof privateCopyFolder) {
+        return;
+    }
+    std::strcpy(privateCopyFile, file);
+    std::strcpy(privateCopyFolder, folder);
+    privateCopyNoted = 1;
+}
 
 std::optional<FrameMoment> notedFrame() {
     if (!frameKnown) return std::nullopt;

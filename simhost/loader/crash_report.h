@@ -24,6 +24,10 @@ void reportPluginCrashes();
 // plugin's exceptions; nothing between frames (loading, unloading).
 void noteFrame(std::optional<std::size_t> frame, double t = 0.0);
 
+// The private copy of a module being mapped (dynamic_library.cpp), which a crash in its static
+// constructors removes before the process dies; null when none is being mapped.
+void notePrivateCopy(const char* file, const char* folder);
+
 struct FrameMoment {
     std::size_t frame;
     double t;

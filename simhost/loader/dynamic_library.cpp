@@ -9,13 +9,19 @@
 #include <windows.h>
 #else
 #include <dlfcn.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <map>
 #include <optional>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+
+#include "loader/crash_report.h"
+#include "loader/elf_image.h"
 #endif
 
 namespace simhost {
@@ -87,10 +93,15 @@ std::optional<FileStamp> stampOf(const std::string& file) {
     return stamp;
 }
 
+constexpr const char* privateFolderPrefix = "simhost-module-";
+
 // A module unloaded earlier may still be mapped (the system keeps a library with unique symbols, for
 // one), and dlopen would hand that mapping back, old code and all; and a file rewritten in place
 // under a mapping changes the code of a running plugin. Such a module is opened through a private
-// copy of itself, in a folder only this process can write (mkdtemp), removed once it is mapped.
+// copy of itself, in a folder only this process can write (mkdtemp, named with the process's id),
+// removed once it is mapped; a crash in the module's constructors removes it too (crash_report.h),
+// and a run that was killed leaves one the next watching session removes. The copy is taken only
+// of a file that did not change while it was copied, and is mapped only when it is a whole ELF image.
 struct FreshMapping {
     explicit FreshMapping(const std::string& file) : path(file) {
         void* lingering = ::dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
@@ -102,22 +113,31 @@ struct FreshMapping {
             return;
         }
         std::error_code error;
-        std::string pattern = (std::filesystem::temp_directory_path(error) / "simhost-module-XXXXXX").string();
+        std::string pattern = (std::filesystem::temp_directory_path(error) /
+                               (privateFolderPrefix + std::to_string(::getpid()) + "-XXXXXX"))
+                                  .string();
         if (::mkdtemp(pattern.data()) == nullptr) {
             throw std::runtime_error("cannot open module: no private folder to map it from: " +
                                      std::string(std::strerror(errno)));
         }
         folder = pattern;
         const auto target = folder / std::filesystem::path(file).filename();
+        const auto before = stampOf(file);
         if (!std::filesystem::copy_file(file, target, error)) {
             throw std::runtime_error("cannot open module: cannot copy it to map it afresh: " + error.message());
         }
+        if (!before || stampOf(file) != before) {
+            throw std::runtime_error("cannot open module: the file changed while it was copied (still being written?)");
+        }
+        if (const auto problem = elfImageProblem(target)) throw std::runtime_error("cannot open module: " + *problem);
         path = target.string();
+        notePrivateCopy(path.c_str(), folder.c_str());
     }
     FreshMapping(const FreshMapping&) = delete;
     FreshMapping& operator=(const FreshMapping&) = delete;
     ~FreshMapping() {
         if (folder.empty()) return;
+        notePrivateCopy(nullptr, nullptr);
         std::error_code error;
         std::filesystem::remove_all(folder, error);
     }
@@ -136,7 +156,13 @@ DynamicLibrary::DynamicLibrary(const std::filesystem::path& given) : file(module
     handle = ::dlopen(mapping.path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) {
         const char* reason = ::dlerror();
-        throw std::runtime_error(std::string("cannot open module: ") + (reason ? reason : "unknown reason"));
+        // Named as the module the user gave, never as its private copy.
+        std::string said = reason ? reason : "unknown reason";
+        for (auto at = said.find(mapping.path); at != std::string::npos && mapping.path != file;
+             at = said.find(mapping.path, at + file.size())) {
+            said.replace(at, mapping.path.size(), file);
+        }
+        throw std::runtime_error("cannot open module: " + said);
     }
 }
 
@@ -155,6 +181,18 @@ void DynamicLibrary::close() {
 void mapModulesFromPrivateCopies(bool copies) {
 #if !defined(_WIN32)
     privateCopies = copies;
+    if (!copies) return;
+    // Private folders of sessions that were killed: their process is gone.
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path(error), error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.starts_with(privateFolderPrefix)) continue;
+        const long pid = std::strtol(name.c_str() + std::strlen(privateFolderPrefix), nullptr, 10);
+        if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) {
+            std::error_code ignored;
+            std::filesystem::remove_all(entry.path(), ignored);
+        }
+    }
 #else
     (void)copies;
 #endif

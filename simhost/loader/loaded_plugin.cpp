@@ -26,22 +26,25 @@ void keepAsTombstone(std::unique_ptr<PluginScope> scope) {
 
 }  // namespace
 
-std::unique_ptr<LoadedPlugin> LoadedPlugin::load(const std::filesystem::path& given, HostServices services,
-                                                 const RecordGate& gate, std::size_t slot) {
-    const std::filesystem::path path = modulePathFor(given);
-    DynamicLibrary library;
+OpenedModule LoadedPlugin::open(const std::filesystem::path& given, const RecordGate& gate) {
+    OpenedModule module;
+    module.path = modulePathFor(given);
     try {
-        library = DynamicLibrary(path);
+        module.library = DynamicLibrary(module.path);
     } catch (const std::runtime_error& error) {
-        refuse(path, error.what());
+        refuse(module.path, error.what());
     }
-    const auto* record = static_cast<const PluginExportRecord*>(library.symbol(PLUGINSDK_EXPORTS_SYMBOL));
-    if (const auto problem = recordProblem(record)) refuse(path, *problem);
+    module.record = static_cast<const PluginExportRecord*>(module.library.symbol(PLUGINSDK_EXPORTS_SYMBOL));
+    if (const auto problem = recordProblem(module.record)) refuse(module.path, *problem);
     if (gate) {
-        if (const auto problem = gate(*record)) refuse(path, *problem);
+        if (const auto problem = gate(*module.record)) refuse(module.path, *problem);
     }
+    return module;
+}
 
-    std::unique_ptr<LoadedPlugin> plugin(new LoadedPlugin(path, std::move(library), record, services, slot));
+std::unique_ptr<LoadedPlugin> LoadedPlugin::start(OpenedModule module, HostServices services, std::size_t slot) {
+    std::unique_ptr<LoadedPlugin> plugin(
+        new LoadedPlugin(module.path, std::move(module.library), module.record, services, slot));
     plugin->start();
     return plugin;
 }

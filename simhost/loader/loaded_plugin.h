@@ -23,15 +23,28 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A module opened and its record checked, its plugin not yet created: a reload opens the new build
+// this far while the old one still runs.
+struct OpenedModule {
+    std::filesystem::path path;
+    DynamicLibrary library;
+    const PluginExportRecord* record = nullptr;
+};
+
 class LoadedPlugin {
 public:
     // Why the host refuses a module with this record beside those it has loaded; nothing when it may load.
     using RecordGate = std::function<std::optional<std::string>(const PluginExportRecord& record)>;
 
-    // Opens, checks and loads the module; throws PluginLoadError, leaving nothing behind.
+    // Opens the module and checks its record; throws PluginLoadError, leaving nothing behind.
+    static OpenedModule open(const std::filesystem::path& path, const RecordGate& gate = {});
+    // Creates and loads the plugin of an opened module; throws PluginLoadError, leaving nothing behind.
     // `slot` is the plugin's place in the load order, which its drawables keep (a reload reuses it).
+    static std::unique_ptr<LoadedPlugin> start(OpenedModule module, HostServices services, std::size_t slot = 0);
     static std::unique_ptr<LoadedPlugin> load(const std::filesystem::path& path, HostServices services,
-                                              const RecordGate& gate = {}, std::size_t slot = 0);
+                                              const RecordGate& gate = {}, std::size_t slot = 0) {
+        return start(open(path, gate), services, slot);
+    }
 
     LoadedPlugin(const LoadedPlugin&) = delete;
     LoadedPlugin& operator=(const LoadedPlugin&) = delete;

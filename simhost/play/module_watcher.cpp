@@ -3,6 +3,7 @@
 #include <sys/inotify.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace simhost {
@@ -69,9 +70,20 @@ void ModuleWatcher::readEvents() {
             }
             if (folder == folders.end() || event->len == 0) continue;
             const std::filesystem::path file = folder->second / event->name;
-            if (files.count(file) != 0) changed[file] = std::chrono::steady_clock::now();
+            if (files.count(file) != 0) {
+                changed[file] = std::chrono::steady_clock::now();
+                retries.erase(file);
+            }
         }
     }
+}
+
+std::chrono::milliseconds ModuleWatcher::retryLater(const std::filesystem::path& module) {
+    const int tries = retries[module]++;
+    const auto wait = std::chrono::milliseconds(std::min(5000, 300 << std::min(tries, 5)));
+    // Due once the settle time has passed after this moment plus the wait.
+    changed[module] = std::chrono::steady_clock::now() + wait - settle;
+    return wait;
 }
 
 std::vector<std::filesystem::path> ModuleWatcher::settled() {

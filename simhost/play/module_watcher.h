@@ -1,8 +1,8 @@
 // Watches plugin module files for rebuilds. The folders holding them are
 // watched (inotify), so that a build that writes the file in place and one
 // that renames a new file over it are both seen; a file counts as rebuilt
-// once it has stopped changing for a moment, so a link still writing it is
-// never loaded half done.
+// once it has stopped changing for a moment; one that is still not whole then
+// (a link that paused) is looked at again later, each time a little later.
 #pragma once
 
 #include <chrono>
@@ -26,6 +26,9 @@ public:
     // reported once per change. A folder that was removed (a clean rebuild) is watched again as soon
     // as it is back, and its modules count as changed then.
     std::vector<std::filesystem::path> settled();
+    // Reports the file again after a while, unless it changes first: 0.3 s, then twice as long each
+    // time up to 5 s, until a change of the file starts the count again. Returns the wait.
+    std::chrono::milliseconds retryLater(const std::filesystem::path& module);
 
 private:
     void readEvents();
@@ -38,6 +41,7 @@ private:
     std::set<std::filesystem::path> files;
     std::set<std::filesystem::path> lost;                                            // folders whose watch ended
     std::map<std::filesystem::path, std::chrono::steady_clock::time_point> changed;  // last change seen
+    std::map<std::filesystem::path, int> retries;                                    // since the last change
 };
 
 }  // namespace simhost

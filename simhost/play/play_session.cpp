@@ -13,6 +13,7 @@
 
 #include "core/exit_status.h"
 #include "input/echo.h"
+#include "loader/elf_image.h"
 #include "render/drawlist_renderer.h"
 #include "render/scene_geometry.h"
 #include "run/frame_step.h"
@@ -210,6 +211,15 @@ void PlaySession::watchModule(const std::filesystem::path& module) {
 void PlaySession::reloadRebuilt() {
     if (!watcher) return;
     for (const std::filesystem::path& module : watcher->settled()) {
+        std::error_code error;
+        if (!std::filesystem::exists(module, error)) continue;  // deleted: its next build is a creation
+        // A build still being written (a link that paused) waits; the plugin loaded runs on meanwhile.
+        if (const auto problem = elfImageProblem(module)) {
+            const auto wait = watcher->retryLater(module);
+            host.console().log(fmt::format("module {} is not complete yet ({}); looking again in {} ms",
+                                           echoed(module.string()), *problem, wait.count()));
+            continue;
+        }
         const auto loaded = std::find_if(host.plugins().begin(), host.plugins().end(),
                                          [&](const auto& plugin) { return plugin->path() == module; });
         host.console().log(fmt::format("module {} rebuilt: {}", echoed(module.string()),
