@@ -29,6 +29,9 @@
 #include "play/play_command.h"
 #endif
 #include "run/scenario_run.h"
+#if defined(SIMHOST_HAVE_SUITE)
+#include "suite/suite_command.h"
+#endif
 
 namespace {
 
@@ -310,6 +313,37 @@ CLI::App* addNewPlugin(CLI::App& app, NewPluginCommand& command) {
     return scaffold;
 }
 
+#if defined(SIMHOST_HAVE_SUITE)
+CLI::App* addTest(CLI::App& app, simhost::SuiteOptions& options, double& timeout) {
+    CLI::App* test = app.add_subcommand("test", "Run a suite: scenarios held against the expected draws beside them");
+    test->add_option("PATH", options.paths,
+                     "A scenario file, or a folder searched for NAME.json with NAME.expected.jsonl beside it "
+                     "(default: .)")
+        ->check(aPath);
+    test->add_option("--plugin", options.plugins, "Plugin module for every case instead of each scenario's own")
+        ->allow_extra_args(false)
+        ->check(aPath);
+    test->add_option("-j,--jobs", options.jobs, "Cases run at a time (default: one per core)")
+        ->check(CLI::Range(1, 256));
+    test->add_option("--timeout", timeout, "Seconds a case may take (0.1 to 3600)")
+        ->capture_default_str()
+        ->check(within(0.1, 3600));
+    test->add_flag("--strict", options.strict, "A case fails when it logs an error line, as run --strict");
+    test->add_flag("--update-expect", options.updateExpect, "Write each case's expected draws from its run instead");
+    test->add_option("--shard", options.shard,
+                     "Run only the cases whose place in the sorted list is K-1 modulo N (K/N)");
+    test->add_option("--junit", options.junit, "Write the results as JUnit XML to FILE")->check(aPath);
+    test->footer(std::string(R"(
+Each case runs in a child process of its own, forked from this one, which loads the case's
+plugins afresh: a crash (CRASH) or a hang (TIMEOUT) fails that case only; a scenario that
+cannot run is ERROR with its reason; draws that differ are FAIL with the first difference.
+One line per case in path order, then "N passed, M failed".
+)") + simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitBadInput, simhost::exitExpectationsUnmet,
+                               simhost::exitOutputFailed}));
+    return test;
+}
+#endif
+
 CLI::App* addInfo(CLI::App& app, std::vector<std::filesystem::path>& plugins) {
     CLI::App* info = app.add_subcommand("info", "Load modules, print their records and console variables, unload them");
     info->add_option("--plugin", plugins,
@@ -342,6 +376,11 @@ int runCommand(int argc, char** argv) {
     std::vector<std::filesystem::path> infoPlugins;
     CLI::App* info = addInfo(app, infoPlugins);
     CLI::App* hooks = addHooks(app);
+#if defined(SIMHOST_HAVE_SUITE)
+    simhost::SuiteOptions suiteOptions;
+    double suiteTimeout = 60.0;
+    CLI::App* suite = addTest(app, suiteOptions, suiteTimeout);
+#endif
     NewPluginCommand newPlugin;
     CLI::App* scaffold = addNewPlugin(app, newPlugin);
     try {
@@ -354,6 +393,12 @@ int runCommand(int argc, char** argv) {
     const auto supervised = [&](const std::function<int()>& session) {
         return noSupervise ? session() : simhost::superviseSession([&] { return checkStandardOutput(session()); });
     };
+#if defined(SIMHOST_HAVE_SUITE)
+    if (*suite) {
+        suiteOptions.timeout = std::chrono::milliseconds(std::llround(suiteTimeout * 1000));
+        return simhost::runSuite(suiteOptions, std::cout, std::cerr);
+    }
+#endif
     if (*scaffold) return simhost::writeNewPlugin(newPlugin.name, newPlugin.folder, std::cout, std::cerr);
     if (*hooks) {
         printHooks(std::cout);

@@ -1,0 +1,77 @@
+#include "suite/junit_report.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#include <fmt/format.h>
+
+namespace simhost {
+
+namespace {
+
+// Text as XML 1.0 takes it: the five markup characters escaped, control bytes (which XML cannot
+// hold at all) shown as '?'.
+std::string xmlText(const std::string& text) {
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+            case '&':
+                escaped += "&amp;";
+                break;
+            case '<':
+                escaped += "&lt;";
+                break;
+            case '>':
+                escaped += "&gt;";
+                break;
+            case '"':
+                escaped += "&quot;";
+                break;
+            case '\'':
+                escaped += "&apos;";
+                break;
+            default:
+                escaped += static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t' ? '?' : c;
+        }
+    }
+    return escaped;
+}
+
+}  // namespace
+
+std::optional<std::string> writeJunitReport(const std::filesystem::path& file, const std::vector<CaseOutcome>& cases) {
+    std::size_t failures = 0;
+    std::size_t errors = 0;
+    double total = 0.0;
+    for (const CaseOutcome& c : cases) {
+        failures += c.verdict == "FAIL" ? 1 : 0;
+        errors += c.verdict != "FAIL" && c.verdict != "PASS" ? 1 : 0;
+        total += c.seconds;
+    }
+    std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    xml += fmt::format("<testsuites tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n", cases.size(),
+                       failures, errors, total);
+    xml += fmt::format("  <testsuite name=\"simhost\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n",
+                       cases.size(), failures, errors, total);
+    for (const CaseOutcome& c : cases) {
+        xml +=
+            fmt::format("    <testcase classname=\"simhost\" name=\"{}\" time=\"{:.3f}\"", xmlText(c.name), c.seconds);
+        if (c.verdict == "PASS") {
+            xml += "/>\n";
+            continue;
+        }
+        // A difference is a failure; a crash, a hang or a scenario that cannot run is an error.
+        const char* element = c.verdict == "FAIL" ? "failure" : "error";
+        xml += fmt::format(">\n      <{} type=\"{}\" message=\"{}\">{}</{}>\n    </testcase>\n", element, c.verdict,
+                           xmlText(c.verdict), xmlText(c.detail), element);
+    }
+    xml += "  </testsuite>\n</testsuites>\n";
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << xml;
+    out.close();
+    if (!out) return fmt::format("--junit: {}: cannot be written: {}", file.string(), std::strerror(errno));
+    return std::nullopt;
+}
+
+}  // namespace simhost

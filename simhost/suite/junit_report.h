@@ -1,0 +1,22 @@
+// A suite's results as JUnit XML (testsuites, testsuite, testcase, failure),
+// the form CI systems read test results in.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace simhost {
+
+struct CaseOutcome {
+    std::string name;     // the scenario's path
+    std::string verdict;  // PASS, FAIL, CRASH, TIMEOUT or ERROR
+    double seconds = 0.0;
+    std::string detail;  // what a failure said
+};
+
+// Why the report could not be written, or nothing.
+std::optional<std::string> writeJunitReport(const std::filesystem::path& file, const std::vector<CaseOutcome>& cases);
+
+}  // namespace simhost

@@ -1,0 +1,202 @@
+#include "suite/suite_command.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <thread>
+
+#include <fmt/format.h>
+#include <fmt/ostream.h>
+
+#include "core/exit_status.h"
+#include "input/echo.h"
+#include "input/input_error.h"
+#include "run/scenario_run.h"
+#include "suite/junit_report.h"
+#include "suite/suite_cases.h"
+
+namespace simhost {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// How much of a failing case's own error output the suite shows under its line.
+constexpr std::size_t shownLines = 8;
+
+struct Running {
+    std::size_t index;
+    pid_t pid;
+    int output;  // the read end of the child's stderr
+    Clock::time_point started;
+    std::string said;
+    bool timedOut = false;
+};
+
+// In the child: the case as `simhost run SCENARIO --expect EXPECTED` would play it, its summary
+// dropped and its error output to the suite.
+[[noreturn]] void playCase(const SuiteCase& c, const SuiteOptions& options, int output) {
+    ::setpgid(0, 0);
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet >= 0) ::dup2(quiet, STDOUT_FILENO);
+    ::dup2(output, STDERR_FILENO);
+    RunOptions run;
+    run.plugins = options.plugins;
+    run.expect = c.expected;
+    run.updateExpect = options.updateExpect;
+    run.strict = options.strict;
+    const int status = runScenario(c.scenario, run, std::cout, std::cerr);
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+void drain(Running& case_) {
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(case_.output, buffer, sizeof buffer);
+        if (got <= 0) return;
+        // A case that floods its output is cut: the suite keeps only what it shows.
+        if (case_.said.size() < 64 * 1024) case_.said.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+CaseOutcome verdictOf(const SuiteCase& c, Running& ran, int status) {
+    drain(ran);
+    CaseOutcome outcome{c.scenario.string(), "FAIL", std::chrono::duration<double>(Clock::now() - ran.started).count(),
+                        ran.said};
+    if (ran.timedOut) {
+        outcome.verdict = "TIMEOUT";
+        outcome.detail += fmt::format("no result within the case's {:.1f} s (--timeout)\n",
+                                      std::chrono::duration<double>(Clock::now() - ran.started).count());
+    } else if (WIFSIGNALED(status)) {
+        outcome.verdict = "CRASH";
+        outcome.detail += fmt::format("killed by signal {} ({})\n", WTERMSIG(status), strsignal(WTERMSIG(status)));
+    } else if (WIFEXITED(status)) {
+        const int code = WEXITSTATUS(status);
+        if (code == exitSuccess) {
+            outcome.verdict = "PASS";
+        } else if (code == exitBadInput || code == exitPluginNotLoaded) {
+            outcome.verdict = "ERROR";
+        } else if (code != exitExpectationsUnmet) {
+            outcome.detail += fmt::format("exit status {}\n", code);
+        }
+    }
+    return outcome;
+}
+
+void printOutcome(std::ostream& out, const CaseOutcome& outcome) {
+    fmt::print(out, "{:<8} {}  ({:.0f} ms)\n", outcome.verdict, terminalLine(outcome.name), outcome.seconds * 1000);
+    if (outcome.verdict == "PASS") return;
+    std::istringstream lines(outcome.detail);
+    std::size_t shown = 0;
+    for (std::string line; std::getline(lines, line) && shown < shownLines; ++shown) {
+        fmt::print(out, "    {}\n", terminalLine(line));
+    }
+}
+
+}  // namespace
+
+int runSuite(const SuiteOptions& options, std::ostream& out, std::ostream& err) {
+    std::vector<SuiteCase> cases;
+    try {
+        cases = findSuiteCases(options.paths.empty() ? std::vector<std::filesystem::path>{"."} : options.paths);
+    } catch (const InputError& error) {
+        fmt::print(err, "test: {}\n", error.what());
+        return exitBadInput;
+    }
+    if (options.shard) {
+        const auto shard = parseShard(*options.shard);
+        if (!shard) {
+            fmt::print(err, "test: --shard: expected K/N with 1 <= K <= N, found '{}'\n", echoed(*options.shard, 40));
+            return exitBadInput;
+        }
+        cases = shardOf(cases, *shard);
+    }
+    if (cases.empty()) {
+        fmt::print(err, "test: no cases: expected scenario files (NAME.json) with NAME.expected.jsonl beside them\n");
+        return exitBadInput;
+    }
+    const std::size_t jobs = options.jobs > 0 ? options.jobs : std::max(1U, std::thread::hardware_concurrency());
+    std::fflush(nullptr);
+    out.flush();
+    err.flush();
+
+    std::vector<std::optional<CaseOutcome>> outcomes(cases.size());
+    std::vector<Running> running;
+    std::size_t next = 0;
+    std::size_t printed = 0;
+    while (printed < cases.size()) {
+        while (running.size() < jobs && next < cases.size()) {
+            int pipe[2];
+            if (::pipe2(pipe, O_CLOEXEC) != 0) {
+                fmt::print(err, "test: cannot start a case: {}\n", std::strerror(errno));
+                return exitOutputFailed;
+            }
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(pipe[0]);
+                playCase(cases[next], options, pipe[1]);
+            }
+            ::close(pipe[1]);
+            if (child < 0) {
+                ::close(pipe[0]);
+                fmt::print(err, "test: cannot start a case: {}\n", std::strerror(errno));
+                return exitOutputFailed;
+            }
+            ::setpgid(child, child);
+            ::fcntl(pipe[0], F_SETFL, ::fcntl(pipe[0], F_GETFL) | O_NONBLOCK);
+            running.push_back(Running{next++, child, pipe[0], Clock::now(), {}});
+        }
+        std::vector<pollfd> watched;
+        for (const Running& r : running) watched.push_back(pollfd{r.output, POLLIN, 0});
+        ::poll(watched.data(), watched.size(), 10);
+        for (auto it = running.begin(); it != running.end();) {
+            drain(*it);
+            int status = 0;
+            if (!it->timedOut && Clock::now() - it->started > options.timeout) {
+                it->timedOut = true;
+                ::kill(-it->pid, SIGKILL);
+            }
+            const pid_t done = ::waitpid(it->pid, &status, WNOHANG);
+            if (done != it->pid) {
+                ++it;
+                continue;
+            }
+            ::kill(-it->pid, SIGKILL);  // whatever the case started in its group
+            outcomes[it->index] = verdictOf(cases[it->index], *it, status);
+            ::close(it->output);
+            it = running.erase(it);
+        }
+        // In path order, each as soon as every case before it is done.
+        for (; printed < cases.size() && outcomes[printed]; ++printed) printOutcome(out, *outcomes[printed]);
+        out.flush();
+    }
+
+    std::vector<CaseOutcome> all;
+    std::size_t passed = 0;
+    for (const auto& outcome : outcomes) {
+        passed += outcome->verdict == "PASS" ? 1 : 0;
+        all.push_back(*outcome);
+    }
+    fmt::print(out, "{} passed, {} failed\n", passed, all.size() - passed);
+    if (options.junit) {
+        if (const auto problem = writeJunitReport(*options.junit, all)) {
+            fmt::print(err, "{}\n", *problem);
+            return exitOutputFailed;
+        }
+    }
+    return passed == all.size() ? exitSuccess : exitExpectationsUnmet;
+}
+
+}  // namespace simhost
