@@ -425,3 +425,24 @@ TEST_F(InCi, ConsoleLogFramesStampEachLineAndEchoScenarioCommands) {
 }
 
 }  // namespace
+
+namespace {
+
+// A crash is one line; with --backtrace, the stack follows it, each frame's function named by the
+// supervising parent, or as module and offset in one process.
+TEST_F(InCi, ABacktraceFollowsTheCrashLineOnlyWhenAskedFor) {
+    const std::string crash = "run " + scenarioWith(R"("duration": 1)") + " --plugin " + fixture("crasher");
+    const SimhostOutcome plain = run(crash);
+    EXPECT_EQ(plain.err.find("  #0 "), std::string::npos) << plain.err;
+    const SimhostOutcome traced = run(crash + " --backtrace");
+    const auto line = traced.err.find("plugin Crasher crashed in its drawable at frame 30: SIGSEGV\n  #0 ");
+    EXPECT_NE(line, std::string::npos) << traced.err;
+#if !defined(SIMHOST_TESTS_SANITIZED)
+    EXPECT_NE(traced.err.find("libfixture_crasher.so+0x"), std::string::npos) << traced.err;
+    EXPECT_NE(traced.err.find("FixturePlugin::onLoad()::{lambda(CanvasWrapper)#1}"), std::string::npos) << traced.err;
+    const SimhostOutcome alone = run(crash + " --backtrace --no-supervise");
+    EXPECT_NE(alone.err.find("libfixture_crasher.so+0x"), std::string::npos) << alone.err;
+#endif
+}
+
+}  // namespace

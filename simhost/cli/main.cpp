@@ -163,6 +163,9 @@ void addSessionOptions(CLI::App& command, Options& options, bool& noSupervise, c
     command.add_option("--every", options.every, "With --frames: render every Nth frame (1 to 1000000)")
         ->capture_default_str()
         ->check(within(1, 1000000));
+    command.add_flag("--backtrace", options.backtrace,
+                     "After a crash line, the stack: each frame's module and offset, with its function's name where "
+                     "the module has symbols (without the supervising parent, offsets only)");
     command.add_flag("--no-supervise", noSupervise,
                      "Play in this one process, for a debugger (without the supervising parent, an _exit() from "
                      "a plugin ends the process with the plugin's own status)");

@@ -1,6 +1,8 @@
 #include "loader/crash_report.h"
 
+#include <algorithm>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 
 #if defined(_WIN32)
@@ -10,6 +12,11 @@
 #endif
 
 #include "loader/plugin_call.h"
+
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#include <execinfo.h>
+#endif
 
 namespace simhost {
 
@@ -90,6 +97,45 @@ void removePrivateCopy() {
 #endif
 }
 
+volatile std::sig_atomic_t backtraceWanted = 0;
+
+#if !defined(_WIN32)
+// The frames of this thread's stack, into the session's mirror or, unsupervised, onto stderr.
+void traceStack() {
+    void* addresses[CrashTrace::maxFrames];
+    const int count = ::backtrace(addresses, CrashTrace::maxFrames);
+    SessionMirror* mirror = sessionMirror();
+    for (int i = 0; i < count; ++i) {
+        Dl_info info{};
+        const bool known = ::dladdr(addresses[i], &info) != 0 && info.dli_fname != nullptr;
+        const auto offset =
+            static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(addresses[i]) -
+                                            reinterpret_cast<std::uintptr_t>(known ? info.dli_fbase : nullptr));
+        const char* module = known ? info.dli_fname : "?";
+        if (mirror != nullptr) {
+            CrashTrace::Frame& frame = mirror->trace.frame[i];
+            const std::size_t length = std::min(std::strlen(module), sizeof frame.module - 1);
+            std::memcpy(frame.module, module, length);
+            frame.module[length] = '\0';
+            frame.offset = offset;
+            mirror->trace.frames = i + 1;
+            continue;
+        }
+        Line line;
+        line << "  #" << i << " " << module << "+0x";
+        char hex[17];
+        int digits = 0;
+        for (unsigned long long v = offset; digits == 0 || v != 0; v >>= 4) hex[digits++] = "0123456789abcdef"[v & 15];
+        while (digits > 0) {
+            const char digit[2] = {hex[--digits], '\0'};
+            line << digit;
+        }
+        line << "\n";
+        line.writeToStderr();
+    }
+}
+#endif
+
 // A forked copy of the host that crashes is not the host that made the call: it says nothing.
 void writeCrashLine(int signal) {
     const PluginCallRecord& call = PluginCall::current();
@@ -101,6 +147,9 @@ void writeCrashLine(int signal) {
     if (std::strcmp(call.what, settingsPageCall) == 0) line << " (" << settingsPageCrashHint << ")";
     line << "\n";
     line.writeToStderr();
+#if !defined(_WIN32)
+    if (backtraceWanted) traceStack();
+#endif
 }
 
 #if defined(_WIN32)
@@ -159,6 +208,15 @@ void reportPluginCrashes() {
 namespace {
 double playingTime = 0.0;  // read outside signal handlers only
 }  // namespace
+
+void backtraceCrashes(bool wanted) {
+#if !defined(_WIN32)
+    // The first call loads what backtrace() needs, here rather than in a signal handler.
+    void* warm[1];
+    if (wanted) ::backtrace(warm, 1);
+#endif
+    backtraceWanted = wanted ? 1 : 0;
+}
 
 void notePrivateCopy(const char* file, const char* folder) {
     privateCopyNoted = 0;

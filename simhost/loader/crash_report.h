@@ -20,6 +20,12 @@ inline constexpr const char* settingsPageCrashHint =
 // Installs the handlers once per process; later calls do nothing.
 void reportPluginCrashes();
 
+// With it, the crash line is followed by the stack: each frame's module and offset. A supervised
+// session's handler hands them to the supervising parent, which names their functions (symbolised
+// through libdw, supervisor.h); in one process they are written as they are, with async-signal-safe
+// calls only.
+void backtraceCrashes(bool wanted);
+
 // The frame being played and its time, for the crash line and for the lines that report a
 // plugin's exceptions; nothing between frames (loading, unloading).
 void noteFrame(std::optional<std::size_t> frame, double t = 0.0);

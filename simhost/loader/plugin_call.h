@@ -34,8 +34,20 @@ struct PluginCallRecord {
 // What a supervising parent reads once its child has ended, from memory the two share: the
 // child's innermost plugin call, the frame it was playing, whether the session finished, and
 // whether a plugin's exit() was already reported by the child itself.
+// The stack of a crash, as the crash handler found it: each frame's module and its offset there.
+struct CrashTrace {
+    static constexpr int maxFrames = 48;
+    struct Frame {
+        char module[512];
+        unsigned long long offset;
+    };
+    volatile int frames = 0;
+    Frame frame[maxFrames];
+};
+
 struct SessionMirror {
     PluginCallRecord call;
+    CrashTrace trace;               // filled when a crash is to be followed by a backtrace
     volatile long long frame = -1;  // -1 between frames
     volatile std::sig_atomic_t finished = 0;
     volatile std::sig_atomic_t exitReported = 0;

@@ -1,11 +1,15 @@
 #include "loader/supervisor.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 
 #include <fmt/format.h>
 
 #include "loader/plugin_call.h"
+#if !defined(_WIN32)
+#include "loader/symbolizer.h"
+#endif
 
 #if !defined(_WIN32)
 #include <cerrno>
@@ -95,6 +99,12 @@ int superviseSession(const std::function<int()>& session) {
     if (WIFSIGNALED(raw)) {
         const int signal = WTERMSIG(raw);
         std::fflush(nullptr);
+        // The stack the child's handler left (backtraceCrashes), each frame named here.
+        const int frames = mirror->trace.frames;
+        for (int i = 0; i < std::min(frames, CrashTrace::maxFrames); ++i) {
+            const CrashTrace::Frame& frame = mirror->trace.frame[i];
+            fmt::print(stderr, "  #{} {}\n", i, describeFrame(frame.module, frame.offset, i > 0));
+        }
         // The child's core, if it left one, is the one worth having: this process leaves none.
         const rlimit noCore{0, 0};
         ::setrlimit(RLIMIT_CORE, &noCore);

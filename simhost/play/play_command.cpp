@@ -93,6 +93,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     ScenarioPlayer player(host, scenario);
     player.echoCommands(options.consoleLogFrames);
     reportPluginCrashes();
+    backtraceCrashes(options.backtrace);
     // Watched modules are rebuilt under the session: each is mapped from a copy of its own.
     if (options.watch) mapModulesFromPrivateCopies(true);
     try {

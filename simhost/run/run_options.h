@@ -12,7 +12,9 @@ struct RunOptions {
     std::vector<std::filesystem::path> plugins;  // in load order; none: the scenario's, else Padwatch
     std::optional<std::filesystem::path> drawLog;
     std::optional<std::filesystem::path> consoleLog;
-    bool consoleLogFrames = false;  // each console-log line stamped with its frame; scenario commands echoed
+    bool consoleLogFrames = false;
+    bool backtrace = false;  // a crash line is followed by the stack  // each console-log line stamped with its frame;
+                             // scenario commands echoed
     std::optional<std::filesystem::path> framesDir;
     std::size_t every = 1;
     std::optional<std::filesystem::path> contactSheet;

@@ -268,6 +268,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     ScenarioPlayer player(host, scenario);
     player.echoCommands(options.consoleLogFrames);
     reportPluginCrashes();
+    backtraceCrashes(options.backtrace);
     try {
         for (const auto& plugin : inputs.plugins) host.loadPlugin(plugin);
     } catch (const PluginLoadError&) {
