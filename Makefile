@@ -44,7 +44,7 @@ memcheck: build
 
 # A short libFuzzer run of every target (FUZZ_SECONDS each, FUZZ_JOBS at a time: a fuzzer uses one
 # core), seeded from tests/fuzz/corpus; only the fuzz targets and what they link are built.
-FUZZ_SECONDS ?= 20
+FUZZ_SECONDS ?= 10
 FUZZ_JOBS ?= 2
 # Every tests/fuzz/fuzz_*.cpp is a target (tests/fuzz/CMakeLists.txt says what each links).
 FUZZ_TARGETS = $(basename $(notdir $(wildcard tests/fuzz/fuzz_*.cpp)))

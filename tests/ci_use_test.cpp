@@ -17,12 +17,7 @@ namespace {
 using testsupport::quoted;
 using testsupport::SimhostOutcome;
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-}
+using testsupport::linesOf;
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t count = 0;
@@ -73,7 +68,7 @@ TEST_P(ExpectedDraws, ARunMatchesTheDrawsWrittenBeforeOrSaysWhereNot) {
     const SimhostOutcome written =
         run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " + expect + " --update-expect");
     ASSERT_EQ(written.status, 0) << written.err;
-    std::vector<std::string> expected = lines(testsupport::readText(work / "expected.jsonl"));
+    std::vector<std::string> expected = linesOf(testsupport::readText(work / "expected.jsonl"));
     ASSERT_EQ(expected.size(), 10U);
     ASSERT_NE(expected[3].find(GetParam().from), std::string::npos) << expected[3];
     const std::string changed = expected[3];
@@ -116,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(OneLineEdited, ExpectedDraws,
 TEST_F(InCi, DrawsMissingOrExtraAreCountedFrameByFrame) {
     const std::string expect = quoted(work / "expected.jsonl");
     ASSERT_TRUE(writeStampExpected());
-    std::vector<std::string> expected = lines(testsupport::readText(work / "expected.jsonl"));
+    std::vector<std::string> expected = linesOf(testsupport::readText(work / "expected.jsonl"));
     // Frame 2 expected twice, frame 5 not at all: two differences, and the frames after them still match.
     std::ofstream out(work / "expected.jsonl", std::ios::trunc);
     for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -183,7 +178,7 @@ TEST_F(InCi, EachPluginIsMatchedOnItsOwnAndStartsFromAFreshCanvas) {
                   " --draw-log draws.jsonl")
                   .status,
               0);
-    for (const auto& line : lines(testsupport::readText(work / "draws.jsonl"))) {
+    for (const auto& line : linesOf(testsupport::readText(work / "draws.jsonl"))) {
         const auto draw = nlohmann::json::parse(line);
         if (draw["plugin"] != "Crasher") continue;
         EXPECT_EQ(draw["x"], 0) << line;
@@ -223,7 +218,7 @@ TEST_F(InCi, ABadExpectedFileIsBadInputNamingItsLine) {
             run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect expected.jsonl");
         EXPECT_EQ(outcome.status, 2) << bad.text;
         EXPECT_EQ(outcome.err.rfind("--expect: " + std::string(bad.message), 0), 0U) << outcome.err;
-        EXPECT_EQ(lines(outcome.err).size(), 1U) << outcome.err;
+        EXPECT_EQ(linesOf(outcome.err).size(), 1U) << outcome.err;
     }
     const SimhostOutcome missing =
         run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect none.jsonl");
@@ -324,7 +319,7 @@ TEST_F(InCi, ACrashingPluginKeepsEveryFrameBeforeItAndIsNamed) {
 #endif
     EXPECT_NE(outcome.err.find("plugin Crasher crashed in its drawable at frame 30: SIGSEGV\n"), std::string::npos)
         << outcome.err;
-    const std::vector<std::string> draws = lines(testsupport::readText(work / "draws.jsonl"));
+    const std::vector<std::string> draws = linesOf(testsupport::readText(work / "draws.jsonl"));
     ASSERT_EQ(draws.size(), 30U) << "frames 0 to 29, flushed as each ended";
     EXPECT_EQ(nlohmann::json::parse(draws.back())["frame"], 29);
     EXPECT_TRUE(std::filesystem::exists(work / "console.txt"));
@@ -340,7 +335,7 @@ TEST_F(InCi, SeveralPluginsDrawInLoadOrderEachNamedInTheDrawLog) {
                                        quoted(testsupport::padwatchModule()) + " --draw-log draws.jsonl");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
     std::vector<std::string> order;
-    for (const auto& line : lines(testsupport::readText(work / "draws.jsonl"))) {
+    for (const auto& line : linesOf(testsupport::readText(work / "draws.jsonl"))) {
         const auto draw = nlohmann::json::parse(line);
         if (draw["frame"] == 20) order.push_back(draw["plugin"]);
     }
@@ -411,14 +406,14 @@ TEST_F(InCi, ConsoleLogFramesStampEachLineAndEchoScenarioCommands) {
     const SimhostOutcome stamped =
         run("run " + shortScenario(keys) + padwatch + " --console-log console.txt --console-log-frames");
     ASSERT_EQ(stamped.status, 0) << stamped.err;
-    const std::vector<std::string> logged = lines(testsupport::readText(work / "console.txt"));
+    const std::vector<std::string> logged = linesOf(testsupport::readText(work / "console.txt"));
     EXPECT_NE(std::find(logged.begin(), logged.end(), "frame 2: > scale"), logged.end())
         << testing::PrintToString(logged);
     EXPECT_NE(std::find(logged.begin(), logged.end(), "frame 2: scale = 5"), logged.end());
     for (const std::string& line : logged) EXPECT_EQ(line.rfind("frame ", 0), 0U) << line;
 
     ASSERT_EQ(run("run " + shortScenario(keys) + padwatch + " --console-log plain.txt").status, 0);
-    const std::vector<std::string> plain = lines(testsupport::readText(work / "plain.txt"));
+    const std::vector<std::string> plain = linesOf(testsupport::readText(work / "plain.txt"));
     EXPECT_NE(std::find(plain.begin(), plain.end(), "scale = 5"), plain.end()) << "as logged, without the flag";
     EXPECT_EQ(std::find(plain.begin(), plain.end(), "> scale"), plain.end());
     EXPECT_EQ(run("run " + shortScenario() + " --console-log-frames").status, 2) << "it needs --console-log";

@@ -14,17 +14,12 @@ namespace {
 
 using testsupport::quoted;
 
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-}
+using testsupport::linesOf;
 
 // The case lines of a run: "VERDICT  PATH", without their times.
 std::vector<std::string> verdicts(const std::string& out) {
     std::vector<std::string> result;
-    for (const std::string& line : lines(out)) {
+    for (const std::string& line : linesOf(out)) {
         if (line.empty() || line[0] == ' ' || line.find(" passed, ") != std::string::npos) continue;
         result.push_back(line.substr(0, line.rfind("  (")));
     }

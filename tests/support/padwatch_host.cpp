@@ -28,6 +28,13 @@ std::filesystem::path freshTestFolder(const std::string& prefix) {
     return folder;
 }
 
+std::vector<std::string> linesOf(const std::string& text) {
+    std::vector<std::string> result;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) result.push_back(line);
+    return result;
+}
+
 std::vector<std::string> consoleText(const simhost::Console& console) {
     std::vector<std::string> texts;
     for (const simhost::ConsoleLine& line : console.recentLines()) texts.push_back(line.text());

@@ -14,7 +14,8 @@
 namespace testsupport {
 
 std::filesystem::path padwatchModule();
-std::string readText(const std::filesystem::path& file);  // the whole file; empty when it cannot be read
+std::string readText(const std::filesystem::path& file);    // the whole file; empty when it cannot be read
+std::vector<std::string> linesOf(const std::string& text);  // without their line ends
 std::filesystem::path fixtureModule(const std::string& name);
 // A new, empty folder for the running test: `prefix` followed by the test's name, under the temp folder.
 std::filesystem::path freshTestFolder(const std::string& prefix);
