@@ -89,13 +89,13 @@ char privateCopyFile[4096];
 char privateCopyFolder[4096];
 volatile std::sig_atomic_t privateCopyNoted = 0;
 
-void removePrivateCopy() {
 #if !defined(_WIN32)
+void removePrivateCopy() {
     if (!privateCopyNoted) return;
     ::unlink(privateCopyFile);
     ::rmdir(privateCopyFolder);
-#endif
 }
+#endif
 
 volatile std::sig_atomic_t backtraceWanted = 0;
 
