@@ -60,4 +60,38 @@ TEST(Timeline, ShowsWhenAPadWasAwayAndWhenSomethingWasDrawnOverIt) {
     std::filesystem::remove_all(work);
 }
 
+// A plugin that is not Padwatch, and every kind of event, a second apart: each is marked on the time
+// axis in its own colour (the legend has an entry for each), and the plugin gets its row.
+TEST(Timeline, MarksEveryKindOfEventForAnyPlugin) {
+    const auto work = testsupport::freshTestFolder("simhost_timeline_");
+    std::ofstream(work / "scenario.json") << R"({"duration": 8, "fps": 10,
+        "cars": [{"name": "a", "path": [{"t": 0, "location": [0, 0, 17]}]}],
+        "events": [{"t": 1, "type": "pickup", "car": "a"}, {"t": 2, "type": "reset"},
+                   {"t": 3, "type": "console", "command": "help"}, {"t": 4, "type": "game_state", "present": true},
+                   {"t": 5, "type": "hook", "name": "Function Any.Thing"}, {"t": 6, "type": "goal", "team": 1},
+                   {"t": 7, "type": "boost", "car": "a", "amount": 50}]})";
+    const auto outcome =
+        testsupport::runSimhost(work, "run scenario.json --timeline timeline.png --plugin " +
+                                          testsupport::quoted(testsupport::fixtureModule("match_probe")));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    cairo_surface_t* chart = cairo_image_surface_create_from_png((work / "timeline.png").c_str());
+    ASSERT_EQ(cairo_surface_status(chart), CAIRO_STATUS_SUCCESS);
+    const int stride = cairo_image_surface_get_stride(chart);
+    const unsigned char* pixels = cairo_image_surface_get_data(chart);
+    simhost::TimelineLayout layout;
+    layout.duration = 8;
+    const int axis = simhost::TimelineLayout::rowTop(7) + 8;  // below the six pads and the plugin's row
+    const auto colourAt = [&](int x, int y) {
+        return *(reinterpret_cast<const std::uint32_t*>(pixels + y * stride) + x) & 0xFFFFFFU;
+    };
+    for (std::size_t kind = 0; kind < simhost::markStyles.size(); ++kind) {
+        EXPECT_EQ(colourAt(layout.xOf(static_cast<double>(kind + 1)), axis - 5), simhost::markStyles[kind].colour)
+            << simhost::markStyles[kind].legend;
+    }
+    EXPECT_EQ(colourAt(layout.xOf(4.5), simhost::TimelineLayout::rowMiddle(6)), simhost::pluginRowColour)
+        << "the probe draws every frame";
+    cairo_surface_destroy(chart);
+    std::filesystem::remove_all(work);
+}
+
 }  // namespace
