@@ -427,11 +427,13 @@ namespace {
 // supervising parent, or as module and offset in one process.
 TEST_F(InCi, ABacktraceFollowsTheCrashLineOnlyWhenAskedFor) {
     const std::string crash = "run " + scenarioWith(R"("duration": 1)") + " --plugin " + fixture("crasher");
+    // Frames of ours start a line with two spaces (a sanitizer's own report, with four, may come between).
     const SimhostOutcome plain = run(crash);
-    EXPECT_EQ(plain.err.find("  #0 "), std::string::npos) << plain.err;
+    EXPECT_EQ(plain.err.find("\n  #0 "), std::string::npos) << plain.err;
     const SimhostOutcome traced = run(crash + " --backtrace");
-    const auto line = traced.err.find("plugin Crasher crashed in its drawable at frame 30: SIGSEGV\n  #0 ");
-    EXPECT_NE(line, std::string::npos) << traced.err;
+    const auto line = traced.err.find("plugin Crasher crashed in its drawable at frame 30: SIGSEGV\n");
+    ASSERT_NE(line, std::string::npos) << traced.err;
+    EXPECT_NE(traced.err.find("\n  #0 ", line), std::string::npos) << traced.err;
 #if !defined(SIMHOST_TESTS_SANITIZED)
     EXPECT_NE(traced.err.find("libfixture_crasher.so+0x"), std::string::npos) << traced.err;
     EXPECT_NE(traced.err.find("FixturePlugin::onLoad()::{lambda(CanvasWrapper)#1}"), std::string::npos) << traced.err;
