@@ -12,6 +12,24 @@
 
 namespace {
 
+// A chart read back from its PNG, a pixel at a time.
+class Chart {
+public:
+    explicit Chart(const std::filesystem::path& file) : surface(cairo_image_surface_create_from_png(file.c_str())) {}
+    Chart(const Chart&) = delete;
+    Chart& operator=(const Chart&) = delete;
+    ~Chart() { cairo_surface_destroy(surface); }
+
+    bool read() const { return cairo_surface_status(surface) == CAIRO_STATUS_SUCCESS; }
+    unsigned colourAt(int x, int y) const {
+        const unsigned char* row = cairo_image_surface_get_data(surface) + y * cairo_image_surface_get_stride(surface);
+        return *(reinterpret_cast<const std::uint32_t*>(row) + x) & 0xFFFFFFU;
+    }
+
+private:
+    cairo_surface_t* surface;
+};
+
 TEST(Timeline, ShowsWhenAPadWasAwayAndWhenSomethingWasDrawnOverIt) {
     const auto work = testsupport::freshTestFolder("simhost_timeline_");
     // The car takes pad 2 at about 0.83 s; the camera looks at it until 3 s and away after; a reset at 6 s.
@@ -24,17 +42,12 @@ TEST(Timeline, ShowsWhenAPadWasAwayAndWhenSomethingWasDrawnOverIt) {
     const auto outcome = testsupport::runSimhost(work, "run scenario.json --timeline timeline.png");
     ASSERT_EQ(outcome.status, 0) << outcome.err;
 
-    cairo_surface_t* chart = cairo_image_surface_create_from_png((work / "timeline.png").c_str());
-    ASSERT_EQ(cairo_surface_status(chart), CAIRO_STATUS_SUCCESS);
-    const int stride = cairo_image_surface_get_stride(chart);
-    const unsigned char* pixels = cairo_image_surface_get_data(chart);
+    const Chart chart(work / "timeline.png");
+    ASSERT_TRUE(chart.read());
     simhost::TimelineLayout layout;
     layout.duration = 8;
     const auto colourAt = [&](double t, std::size_t row) {
-        const auto pixel =
-            *(reinterpret_cast<const std::uint32_t*>(pixels + simhost::TimelineLayout::rowMiddle(row) * stride) +
-              layout.xOf(t));
-        return pixel & 0xFFFFFFU;
+        return chart.colourAt(layout.xOf(t), simhost::TimelineLayout::rowMiddle(row));
     };
     const auto state = [](simhost::PadState s) { return simhost::padStateColours[static_cast<std::size_t>(s)]; };
     const std::size_t pad2 = 2;
@@ -56,7 +69,6 @@ TEST(Timeline, ShowsWhenAPadWasAwayAndWhenSomethingWasDrawnOverIt) {
     for (const auto& at : expected) {
         EXPECT_EQ(colourAt(at.t, at.row), at.colour) << "row " << at.row << " at " << at.t << " s";
     }
-    cairo_surface_destroy(chart);
     std::filesystem::remove_all(work);
 }
 
@@ -74,23 +86,18 @@ TEST(Timeline, MarksEveryKindOfEventForAnyPlugin) {
         testsupport::runSimhost(work, "run scenario.json --timeline timeline.png --plugin " +
                                           testsupport::quoted(testsupport::fixtureModule("match_probe")));
     ASSERT_EQ(outcome.status, 0) << outcome.err;
-    cairo_surface_t* chart = cairo_image_surface_create_from_png((work / "timeline.png").c_str());
-    ASSERT_EQ(cairo_surface_status(chart), CAIRO_STATUS_SUCCESS);
-    const int stride = cairo_image_surface_get_stride(chart);
-    const unsigned char* pixels = cairo_image_surface_get_data(chart);
+    const Chart chart(work / "timeline.png");
+    ASSERT_TRUE(chart.read());
     simhost::TimelineLayout layout;
     layout.duration = 8;
     const int axis = simhost::TimelineLayout::rowTop(7) + 8;  // below the six pads and the plugin's row
-    const auto colourAt = [&](int x, int y) {
-        return *(reinterpret_cast<const std::uint32_t*>(pixels + y * stride) + x) & 0xFFFFFFU;
-    };
+    const auto colourAt = [&](int x, int y) { return chart.colourAt(x, y); };
     for (std::size_t kind = 0; kind < simhost::markStyles.size(); ++kind) {
         EXPECT_EQ(colourAt(layout.xOf(static_cast<double>(kind + 1)), axis - 5), simhost::markStyles[kind].colour)
             << simhost::markStyles[kind].legend;
     }
     EXPECT_EQ(colourAt(layout.xOf(4.5), simhost::TimelineLayout::rowMiddle(6)), simhost::pluginRowColour)
         << "the probe draws every frame";
-    cairo_surface_destroy(chart);
     std::filesystem::remove_all(work);
 }
 

@@ -16,22 +16,24 @@ void RecordingCanvas::setDrawer(std::string plugin) {
     currentPosition = Vector2F{};
 }
 
+std::size_t characterLength(const std::string& text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    const std::size_t length = lead < 0x80                    ? 1
+                               : lead >= 0xC2 && lead <= 0xDF ? 2
+                               : lead >= 0xE0 && lead <= 0xEF ? 3
+                               : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                              : 1;
+    std::size_t next = at + 1;
+    while (next < at + length && next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) {
+        ++next;
+    }
+    // A sequence cut short is one character per byte, as a decoder that replaces them shows it.
+    return next == at + length ? length : 1;
+}
+
 std::size_t characterCount(const std::string& text) {
     std::size_t count = 0;
-    for (std::size_t i = 0; i < text.size(); ++count) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const std::size_t length = lead < 0x80                    ? 1
-                                   : lead >= 0xC2 && lead <= 0xDF ? 2
-                                   : lead >= 0xE0 && lead <= 0xEF ? 3
-                                   : lead >= 0xF0 && lead <= 0xF4 ? 4
-                                                                  : 1;
-        std::size_t next = i + 1;
-        while (next < i + length && next < text.size() && (static_cast<unsigned char>(text[next]) & 0xC0) == 0x80) {
-            ++next;
-        }
-        // A sequence cut short is one character per byte, as a decoder that replaces them shows it.
-        i = next == i + length ? next : i + 1;
-    }
+    for (std::size_t at = 0; at < text.size(); at += characterLength(text, at)) ++count;
     return count;
 }
 

@@ -31,6 +31,8 @@ struct DrawCall {
 // The number of characters a renderer draws for a text: its UTF-8 code points, each byte of a
 // sequence that is not one counting as one of its own.
 std::size_t characterCount(const std::string& text);
+// The bytes of the character that starts at `at`, by the same rule (1 for a byte of a broken sequence).
+std::size_t characterLength(const std::string& text, std::size_t at);
 
 // The rectangle a draw covers on the canvas: a text's cells, a box, a line's span.
 struct DrawBounds {

@@ -21,10 +21,9 @@ void drawText(ImDrawList& list, const DrawCall& call, ImFont* font) {
     std::size_t cellIndex = 0;
     for (std::size_t at = 0; at < call.text.size(); ++cellIndex) {
         // One character a cell, as the canvas counted them.
-        std::size_t next = at + 1;
-        while (next < call.text.size() && characterCount(call.text.substr(at, next + 1 - at)) == 1) ++next;
-        const std::string glyph = call.text.substr(at, next - at);
-        at = next;
+        const std::size_t length = characterLength(call.text, at);
+        const std::string glyph = call.text.substr(at, length);
+        at += length;
         const ImVec2 cell(call.position.X + textCellWidth * call.scaleX * static_cast<float>(cellIndex),
                           call.position.Y);
         const float advance = font->CalcTextSizeA(height, 1e9F, 0.0F, glyph.c_str()).x;
