@@ -20,19 +20,21 @@ std::filesystem::path executableDirectory() {
 #endif
 }
 
-std::filesystem::path defaultPluginPath() {
-#if defined(_WIN32)
-    const char* const name = "Padwatch.dll";
-#else
-    const char* const name = "libPadwatch.so";
-#endif
-    // Beside simhost in a build tree; in its plugin folder where it is installed.
+std::filesystem::path hostFilePath(const std::filesystem::path& name) {
     const std::filesystem::path beside = executableDirectory() / name;
     std::error_code error;
     if (std::filesystem::exists(beside, error)) return beside;
     const std::filesystem::path installed =
         (executableDirectory() / SIMHOST_INSTALLED_PLUGIN_DIR / name).lexically_normal();
     return std::filesystem::exists(installed, error) ? installed : beside;
+}
+
+std::filesystem::path defaultPluginPath() {
+#if defined(_WIN32)
+    return hostFilePath("Padwatch.dll");
+#else
+    return hostFilePath("libPadwatch.so");
+#endif
 }
 
 std::vector<std::filesystem::path> pluginsToLoad(const std::vector<std::filesystem::path>& given,

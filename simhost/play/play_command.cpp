@@ -14,6 +14,8 @@
 #include "output/output_paths.h"
 #include "play/play_script.h"
 #include "play/play_session.h"
+#include "play/play_window.h"
+#include "render/render_backend.h"
 #include "run/run_logs.h"
 #include "run/run_outputs.h"
 #include "scenario/scenario_player.h"
@@ -102,10 +104,21 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
         return exitPluginNotLoaded;
     }
     std::string windowError;
-    const std::unique_ptr<PlayWindow> window = PlayWindow::open(!options.script, windowError);
+    const WindowBackend* windows = windowBackend(windowError);
+    const std::unique_ptr<PlayWindow> window = windows ? windows->open(!options.script, windowError) : nullptr;
     if (!window) {
         fmt::print(err, "{}\n", terminalLine(windowError));
         return exitPluginNotLoaded;
+    }
+    // Frames and the screenshot are PNG files: the renderer's library is loaded only for them.
+    const RenderBackend* renderer = nullptr;
+    if (options.framesDir || options.screenshot) {
+        std::string error;
+        renderer = renderBackend(error);
+        if (!renderer) {
+            fmt::print(err, "{}\n", terminalLine(error));
+            return exitOutputFailed;
+        }
     }
     // Only now, with the window open, may the outputs replace what the files held.
     if (options.framesDir) {
@@ -118,7 +131,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     player.applyCvars();
     int status = exitSuccess;
     {
-        PlaySession session(host, player, logs, options, std::move(script), *window);
+        PlaySession session(host, player, logs, options, std::move(script), *window, renderer);
         status = session.run(out, err);
     }
     noteFrame(std::nullopt);

@@ -23,9 +23,8 @@ struct PlayOptions {
     std::optional<std::size_t> after;                 // the last frame; by default a script's last step's
     std::optional<std::filesystem::path> drawLog;
     std::optional<std::filesystem::path> consoleLog;
-    bool consoleLogFrames = false;
-    bool backtrace = false;  // a crash line is followed by the stack  // each console-log line stamped with its frame;
-                             // scenario commands echoed
+    bool consoleLogFrames = false;  // each console-log line stamped with its frame; scenario commands echoed
+    bool backtrace = false;  // a crash line is followed by the stack
     std::optional<std::filesystem::path> framesDir;
     std::size_t every = 1;
     bool watch = false;  // reload a plugin when its module file is rebuilt

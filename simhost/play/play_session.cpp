@@ -1,12 +1,7 @@
 #include "play/play_session.h"
 
-#include <SDL.h>
-#include <SDL_opengl.h>
-#include <backends/imgui_impl_opengl3.h>
-#include <backends/imgui_impl_sdl.h>
 #include <fmt/format.h>
 #include <fmt/ostream.h>
-#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <numbers>
@@ -18,38 +13,12 @@
 #include "render/scene_geometry.h"
 #include "run/frame_step.h"
 #include "run/run_outputs.h"
-#if defined(SIMHOST_HAVE_PNG)
-#include "render/png_renderer.h"
-#endif
 
 namespace simhost {
 
 namespace {
 
-constexpr int windowWidth = 1280;
-constexpr int windowHeight = 720;
 constexpr double scriptStep = 1.0 / 60.0;
-
-// The system's bold monospace face, as fontconfig resolves it; empty when there is none.
-std::string monospaceFontFile() {
-    std::string file;
-    FcConfig* config = FcInitLoadConfigAndFonts();
-    if (config == nullptr) return file;
-    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("monospace:bold"));
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    if (FcPattern* match = FcFontMatch(config, pattern, &result)) {
-        FcChar8* path = nullptr;
-        if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path != nullptr) {
-            file = reinterpret_cast<const char*>(path);
-        }
-        FcPatternDestroy(match);
-    }
-    FcPatternDestroy(pattern);
-    FcConfigDestroy(config);
-    return file;
-}
 
 DriveControls controlsFrom(const std::set<std::string>& keys) {
     auto held = [&](const char* name) { return keys.count(name) != 0; };
@@ -57,69 +26,27 @@ DriveControls controlsFrom(const std::set<std::string>& keys) {
                          held("d") || held("right"), held("shift")};
 }
 
-std::set<std::string> keyboardKeys() {
-    std::set<std::string> keys;
-    const Uint8* state = SDL_GetKeyboardState(nullptr);
-    const std::pair<SDL_Scancode, const char*> map[] = {{SDL_SCANCODE_W, "w"},          {SDL_SCANCODE_A, "a"},
-                                                        {SDL_SCANCODE_S, "s"},          {SDL_SCANCODE_D, "d"},
-                                                        {SDL_SCANCODE_UP, "up"},        {SDL_SCANCODE_DOWN, "down"},
-                                                        {SDL_SCANCODE_LEFT, "left"},    {SDL_SCANCODE_RIGHT, "right"},
-                                                        {SDL_SCANCODE_LSHIFT, "shift"}, {SDL_SCANCODE_RSHIFT, "shift"}};
-    for (const auto& [code, name] : map) {
-        if (state[code]) keys.insert(name);
-    }
-    return keys;
-}
-
 }  // namespace
 
-std::unique_ptr<PlayWindow> PlayWindow::open(bool vsync, std::string& error) {
-    std::unique_ptr<PlayWindow> made(new PlayWindow);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-        error = fmt::format("cannot open a window: {}", SDL_GetError());
-        return nullptr;
-    }
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    made->window = SDL_CreateWindow("simhost play", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth,
-                                    windowHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-    if (made->window) made->gl = SDL_GL_CreateContext(made->window);
-    if (!made->window || !made->gl) {
-        error = fmt::format("cannot open an OpenGL 3.2 window: {}", SDL_GetError());
-        return nullptr;
-    }
-    SDL_GL_MakeCurrent(made->window, made->gl);
-    SDL_GL_SetSwapInterval(vsync ? 1 : 0);
-    return made;
-}
-
-PlayWindow::~PlayWindow() {
-    if (gl) SDL_GL_DeleteContext(gl);
-    if (window) SDL_DestroyWindow(window);
-    SDL_Quit();
-}
-
 PlaySession::PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, const PlayOptions& options,
-                         std::vector<ScriptStep> script, PlayWindow& window)
+                         std::vector<ScriptStep> script, PlayWindow& window, const RenderBackend* renderer)
     : host(host),
       player(player),
       logs(logs),
       options(options),
       script(std::move(script)),
       window(window),
-      gui(ImVec2(windowWidth, windowHeight)),
+      renderer(renderer),
+      gui(ImVec2(playWindowWidth, playWindowHeight)),
       driven(Vector{3584.0F, -1800.0F, 17.0F}, std::numbers::pi / 2),
       playerCar(host.world().addCar("player", driven.location(), 1)),
-      lastTick(SDL_GetPerformanceCounter()) {
+      lastTick(window.seconds()) {
     // The plugin's text is drawn from a large monospace face when the system has one, so that big countdowns
     // stay sharp; the GUI keeps ImGui's own font, which was added first and so stays the default.
-    if (const std::string font = monospaceFontFile(); !font.empty()) {
+    if (const std::string font = window.monospaceFontFile(); !font.empty()) {
         canvasFont = ImGui::GetIO().Fonts->AddFontFromFileTTF(font.c_str(), 48.0F);
     }
-    ImGui_ImplSDL2_InitForOpenGL(window.handle(), window.glContext());
-    ImGui_ImplOpenGL3_Init("#version 150");
+    window.attachGui(ImGui::GetCurrentContext());
     if (options.watch) watcher.emplace();
     for (const auto& plugin : host.plugins()) {
         gui.attach(*plugin);
@@ -136,40 +63,17 @@ PlaySession::PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, cons
 PlaySession::~PlaySession() {
     host.setPluginEvents({});
     for (const auto& plugin : host.plugins()) gui.detach(*plugin);
-    ImGui_ImplOpenGL3_Shutdown();
-    ImGui_ImplSDL2_Shutdown();
+    window.detachGui();
 }
 
 bool PlaySession::pollWindow() {
-    bool open = true;
-    SDL_Event event;
-    while (SDL_PollEvent(&event)) {
-        ImGui_ImplSDL2_ProcessEvent(&event);
-        if (event.type == SDL_QUIT) open = false;
-        if (event.type == SDL_KEYDOWN && !event.key.repeat) {
-            const bool typing = ImGui::GetIO().WantTextInput;
-            switch (event.key.keysym.scancode) {
-                case SDL_SCANCODE_F2:
-                    sessionKey("f2");
-                    break;
-                case SDL_SCANCODE_F3:
-                    sessionKey("f3");
-                    break;
-                case SDL_SCANCODE_GRAVE:
-                    if (!typing) sessionKey("`");
-                    break;
-                case SDL_SCANCODE_P:
-                    if (!typing) sessionKey("p");
-                    break;
-                case SDL_SCANCODE_PERIOD:
-                    if (!typing) sessionKey(".");
-                    break;
-                default:
-                    break;
-            }
-        }
+    const WindowEvents events = window.poll();
+    // Keys that are also text are the session's only while no text field has the keyboard.
+    const bool typing = ImGui::GetIO().WantTextInput;
+    for (const std::string& key : events.pressed) {
+        if (key == "f2" || key == "f3" || !typing) sessionKey(key);
     }
-    return open;
+    return !events.closed;
 }
 
 void PlaySession::replayScript(std::size_t frame) {
@@ -231,8 +135,8 @@ void PlaySession::reloadRebuilt() {
 
 // A script advances by exactly 1/60 s a frame, so that a session repeats; a person gets the time that passed.
 double PlaySession::frameSeconds() {
-    const Uint64 now = SDL_GetPerformanceCounter();
-    const double passed = double(now - lastTick) / double(SDL_GetPerformanceFrequency());
+    const double now = window.seconds();
+    const double passed = now - lastTick;
     lastTick = now;
     return options.script ? scriptStep : std::min(0.05, passed);
 }
@@ -244,19 +148,20 @@ bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
     const bool typing = ImGui::GetIO().WantCaptureKeyboard;
     // Pads refill the world's car, so its amount is the one burnt.
     float boost = playerCar.boostAmount();
-    driven.update(controlsFrom(options.script ? scripted.keys : (typing ? std::set<std::string>{} : keyboardKeys())),
+    driven.update(controlsFrom(options.script ? scripted.keys : (typing ? std::set<std::string>{} : window.heldKeys())),
                   dt, boost);
     playerCar.setBoost(boost);
     playerCar.setMotion(Motion{driven.location(), driven.velocityVector(), driven.rotation()});
     host.world().camera.pose = driven.chaseCamera();
-    SDL_GL_GetDrawableSize(window.handle(), &width, &height);
+    const ScreenSize drawable = window.drawableSize();
+    width = drawable.width;
+    height = drawable.height;
     canvas = RecordingCanvas(ScreenSize{width, height});
     return stepFrame(player, frame, t, ViewFrom::Caller, canvas, logs, err);
 }
 
 void PlaySession::render(std::ostream& out) {
-    ImGui_ImplOpenGL3_NewFrame();
-    ImGui_ImplSDL2_NewFrame();
+    window.newFrame();
     if (options.script) {
         ImGui::GetIO().MousePos = scripted.mouse;
         ImGui::GetIO().MouseDown[0] = scripted.button;
@@ -284,24 +189,12 @@ void PlaySession::render(std::ostream& out) {
     }
     gui.endFrame();
 
-    glViewport(0, 0, width, height);
-    glClearColor(sceneBackground.r, sceneBackground.g, sceneBackground.b, 1.0F);
-    glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    window.present(ImGui::GetDrawData(), ImVec4(sceneBackground.r, sceneBackground.g, sceneBackground.b, 1.0F));
 }
 
-// The window's pixels as they are before the swap; OpenGL reads them bottom row first.
+// The window's pixels as they are before the swap.
 std::optional<std::string> PlaySession::saveScreenshot(const std::filesystem::path& file) const {
-    const auto rowBytes = static_cast<std::size_t>(width) * 4;
-    std::vector<unsigned char> bottomUp(rowBytes * static_cast<std::size_t>(height));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, bottomUp.data());
-    FrameImage image{width, height, static_cast<int>(rowBytes), std::vector<unsigned char>(bottomUp.size())};
-    for (int y = 0; y < height; ++y) {
-        std::copy_n(bottomUp.data() + static_cast<std::size_t>(height - 1 - y) * rowBytes, rowBytes,
-                    image.pixels.data() + static_cast<std::size_t>(y) * rowBytes);
-    }
-    return writeFramePng(image, file);
+    return renderer->writePng(window.pixels(), file);
 }
 
 std::optional<std::size_t> PlaySession::lastFrame() const {
@@ -312,15 +205,12 @@ std::optional<std::size_t> PlaySession::lastFrame() const {
 }
 
 bool PlaySession::renderFrame(std::size_t frame, std::ostream& err) const {
-#if defined(SIMHOST_HAVE_PNG)
     if (!options.framesDir || frame % options.every != 0) return true;
-    if (const auto error = renderFramePng(host.world(), canvas, *options.framesDir / frameFileName(frame))) {
+    const auto file = *options.framesDir / frameFileName(frame);
+    if (const auto error = renderer->writePng(renderer->renderFrame(host.world(), canvas), file)) {
         fmt::print(err, "{}\n", terminalLine(*error));
         return false;
     }
-#else
-    (void)frame, (void)err;
-#endif
     return true;
 }
 
@@ -353,7 +243,7 @@ int PlaySession::run(std::ostream& out, std::ostream& err) {
             fmt::print(out, "session ended at frame {}\n", frame);
             return exitSuccess;
         }
-        SDL_GL_SwapWindow(window.handle());
+        window.swap();
     }
 }
 

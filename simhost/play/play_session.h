@@ -22,30 +22,12 @@
 #include "play/module_watcher.h"
 #include "play/play_command.h"
 #include "play/play_script.h"
+#include "play/play_window.h"
+#include "render/render_backend.h"
 #include "run/run_logs.h"
 #include "scenario/scenario_player.h"
 
-struct SDL_Window;
-
 namespace simhost {
-
-// The SDL window with its OpenGL 3.2 context and ImGui's back ends for them.
-class PlayWindow {
-public:
-    // Nothing, with the reason in `error`, when no window can be opened.
-    static std::unique_ptr<PlayWindow> open(bool vsync, std::string& error);
-    PlayWindow(const PlayWindow&) = delete;
-    PlayWindow& operator=(const PlayWindow&) = delete;
-    ~PlayWindow();
-
-    SDL_Window* handle() const { return window; }
-    void* glContext() const { return gl; }
-
-private:
-    PlayWindow() = default;
-    SDL_Window* window = nullptr;
-    void* gl = nullptr;
-};
 
 // Input that the script holds, frame by frame: keys down, the mouse, its button.
 struct ScriptedInput {
@@ -57,7 +39,7 @@ struct ScriptedInput {
 class PlaySession {
 public:
     PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, const PlayOptions& options,
-                std::vector<ScriptStep> script, PlayWindow& window);
+                std::vector<ScriptStep> script, PlayWindow& window, const RenderBackend* renderer);
     PlaySession(const PlaySession&) = delete;
     PlaySession& operator=(const PlaySession&) = delete;
     ~PlaySession();
@@ -88,6 +70,7 @@ private:
     std::vector<ScriptStep> script;
     std::size_t nextStep = 0;
     PlayWindow& window;
+    const RenderBackend* renderer;  // for --frames and --screenshot
     GuiHost gui;
     ImFont* canvasFont = nullptr;
     ConsoleWindow console;
@@ -105,7 +88,7 @@ private:
     RecordingCanvas canvas;
     double t = 0.0;
     std::size_t shownFrame = 0;  // the frame the window shows: the last one played
-    unsigned long long lastTick = 0;
+    double lastTick = 0.0;
     int width = 0;
     int height = 0;
 };

@@ -11,18 +11,11 @@
 #include "canvas/projection.h"
 #include "canvas/recording_canvas.h"
 #include "game/world.h"
+#include "render/frame_image.h"
 
 using cairo_surface_t = struct _cairo_surface;
 
 namespace simhost {
-
-// One rendered frame: 32-bit pixels, blue, green, red and an unused byte, row by row.
-struct FrameImage {
-    int width = 0;
-    int height = 0;
-    int stride = 0;  // bytes per row
-    std::vector<unsigned char> pixels;
-};
 
 FrameImage renderFrameImage(const World& world, const RecordingCanvas& canvas);
 // The one PNG encoder of the host (libpng at its fastest level), for frames, contact sheets,

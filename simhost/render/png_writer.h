@@ -14,20 +14,21 @@
 
 #include "render/bounded_queue.h"
 #include "render/png_renderer.h"
+#include "render/render_backend.h"
 
 namespace simhost {
 
-class PngWriter {
+class PngWriter final : public FrameFiles {
 public:
     PngWriter();
     PngWriter(const PngWriter&) = delete;
     PngWriter& operator=(const PngWriter&) = delete;
-    ~PngWriter();  // finishes
+    ~PngWriter() override;  // finishes
 
     // Queues the file; waits while the queue is full. The reason once a write has failed.
-    std::optional<std::string> add(FrameImage image, std::filesystem::path file);
+    std::optional<std::string> add(FrameImage image, std::filesystem::path file) override;
     // Writes what is queued; the first failure, if any.
-    std::optional<std::string> finish();
+    std::optional<std::string> finish() override;
 
 private:
     void writeQueued();

@@ -55,22 +55,6 @@ std::int64_t seekInFile(void* opaque, std::int64_t offset, int whence) {
 
 }  // namespace
 
-std::optional<std::string> videoSizeProblem(int width, int height) {
-    if (width <= maxVideoSide && height <= maxVideoSide && static_cast<long long>(width) * height <= maxVideoPixels) {
-        return std::nullopt;
-    }
-    return fmt::format(
-        "--video: a screen of {}x{} is larger than H.264 or VP9 at their highest level (6.2) take: at most {} pixels "
-        "on a side and {} in all ({}x{})",
-        width, height, maxVideoSide, maxVideoPixels, maxVideoSide, maxVideoPixels / maxVideoSide);
-}
-
-std::optional<std::string> videoRateProblem(double fps) {
-    if (fps >= minVideoFps && fps <= maxVideoFps) return std::nullopt;
-    return fmt::format("--video: a frame rate of {:g} fps cannot be encoded: expected {:g} to {:g} fps", fps,
-                       minVideoFps, maxVideoFps);
-}
-
 struct VideoEncoder::Codec {
     std::filesystem::path file;
     AVFormatContext* format = nullptr;
@@ -141,10 +125,6 @@ struct VideoEncoder::Codec {
         return converted;
     }
 };
-
-bool VideoEncoder::supported(const std::filesystem::path& file) {
-    return file.extension() == ".mp4" || file.extension() == ".webm";
-}
 
 std::unique_ptr<VideoEncoder> VideoEncoder::open(const std::filesystem::path& file, int width, int height, double fps,
                                                  VideoQuality quality, std::string& error) {

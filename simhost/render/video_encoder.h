@@ -16,27 +16,15 @@
 #include <thread>
 
 #include "render/bounded_queue.h"
-#include "render/png_renderer.h"
+#include "render/frame_image.h"
+#include "render/video_backend.h"
+#include "render/video_limits.h"
 
 struct AVFrame;
 
 namespace simhost {
 
-// The largest picture both codecs take at their highest level (6.2).
-inline constexpr int maxVideoSide = 8192;
-inline constexpr long long maxVideoPixels = 35'651'584;
-// The frame rates a video is made at: beyond them the codecs' time bases fail.
-inline constexpr double minVideoFps = 1.0;
-inline constexpr double maxVideoFps = 1000.0;
-// Why a video of that size or rate cannot be made; nothing when it can.
-std::optional<std::string> videoSizeProblem(int width, int height);
-std::optional<std::string> videoRateProblem(double fps);
-
-struct VideoQuality {
-    int crf = -1;  // the codec's constant-quality level; -1: its default (23 for H.264, 33 for VP9)
-};
-
-class VideoEncoder {
+class VideoEncoder final : public VideoFile {
 public:
     // The codec, ready; the file is not touched yet. Nothing, with the reason in `error`, when the
     // codec cannot be opened.
@@ -44,18 +32,16 @@ public:
                                               VideoQuality quality, std::string& error);
     // Empties the file (a local file, whatever its name looks like) and writes the container's
     // header. The reason when it cannot.
-    std::optional<std::string> begin();
+    std::optional<std::string> begin() override;
     VideoEncoder(const VideoEncoder&) = delete;
     VideoEncoder& operator=(const VideoEncoder&) = delete;
-    ~VideoEncoder();  // finishes the file if finish() was not called
+    ~VideoEncoder() override;  // finishes the file if finish() was not called
 
     // Converts the next frame to the codec's format and queues it; waits while the queue is full.
     // False once encoding has failed.
-    bool add(const FrameImage& image);
+    bool add(const FrameImage& image) override;
     // Encodes what is queued, flushes the codec and closes the file. The reason when any of it failed.
-    std::optional<std::string> finish();
-
-    static bool supported(const std::filesystem::path& file);  // ".mp4" or ".webm"
+    std::optional<std::string> finish() override;
 
 private:
     struct Codec;

@@ -8,9 +8,6 @@
 #include <fmt/ostream.h>
 
 #include "input/echo.h"
-#if defined(SIMHOST_HAVE_PNG)
-#include "render/png_renderer.h"
-#endif
 
 namespace simhost {
 
@@ -86,11 +83,24 @@ bool RunOutputs::prepare(std::ostream& err) {
     if (!probed(options.contactSheet, err) || !probed(options.timeline, err) || !probed(options.video, err)) {
         return false;
     }
+#if defined(SIMHOST_HAVE_PNG)
+    if (options.framesDir || options.contactSheet || options.video || options.timeline) {
+        std::string error;
+        render = renderBackend(error);
+        if (!render) {
+            fmt::print(err, "{}\n", terminalLine(error));
+            return false;
+        }
+    }
+#endif
 #if defined(SIMHOST_HAVE_VIDEO)
     if (options.video) {
         std::string error;
-        video = VideoEncoder::open(*options.video, screen.width, screen.height, fps, VideoQuality{options.videoQuality},
-                                   error);
+        const VideoBackend* encoder = videoBackend(error);
+        if (encoder) {
+            video = encoder->open(*options.video, screen.width, screen.height, fps, VideoQuality{options.videoQuality},
+                                  error);
+        }
         if (!video) {
             fmt::print(err, "{}\n", terminalLine(error));
             return false;
@@ -112,14 +122,14 @@ bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const 
 #if defined(SIMHOST_HAVE_PNG)
     const bool png = options.framesDir && k % options.every == 0;
     if (!png && !video) return true;
-    FrameImage image = renderFrameImage(world, canvas);
+    FrameImage image = render->renderFrame(world, canvas);
     if (video && !video->add(image)) {
         fmt::print(err, "{}\n", terminalLine(video->finish().value_or("the video could not be encoded")));
         return false;
     }
     if (png) {
         const auto file = *options.framesDir / frameFileName(k);
-        if (!pngs) pngs = std::make_unique<PngWriter>();
+        if (!pngs) pngs = render->frameFiles();
         if (said(pngs->add(std::move(image), file), err)) return false;
         rendered.push_back(file);
         renderedLabels.push_back(fmt::format("t = {:.2f} s", t));
@@ -169,7 +179,7 @@ bool RunOutputs::finishRendered(std::ostream& out, std::ostream& err) {
             picked.push_back(rendered[index]);
             labels.push_back(renderedLabels[index]);
         }
-        if (said(writeContactSheet(picked, labels, 4, *options.contactSheet), err)) return false;
+        if (said(render->writeContactSheet(picked, labels, 4, *options.contactSheet), err)) return false;
         fmt::print(out, "contact sheet: {}\n", terminalLine(options.contactSheet->string()));
     }
 #else

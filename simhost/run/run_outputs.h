@@ -17,17 +17,8 @@
 #include "game/world.h"
 #include "run/run_logs.h"
 #include "run/run_options.h"
-#if defined(SIMHOST_HAVE_VIDEO)
-#include "render/png_writer.h"
-#include "render/video_encoder.h"
-#else
-namespace simhost {
-class PngWriter {};
-}  // namespace simhost
-namespace simhost {
-class VideoEncoder {};
-}  // namespace simhost
-#endif
+#include "render/render_backend.h"
+#include "render/video_backend.h"
 
 namespace simhost {
 
@@ -49,9 +40,12 @@ public:
 
     RunLogs& logs() { return runLogs; }
 
-    // The frames folder made and shown to take files, the contact sheet shown to be writable,
-    // the logs opened. False with the reason on `err`.
+    // The frames folder made and shown to take files, the contact sheet shown to be writable, the
+    // renderer and the encoder loaded if a picture or a video is asked for, the logs opened. False
+    // with the reason on `err`.
     bool prepare(std::ostream& err);
+    // The renderer, after prepare(), when frames, a contact sheet, a video or a timeline are asked for.
+    const RenderBackend* renderer() const { return render; }
     // Frame k's PNG, when it is one of those asked for. False with the reason on `err`.
     bool renderFrame(std::size_t k, double t, const World& world, const RecordingCanvas& canvas, std::ostream& err);
     // Flushes the logs and finishes the frames, the video and the contact sheet, before any plugin
@@ -69,8 +63,9 @@ private:
     std::vector<std::string> renderedLabels;
     ScreenSize screen;
     double fps;
-    std::unique_ptr<VideoEncoder> video;
-    std::unique_ptr<PngWriter> pngs;
+    const RenderBackend* render = nullptr;
+    std::unique_ptr<VideoFile> video;
+    std::unique_ptr<FrameFiles> pngs;
 };
 
 }  // namespace simhost

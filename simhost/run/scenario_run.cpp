@@ -22,9 +22,7 @@
 #if defined(SIMHOST_HAVE_PNG)
 #include "run/timeline.h"
 #endif
-#if defined(SIMHOST_HAVE_VIDEO)
-#include "render/video_encoder.h"
-#endif
+#include "render/video_limits.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 
@@ -61,7 +59,7 @@ std::optional<std::string> optionProblem(const RunOptions& options) {
         return "--contact-sheet: needs --frames, whose renders it is made from";
     if (options.updateExpect && !options.expect) return "--update-expect: needs --expect, the file it writes";
 #if defined(SIMHOST_HAVE_VIDEO)
-    if (options.video && !VideoEncoder::supported(*options.video)) {
+    if (options.video && !videoFileSupported(*options.video)) {
         return fmt::format("--video: {}: expected a file name ending in .mp4 (H.264) or .webm (VP9)",
                            options.video->string());
     }
@@ -300,7 +298,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
 #if defined(SIMHOST_HAVE_PNG)
     if (written && timeline) {
         // Every plugin that was loaded or drew, in load order.
-        if (const auto error = timeline->write(*options.timeline, summary.pluginNames())) {
+        if (const auto error = timeline->write(*outputs.renderer(), *options.timeline, summary.pluginNames())) {
             fmt::print(err, "{}\n", terminalLine(*error));
             written = false;
         } else {

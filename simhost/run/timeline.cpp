@@ -98,9 +98,9 @@ void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, cons
     }
 }
 
-std::optional<std::string> Timeline::write(const std::filesystem::path& file,
+std::optional<std::string> Timeline::write(const RenderBackend& renderer, const std::filesystem::path& file,
                                            const std::vector<std::string>& plugins) const {
-    return writeTimelineChart(file, data, plugins);
+    return renderer.writeTimelineChart(file, data, plugins);
 }
 
 }  // namespace simhost

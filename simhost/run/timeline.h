@@ -19,6 +19,7 @@
 
 #include "canvas/recording_canvas.h"
 #include "game/world.h"
+#include "render/render_backend.h"
 #include "render/timeline_chart.h"
 #include "scenario/scenario.h"
 
@@ -31,7 +32,8 @@ public:
     // Frame k as it was drawn, after its events and pickups.
     void record(std::size_t frame, double t, const RecordingCanvas& canvas, const World& world);
     // The chart, as PNG or SVG by the file's extension. The reason when it cannot be drawn or written.
-    std::optional<std::string> write(const std::filesystem::path& file, const std::vector<std::string>& plugins) const;
+    std::optional<std::string> write(const RenderBackend& renderer, const std::filesystem::path& file,
+                                     const std::vector<std::string>& plugins) const;
 
     static bool supported(const std::filesystem::path& file);  // ".png" or ".svg"
 
