@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/padwatch_host.h"
+#include "support/simhost_process.h"
 
 namespace {
 
@@ -361,3 +362,61 @@ TEST_F(Window, WatchKeepsThePluginRunningUntilItsNextBuildLoads) {
 }
 
 }  // namespace
+
+namespace {
+
+std::vector<nlohmann::json> drawRows(const std::filesystem::path& file) {
+    std::vector<nlohmann::json> rows;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);) rows.push_back(nlohmann::json::parse(line));
+    return rows;
+}
+
+}  // namespace
+
+// A situation found by driving becomes a suite case: the recording of a scripted session, run,
+// draws what the session drew, frame for frame, and the expected draws written with it pass.
+TEST_F(Window, ARecordedSessionRunsBackToTheSameDraws) {
+    std::ofstream(work / "script.json") << R"([
+      {"frame": 0, "command": "enable 1"},
+      {"frame": 1, "key": "w", "down": true},
+      {"frame": 40, "key": "shift", "down": true},
+      {"frame": 60, "key": "shift", "down": false},
+      {"frame": 75, "key": "w", "down": false},
+      {"frame": 75, "key": "s", "down": true},
+      {"frame": 90, "command": "ui_color #FF0000FF"},
+      {"frame": 108, "key": "s", "down": false},
+      {"frame": 130, "key": "d", "down": true},
+      {"frame": 150, "command": "scale 2"}
+    ])";
+    const auto recording = work / "case" / "found.json";
+    std::filesystem::create_directories(recording.parent_path());
+    ASSERT_EQ(xvfbPlay("--config " + quoted(work / "config.cfg") + " --scenario " +
+                       quoted(std::filesystem::path(SCENARIO_DIR) / "demo.json") + " --script " +
+                       quoted(work / "script.json") + " --draw-log " + quoted(work / "played.jsonl") + " --record " +
+                       quoted(recording) + " --update-expect " + quoted(work / "case" / "found.expected.jsonl")),
+              0)
+        << testsupport::readText(work / "out.txt");
+    const testsupport::SimhostOutcome replay =
+        testsupport::runSimhost(work, "run " + quoted(recording) + " --draw-log " + quoted(work / "replayed.jsonl"));
+    ASSERT_EQ(replay.status, 0) << replay.err;
+
+    const std::vector<nlohmann::json> played = drawRows(work / "played.jsonl");
+    const std::vector<nlohmann::json> replayed = drawRows(work / "replayed.jsonl");
+    ASSERT_FALSE(played.empty());
+    ASSERT_EQ(played.size(), replayed.size());
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        SCOPED_TRACE(played[i].dump());
+        EXPECT_EQ(replayed[i]["frame"], played[i]["frame"]);
+        EXPECT_EQ(replayed[i]["text"], played[i]["text"]);
+        EXPECT_EQ(replayed[i]["color"], played[i]["color"]);
+        EXPECT_NEAR(replayed[i]["x"].get<double>(), played[i]["x"].get<double>(), 0.05);
+        EXPECT_NEAR(replayed[i]["y"].get<double>(), played[i]["y"].get<double>(), 0.05);
+    }
+    // The command at frame 90 shows in the replay as it did in the session.
+    EXPECT_EQ(played.back()["color"], nlohmann::json({255, 0, 0, 255}));
+
+    const testsupport::SimhostOutcome suite = testsupport::runSimhost(work, "test " + quoted(work / "case"));
+    EXPECT_EQ(suite.status, 0) << suite.out << suite.err;
+    EXPECT_NE(suite.out.find("1 passed, 0 failed"), std::string::npos) << suite.out;
+}

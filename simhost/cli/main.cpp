@@ -265,6 +265,16 @@ CLI::App* addPlay(CLI::App& app, simhost::PlayOptions& options, bool& noSupervis
         ->check(within(0, 100000000));
     play->add_flag("--watch", options.watch,
                    "Reload a plugin when its module file is rebuilt (loading it once a good build appears)");
+    CLI::Option* record =
+        play->add_option("--record", options.record,
+                         "Write the session as a scenario FILE.json that simhost run plays back: the driven car and "
+                         "the camera frame by frame, the commands entered, the scenario's own cars and events")
+            ->check(aPath);
+    play->add_option("--update-expect", options.updateExpect,
+                     "With --record: write the session's draws to FILE (NAME.expected.jsonl beside NAME.json makes "
+                     "the recording a simhost test case)")
+        ->check(aPath)
+        ->needs(record);
     play->footer(std::string(R"(
 Keys: W/S or up/down drive and brake, A/D or left/right steer, Shift boosts (about 1.5 times
 as fast, 33 boost a second; pads refill it), F2 the settings window
@@ -278,6 +288,10 @@ Needs a display: without DISPLAY (or WAYLAND_DISPLAY, or SDL_VIDEODRIVER) it sto
 run it under xvfb-run where there is none.
 A session ends when the window is closed; with --script, after the last step's frame; with
 --after N, at frame N (--after without --script or --screenshot ends a session by itself too).
+A scripted session's frame k is at k/60 s, as in a run at 60 fps, so the --record of one replays
+frame for frame (the same draws; a command entered runs at its frame's events, after the
+Execute and timeout callbacks); a person's session records the time that passed, which a run
+samples at 60 fps. The recording keeps the window's first size.
 A plugin that crashes leaves a line naming it, the callback and the frame.
 )") + simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitPluginNotLoaded, simhost::exitBadInput,
                                simhost::exitOutputFailed, simhost::exitPluginEndedProcess}));

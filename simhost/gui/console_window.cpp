@@ -5,7 +5,8 @@
 
 namespace simhost {
 
-void ConsoleWindow::draw(Host& host, bool* open) {
+std::optional<std::string> ConsoleWindow::draw(const Host& host, bool* open) {
+    std::optional<std::string> entered;
     ImGui::SetNextWindowPos(ImVec2(40.0F, 300.0F), ImGuiCond_FirstUseEver);
     ImGui::SetNextWindowSize(ImVec2(620.0F, 300.0F), ImGuiCond_FirstUseEver);
     if (ImGui::Begin("Console", open)) {
@@ -36,12 +37,13 @@ void ConsoleWindow::draw(Host& host, bool* open) {
         ImGui::EndChild();
         ImGui::SetNextItemWidth(-1.0F);
         if (ImGui::InputText("##command", &input, ImGuiInputTextFlags_EnterReturnsTrue)) {
-            host.executeCommand(input);
+            entered = std::move(input);
             input.clear();
             ImGui::SetKeyboardFocusHere(-1);
         }
     }
     ImGui::End();
+    return entered;
 }
 
 }  // namespace simhost

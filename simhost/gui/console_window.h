@@ -2,6 +2,7 @@
 // and a line to type commands into ("enable 1", "scale" to print it).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "core/host.h"
@@ -10,8 +11,9 @@ namespace simhost {
 
 class ConsoleWindow {
 public:
-    // Draws the window; a command entered runs on the host. `open` is cleared when the user closes it.
-    void draw(Host& host, bool* open);
+    // Draws the window; returns a command entered, for the caller to run. `open` is cleared when
+    // the user closes it.
+    std::optional<std::string> draw(const Host& host, bool* open);
 
 private:
     std::string input;

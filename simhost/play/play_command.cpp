@@ -7,7 +7,9 @@
 
 #include "core/exit_status.h"
 #include "core/host.h"
+#include "input/bounded_read.h"
 #include "input/echo.h"
+#include "input/json_document.h"
 #include "loader/crash_report.h"
 #include "loader/default_plugin.h"
 #include "loader/dynamic_library.h"
@@ -15,7 +17,9 @@
 #include "play/play_script.h"
 #include "play/play_session.h"
 #include "play/play_window.h"
+#include "play/session_recording.h"
 #include "render/render_backend.h"
+#include "run/expected_update.h"
 #include "run/run_logs.h"
 #include "run/run_outputs.h"
 #include "scenario/scenario_player.h"
@@ -39,6 +43,8 @@ std::optional<std::string> collidingFiles(const PlayOptions& options, const std:
     if (options.drawLog) outputs.push_back({"--draw-log", *options.drawLog});
     if (options.consoleLog) outputs.push_back({"--console-log", *options.consoleLog});
     if (options.screenshot) outputs.push_back({"--screenshot", *options.screenshot});
+    if (options.record) outputs.push_back({"--record", *options.record});
+    if (options.updateExpect) outputs.push_back({"--update-expect", *options.updateExpect});
     std::vector<NamedFile> inputs;
     for (const auto& plugin : plugins) inputs.push_back({"the plugin module", plugin});
     if (options.scenario) inputs.push_back({"the scenario", *options.scenario});
@@ -59,9 +65,14 @@ std::filesystem::path defaultConfigPath() {
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     // Without a scenario the session is an empty one: the arena's pads, no other cars, no events.
     Scenario scenario;
+    nlohmann::ordered_json scenarioDocument = nlohmann::ordered_json::object();  // for --record
     std::vector<ScriptStep> script;
     try {
-        if (options.scenario) scenario = readScenario(*options.scenario);
+        if (options.scenario) {
+            const std::string text = readBoundedFile(*options.scenario);
+            scenario = parseScenario(text, *options.scenario);
+            if (options.record) scenarioDocument = parseJsonDocument(text, *options.scenario);
+        }
         if (options.script) script = readPlayScript(*options.script);
     } catch (const InputError& error) {
         fmt::print(err, "{}\n", terminalLine(error.what()));
@@ -84,7 +95,19 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     }
 #endif
 
-    RunLogs logs(options.drawLog, options.consoleLog);
+    std::optional<ExpectedUpdate> update;
+    if (options.updateExpect) {
+        update.emplace(*options.updateExpect);
+        if (const auto refused = update->refusal()) {
+            fmt::print(err, "{}\n", terminalLine(*refused));
+            return exitBadInput;
+        }
+        if (const auto error = update->begin()) {
+            fmt::print(err, "{}\n", terminalLine(*error));
+            return exitOutputFailed;
+        }
+    }
+    RunLogs logs(options.drawLog, options.consoleLog, update ? std::optional(update->temporary()) : std::nullopt);
     Host host;
     ErrorEcho errors(err);
     connectConsole(host, logs.consoleLog, errors, options.consoleLogFrames);
@@ -129,15 +152,36 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     }
     if (!logs.open(err)) return exitOutputFailed;
     player.applyCvars();
+    std::optional<SessionRecording> recording;
+    if (options.record) {
+        std::vector<std::pair<std::string, std::string>> changed;
+        for (const std::string& name : host.cvars().names()) {
+            const auto variable = host.cvars().find(name);
+            if (variable->text() != variable->definition().defaultValue) changed.emplace_back(name, variable->text());
+        }
+        recording.emplace(std::move(scenarioDocument), plugins, std::move(changed));
+    }
     int status = exitSuccess;
     {
-        PlaySession session(host, player, logs, options, std::move(script), *window, renderer);
+        PlaySession session(host, player, logs, options, std::move(script), *window, renderer,
+                            recording ? &*recording : nullptr);
         status = session.run(out, err);
+    }
+    if (recording) {
+        if (const auto note = recording->resizeNote()) fmt::print(err, "{}\n", terminalLine(*note));
+        if (const auto error = recording->write(*options.record)) {
+            fmt::print(err, "{}\n", terminalLine(*error));
+            status = exitOutputFailed;
+        } else {
+            fmt::print(out, "recording: {}\n", terminalLine(options.record->string()));
+        }
     }
     noteFrame(std::nullopt);
     host.unloadAll();
     errors.printRepeats();
     if (!logs.close(err) || host.config().saveFailed()) status = exitOutputFailed;
+    if (update)
+        return replaceExpected(*update, *options.updateExpect, status == exitSuccess, status, "session", out, err);
     return status;
 }
 

@@ -24,10 +24,12 @@ struct PlayOptions {
     std::optional<std::filesystem::path> drawLog;
     std::optional<std::filesystem::path> consoleLog;
     bool consoleLogFrames = false;  // each console-log line stamped with its frame; scenario commands echoed
-    bool backtrace = false;  // a crash line is followed by the stack
+    bool backtrace = false;         // a crash line is followed by the stack
     std::optional<std::filesystem::path> framesDir;
     std::size_t every = 1;
-    bool watch = false;  // reload a plugin when its module file is rebuilt
+    bool watch = false;                                 // reload a plugin when its module file is rebuilt
+    std::optional<std::filesystem::path> record;        // the session written as a scenario
+    std::optional<std::filesystem::path> updateExpect;  // with record: the session's draws as its expected file
 };
 
 std::filesystem::path defaultConfigPath();

@@ -18,7 +18,8 @@ namespace simhost {
 
 namespace {
 
-constexpr double scriptStep = 1.0 / 60.0;
+// A script's frames are those of a run at 60 fps: frame k at k/60 s.
+constexpr double scriptFps = recordedFps;
 
 DriveControls controlsFrom(const std::set<std::string>& keys) {
     auto held = [&](const char* name) { return keys.count(name) != 0; };
@@ -29,7 +30,8 @@ DriveControls controlsFrom(const std::set<std::string>& keys) {
 }  // namespace
 
 PlaySession::PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, const PlayOptions& options,
-                         std::vector<ScriptStep> script, PlayWindow& window, const RenderBackend* renderer)
+                         std::vector<ScriptStep> script, PlayWindow& window, const RenderBackend* renderer,
+                         SessionRecording* recording)
     : host(host),
       player(player),
       logs(logs),
@@ -37,9 +39,10 @@ PlaySession::PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, cons
       script(std::move(script)),
       window(window),
       renderer(renderer),
+      recording(recording),
       gui(ImVec2(playWindowWidth, playWindowHeight)),
       driven(Vector{3584.0F, -1800.0F, 17.0F}, std::numbers::pi / 2),
-      playerCar(host.world().addCar("player", driven.location(), 1)),
+      playerCar(host.world().addCar(drivenCarName, driven.location(), drivenCarTeam)),
       lastTick(window.seconds()) {
     // The plugin's text is drawn from a large monospace face when the system has one, so that big countdowns
     // stay sharp; the GUI keeps ImGui's own font, which was added first and so stays the default.
@@ -79,7 +82,7 @@ bool PlaySession::pollWindow() {
 void PlaySession::replayScript(std::size_t frame) {
     for (; nextStep < script.size() && script[nextStep].frame <= frame; ++nextStep) {
         const ScriptStep& step = script[nextStep];
-        if (step.command) host.executeCommand(*step.command);
+        if (step.command) enter(*step.command);
         if (step.mouse) {
             scripted.mouse = *step.mouse;
             scripted.button = step.down;
@@ -104,6 +107,11 @@ void PlaySession::sessionKey(const std::string& key) {
     }
     if (key == "p") paused = !paused;
     if (key == ".") stepOnce = true;
+}
+
+void PlaySession::enter(const std::string& command) {
+    if (recording) entered.push_back(command);
+    host.executeCommand(command);
 }
 
 void PlaySession::watchModule(const std::filesystem::path& module) {
@@ -138,16 +146,17 @@ double PlaySession::frameSeconds() {
     const double now = window.seconds();
     const double passed = now - lastTick;
     lastTick = now;
-    return options.script ? scriptStep : std::min(0.05, passed);
+    return options.script ? 1.0 / scriptFps : std::min(0.05, passed);
 }
 
 bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
     // Frame 0 is at t = 0, as in a run: time, and the car, move from the frame after.
     if (frame == 0) dt = 0.0;
-    t += dt;
+    t = options.script ? static_cast<double>(frame) / scriptFps : t + dt;
     const bool typing = ImGui::GetIO().WantCaptureKeyboard;
     // Pads refill the world's car, so its amount is the one burnt.
-    float boost = playerCar.boostAmount();
+    const float boostBefore = playerCar.boostAmount();
+    float boost = boostBefore;
     driven.update(controlsFrom(options.script ? scripted.keys : (typing ? std::set<std::string>{} : window.heldKeys())),
                   dt, boost);
     playerCar.setBoost(boost);
@@ -157,6 +166,12 @@ bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
     width = drawable.width;
     height = drawable.height;
     canvas = RecordingCanvas(ScreenSize{width, height});
+    if (recording) {
+        for (const std::string& command : entered) recording->command(t, command);
+        entered.clear();
+        recording->frame(frame, t, Motion{driven.location(), driven.velocityVector(), driven.rotation()}, boostBefore,
+                         boost, host.world().camera.pose, canvas.screen());
+    }
     return stepFrame(player, frame, t, ViewFrom::Caller, canvas, logs, err);
 }
 
@@ -181,7 +196,9 @@ void PlaySession::render(std::ostream& out) {
             reportedLayout = true;
         }
     }
-    if (consoleOpen) console.draw(host, &consoleOpen);
+    if (consoleOpen) {
+        if (const auto command = console.draw(host, &consoleOpen)) enter(*command);
+    }
     if (inspectorOpen) {
         inspector.drawOverlays(background, host, canvas);
         inspector.draw(host, canvas, shownFrame, paused, stepOnce, &inspectorOpen, out);

@@ -23,6 +23,7 @@
 #include "play/play_command.h"
 #include "play/play_script.h"
 #include "play/play_window.h"
+#include "play/session_recording.h"
 #include "render/render_backend.h"
 #include "run/run_logs.h"
 #include "scenario/scenario_player.h"
@@ -39,7 +40,8 @@ struct ScriptedInput {
 class PlaySession {
 public:
     PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, const PlayOptions& options,
-                std::vector<ScriptStep> script, PlayWindow& window, const RenderBackend* renderer);
+                std::vector<ScriptStep> script, PlayWindow& window, const RenderBackend* renderer,
+                SessionRecording* recording);
     PlaySession(const PlaySession&) = delete;
     PlaySession& operator=(const PlaySession&) = delete;
     ~PlaySession();
@@ -52,6 +54,8 @@ private:
     void replayScript(std::size_t frame);
     // A key the session itself answers (settings, console, inspector, pause, step), pressed.
     void sessionKey(const std::string& key);
+    // A command the user or the script entered: run, and kept for the recording.
+    void enter(const std::string& command);
     // --watch: rebuilt modules reloaded, or loaded once a good build follows a refused one.
     void reloadRebuilt();
     void watchModule(const std::filesystem::path& module);
@@ -70,7 +74,9 @@ private:
     std::vector<ScriptStep> script;
     std::size_t nextStep = 0;
     PlayWindow& window;
-    const RenderBackend* renderer;  // for --frames and --screenshot
+    const RenderBackend* renderer;     // for --frames and --screenshot
+    SessionRecording* recording;       // --record; null without
+    std::vector<std::string> entered;  // commands entered since the last frame played, for the recording
     GuiHost gui;
     ImFont* canvasFont = nullptr;
     ConsoleWindow console;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include <fmt/format.h>
+#include <fmt/ostream.h>
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -12,6 +13,8 @@
 #endif
 
 #include "console/atomic_file.h"
+#include "core/exit_status.h"
+#include "input/echo.h"
 
 namespace simhost {
 
@@ -57,6 +60,21 @@ std::optional<std::string> ExpectedUpdate::commit() {
     if (error) return fmt::format("{}: cannot be replaced: {}", expected.string(), error.message());
     temporaryPath.clear();
     return std::nullopt;
+}
+
+int replaceExpected(ExpectedUpdate& update, const std::filesystem::path& expected, bool succeeded, int status,
+                    const char* session, std::ostream& out, std::ostream& err) {
+    if (!succeeded) {
+        fmt::print(err, "--update-expect: {} left as it was: the {} did not succeed\n", terminalLine(expected.string()),
+                   session);
+        return status;
+    }
+    if (const auto error = update.commit()) {
+        fmt::print(err, "{}\n", terminalLine(*error));
+        return exitOutputFailed;
+    }
+    fmt::print(out, "expected draws written: {}\n", terminalLine(expected.string()));
+    return status;
 }
 
 }  // namespace simhost

@@ -96,22 +96,6 @@ std::optional<std::string> outputProblem(const RunOptions& options, const Scenar
     return std::nullopt;
 }
 
-// The new expected draws replace the old only after a run that succeeded; otherwise the temporary goes.
-int replaceExpected(ExpectedUpdate& update, const std::filesystem::path& expected, bool succeeded, std::ostream& out,
-                    std::ostream& err, int status) {
-    if (!succeeded) {
-        fmt::print(err, "--update-expect: {} left as it was: the run did not succeed\n",
-                   terminalLine(expected.string()));
-        return status;
-    }
-    if (const auto error = update.commit()) {
-        fmt::print(err, "{}\n", terminalLine(*error));
-        return exitOutputFailed;
-    }
-    fmt::print(out, "expected draws written: {}\n", terminalLine(expected.string()));
-    return status;
-}
-
 // What a run has read before it loads anything: refusals here are exit 2 and touch no file.
 struct RunInputs {
     Scenario scenario;
@@ -321,12 +305,12 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
                    stopped->reason, stopped->kept);
     }
     if (!written) {
-        if (update) return replaceExpected(*update, *options.expect, false, out, err, exitOutputFailed);
+        if (update) return replaceExpected(*update, *options.expect, false, exitOutputFailed, "run", out, err);
         return exitOutputFailed;
     }
 
     const int status = verdict(options, expected, host, errors, out, err);
-    if (update) return replaceExpected(*update, *options.expect, status == exitSuccess, out, err, status);
+    if (update) return replaceExpected(*update, *options.expect, status == exitSuccess, status, "run", out, err);
     return status;
 }
 

@@ -1,0 +1,124 @@
+#include "play/session_recording.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "console/atomic_file.h"
+
+namespace simhost {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json vector(Vector v) { return Json::array({v.X, v.Y, v.Z}); }
+Json rotator(Rotator r) { return Json::array({r.Pitch, r.Yaw, r.Roll}); }
+
+// A duration whose last frame at 60 fps is the one at `t`: k/60 times 60 may fall a hair short of k.
+double durationEndingAt(double t) {
+    const double frames = std::round(t * recordedFps);
+    double duration = t;
+    if (std::abs(t * recordedFps - frames) < 1e-6) {
+        while (std::floor(duration * recordedFps) < frames) duration = std::nextafter(duration, INFINITY);
+    }
+    return duration;
+}
+
+}  // namespace
+
+void SessionRecording::Track::add(Pose pose, bool forced) {
+    const bool moved = last && pose.key != last->key;
+    if (!last || moved || forced) {
+        // The pose before a move is written, so that the move is not spread over the rest before it.
+        if (moved && !lastWritten) points.push_back(last->point);
+        points.push_back(pose.point);
+        lastWritten = true;
+    } else {
+        lastWritten = false;
+    }
+    last = std::move(pose);
+}
+
+SessionRecording::SessionRecording(Json scenario, std::vector<std::filesystem::path> plugins,
+                                   std::vector<std::pair<std::string, std::string>> startingValues)
+    : scenario(std::move(scenario)), plugins(std::move(plugins)), startingValues(std::move(startingValues)) {}
+
+void SessionRecording::command(double t, const std::string& command) { commands.emplace_back(t, command); }
+
+void SessionRecording::frame(std::size_t frame, double t, const Motion& motion, float boostBefore, float boostSet,
+                             const CameraPose& pose, ScreenSize size) {
+    Json carPoint = {{"t", t}, {"location", vector(motion.location)}, {"rotation", rotator(motion.rotation)}};
+    const bool boosted = boostSet != boostBefore;
+    if (boosted) carPoint["boost"] = boostSet;
+    car.add(Pose{t, carPoint, Json::array({carPoint["location"], carPoint["rotation"]})}, boosted);
+    Json cameraPoint = {
+        {"t", t}, {"location", vector(pose.location)}, {"rotation", rotator(pose.rotation)}, {"fov", pose.fov}};
+    camera.add(Pose{t, cameraPoint, Json::array({cameraPoint["location"], cameraPoint["rotation"], pose.fov})}, false);
+    if (!screen) {
+        screen = size;
+        initialBoost = boostBefore;
+    }
+    resized = resized || size.width != screen->width || size.height != screen->height;
+    lastFrame = frame;
+    lastT = t;
+}
+
+std::optional<std::string> SessionRecording::resizeNote() const {
+    if (!resized) return std::nullopt;
+    return "--record: the window was resized during the session; the recording keeps its first size, " +
+           std::to_string(screen->width) + "x" + std::to_string(screen->height);
+}
+
+Json SessionRecording::scenarioFor(const std::filesystem::path& file) const {
+    Json out = Json::object();
+    out["duration"] = durationEndingAt(lastT);
+    out["fps"] = recordedFps;
+    if (screen) out["screen"] = Json::array({screen->width, screen->height});
+    const std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
+    Json modules = Json::array();
+    for (const auto& plugin : plugins) {
+        const std::filesystem::path relative = std::filesystem::absolute(plugin).lexically_relative(folder);
+        modules.push_back(relative.empty() ? std::filesystem::absolute(plugin).string() : relative.string());
+    }
+    out["plugin"] = modules.size() == 1 ? modules.front() : modules;
+    // The scenario's own keys as they were, but for those the session replaces.
+    for (const auto& [key, value] : scenario.items()) {
+        if (key != "duration" && key != "fps" && key != "screen" && key != "plugin" && key != "camera" &&
+            key != "cars" && key != "events" && key != "cvars") {
+            out[key] = value;
+        }
+    }
+    Json cvars = Json::object();
+    for (const auto& [name, value] : startingValues) cvars[name] = value;
+    out["cvars"] = cvars;
+    Json cars = scenario.contains("cars") ? scenario["cars"] : Json::array();
+    cars.push_back({{"name", drivenCarName}, {"team", drivenCarTeam}, {"boost", initialBoost}, {"path", car.points}});
+    out["cars"] = cars;
+    out["camera"] = camera.points;
+
+    // A command ran before the frame's scenario events: at the same time it comes first.
+    std::vector<std::tuple<double, int, Json>> events;
+    for (const auto& [t, command] : commands) {
+        events.emplace_back(t, 0, Json{{"t", t}, {"type", "console"}, {"command", command}});
+    }
+    if (scenario.contains("events")) {
+        for (const Json& event : scenario["events"]) events.emplace_back(event["t"].get<double>(), 1, event);
+    }
+    std::stable_sort(events.begin(), events.end(), [](const auto& a, const auto& b) {
+        return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+    });
+    Json eventList = Json::array();
+    for (auto& event : events) eventList.push_back(std::move(std::get<2>(event)));
+    out["events"] = eventList;
+    return out;
+}
+
+std::optional<std::string> SessionRecording::write(const std::filesystem::path& file) const {
+    if (const auto error = writeFileAtomically(file, scenarioFor(file).dump(2) + "\n")) {
+        return "--record: " + *error;
+    }
+    return std::nullopt;
+}
+
+}  // namespace simhost

@@ -1,0 +1,88 @@
+// `simhost play --record FILE.json`: the session written as a scenario that
+// `simhost run` plays back. The driven car and the camera are written as
+// their exact poses, a keyframe for each frame where they moved and for the
+// frame before each move that follows a rest (so that nothing is interpolated
+// between two frames that differed); the driven car's boost where the session
+// set it; every command the user or the script entered as a console event at
+// the frame it took effect in; the scenario's own keys (its cars, events,
+// pads, ball, match) as they were; the variables' values the session began
+// with (its config's and its scenario's cvars) as cvars; the window's size,
+// 60 fps and the plugins loaded. Pickups stay the world's automatic ones.
+//
+// A scripted session's frame k is at k/60 s, as a run's frame k is, so its
+// recording replays frame for frame. A person's session has frames of the
+// time that passed; its recording holds those times, and a run of it samples
+// them at 60 fps.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "canvas/projection.h"
+#include "game/world.h"
+
+namespace simhost {
+
+inline constexpr double recordedFps = 60.0;
+// The car a person or a script drives in `play`: it joins after the scenario's cars.
+inline constexpr const char* drivenCarName = "player";
+inline constexpr int drivenCarTeam = 1;
+
+class SessionRecording {
+public:
+    // `scenario`: the session's scenario document (an empty object without one); `plugins`: the
+    // modules loaded when the session began, in order; `startingValues`: every variable, NAME and
+    // value, that differed from its default when the first frame began (from the config or the
+    // scenario's cvars), which the recording sets as its own cvars: a run of it uses no config.
+    SessionRecording(nlohmann::ordered_json scenario, std::vector<std::filesystem::path> plugins,
+                     std::vector<std::pair<std::string, std::string>> startingValues);
+
+    // A command entered before the frame at `t` (a script's step, a line typed in the console).
+    void command(double t, const std::string& command);
+    // Frame k as it was played: the driven car's pose, its boost as the world held it before the
+    // session's step and as the session set it (before the world's pickups), the camera, and the
+    // canvas's size.
+    void frame(std::size_t frame, double t, const Motion& car, float boostBefore, float boostSet,
+               const CameraPose& camera, ScreenSize screen);
+
+    // The scenario, with its plugin paths relative to the folder of `file`; also a note when the
+    // window was resized, for the console.
+    nlohmann::ordered_json scenarioFor(const std::filesystem::path& file) const;
+    std::optional<std::string> resizeNote() const;
+    // Writes the scenario to `file` atomically. The reason when it cannot.
+    std::optional<std::string> write(const std::filesystem::path& file) const;
+
+private:
+    struct Pose {
+        double t;
+        nlohmann::ordered_json point;
+        nlohmann::ordered_json key;  // what is compared to see a move
+    };
+    // Keyframes of one moving thing.
+    struct Track {
+        std::vector<nlohmann::ordered_json> points;
+        std::optional<Pose> last;
+        bool lastWritten = false;
+        // A keyframe when the pose moved (and the one before it, if that was not written) or when forced.
+        void add(Pose pose, bool forced);
+    };
+
+    nlohmann::ordered_json scenario;
+    std::vector<std::filesystem::path> plugins;
+    std::vector<std::pair<std::string, std::string>> startingValues;
+    float initialBoost = 0.0F;  // the driven car's, as it joined
+    Track car;
+    Track camera;
+    std::vector<std::pair<double, std::string>> commands;
+    std::optional<std::size_t> lastFrame;
+    double lastT = 0.0;
+    std::optional<ScreenSize> screen;
+    bool resized = false;
+};
+
+}  // namespace simhost
