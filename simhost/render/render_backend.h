@@ -40,8 +40,7 @@ public:
                                                          const std::vector<std::string>& labels, int columns,
                                                          const std::filesystem::path& file) const = 0;
     // The chart, as PNG or SVG by the file's extension, with a row per plugin in `plugins`.
-    virtual std::optional<std::string> writeTimelineChart(const std::filesystem::path& file,
-                                                          const TimelineData& data,
+    virtual std::optional<std::string> writeTimelineChart(const std::filesystem::path& file, const TimelineData& data,
                                                           const std::vector<std::string>& plugins) const = 0;
 
 protected:

@@ -15,10 +15,10 @@
 
 #include "canvas/recording_canvas.h"
 #include "game/world.h"
-#include "run/run_logs.h"
-#include "run/run_options.h"
 #include "render/render_backend.h"
 #include "render/video_backend.h"
+#include "run/run_logs.h"
+#include "run/run_options.h"
 
 namespace simhost {
 

@@ -133,14 +133,14 @@ public:
 
 private:
     static constexpr std::pair<SDL_Scancode, const char*> sessionKeys[] = {{SDL_SCANCODE_F2, "f2"},
-                                                                         {SDL_SCANCODE_F3, "f3"},
-                                                                         {SDL_SCANCODE_GRAVE, "`"},
-                                                                         {SDL_SCANCODE_P, "p"},
-                                                                         {SDL_SCANCODE_PERIOD, "."}};
+                                                                           {SDL_SCANCODE_F3, "f3"},
+                                                                           {SDL_SCANCODE_GRAVE, "`"},
+                                                                           {SDL_SCANCODE_P, "p"},
+                                                                           {SDL_SCANCODE_PERIOD, "."}};
     static constexpr std::pair<SDL_Scancode, const char*> drivingKeys[] = {
-        {SDL_SCANCODE_W, "w"},         {SDL_SCANCODE_A, "a"},          {SDL_SCANCODE_S, "s"},
-        {SDL_SCANCODE_D, "d"},         {SDL_SCANCODE_UP, "up"},        {SDL_SCANCODE_DOWN, "down"},
-        {SDL_SCANCODE_LEFT, "left"},   {SDL_SCANCODE_RIGHT, "right"},  {SDL_SCANCODE_LSHIFT, "shift"},
+        {SDL_SCANCODE_W, "w"},         {SDL_SCANCODE_A, "a"},         {SDL_SCANCODE_S, "s"},
+        {SDL_SCANCODE_D, "d"},         {SDL_SCANCODE_UP, "up"},       {SDL_SCANCODE_DOWN, "down"},
+        {SDL_SCANCODE_LEFT, "left"},   {SDL_SCANCODE_RIGHT, "right"}, {SDL_SCANCODE_LSHIFT, "shift"},
         {SDL_SCANCODE_RSHIFT, "shift"}};
 
     SDL_Window* window;
@@ -161,8 +161,8 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_Window* window =
-            SDL_CreateWindow("simhost play", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, playWindowWidth, playWindowHeight,
-                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            SDL_CreateWindow("simhost play", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, playWindowWidth,
+                             playWindowHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
         auto made = std::make_unique<SdlWindow>(window, gl);
         if (!window || !gl) {
