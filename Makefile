@@ -34,6 +34,8 @@ asan: deps
 bench: build
 	./build/default/bin/padwatch_bench --benchmark_enable_random_interleaving=true \
 	  --benchmark_repetitions=12 --benchmark_report_aggregates_only=true --benchmark_min_time=0.1
+	./build/default/bin/process_bench --benchmark_enable_random_interleaving=true \
+	  --benchmark_repetitions=10 --benchmark_report_aggregates_only=true --benchmark_min_time=0.5
 
 # The module lifecycle suites under valgrind's memcheck.
 memcheck: build

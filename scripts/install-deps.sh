@@ -10,7 +10,7 @@ packages=(
   libimgui-dev libstb-dev libfmt-dev nlohmann-json3-dev libcli11-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcairo2-dev fonts-dejavu-core
   libsdl2-dev libgl-dev libfontconfig-dev xvfb xauth libgl1-mesa-dri time dpkg-dev
-  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libpng-dev libdw-dev python3
+  libavcodec-dev libavformat-dev libswscale-dev libavutil-dev libpng-dev libdw-dev python3 chromium
 )
 for group in "$@"; do
   case "$group" in

@@ -1,11 +1,13 @@
 // `simhost test` as a plugin's CI runs it: a suite with a case that passes, one whose draws
 // differ, one that crashes, one that hangs and one that cannot run; the JUnit report read back
-// by an XML parser; shards that together run every case once.
+// by an XML parser; the HTML report loaded in a real browser; shards that together run every
+// case once.
 #include <algorithm>
 #include <fstream>
 #include <sstream>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "support/padwatch_host.h"
 #include "support/simhost_process.h"
@@ -88,6 +90,55 @@ TEST_F(Suite, EachCaseGetsItsVerdictAndTheSuiteGoesOn) {
     ASSERT_EQ(std::system(("cd " + quoted(work) + " && " + parse).c_str()), 0);
     EXPECT_EQ(testsupport::readText(work / "parsed.txt"),
               "5 1 3 broken.json:ERROR crashes.json:CRASH hangs.json:TIMEOUT differs.json:FAIL pass.json:PASS\n");
+}
+
+// The page as a person's browser shows it: headless Chromium loads it from the disk, with no
+// network, runs its script and dumps the document it made.
+TEST_F(Suite, TheReportShowsEveryCaseAndTheFailuresPicturesInABrowser) {
+    if (std::system("command -v chromium >/dev/null 2>&1") != 0) GTEST_SKIP() << "chromium is not installed";
+    const auto outcome = run("test " + quoted(cases) + " --timeout 2 --report report");
+    EXPECT_EQ(outcome.status, 3) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("\nreport: report/index.html\n"), std::string::npos) << outcome.out;
+    // Chromium will not start as root without giving up its sandbox; a user's never runs as root.
+    const std::string sandbox = ::geteuid() == 0 ? " --no-sandbox" : "";
+    const std::string browse =
+        "timeout 60 chromium --headless --disable-gpu --no-first-run --disable-sync "
+        "--disable-background-networking --disable-component-update --user-data-dir=" +
+        quoted(work / "browser") + sandbox + " --dump-dom " +
+        quoted(std::filesystem::path("file://" + (work / "report" / "index.html").string())) + " >dom.html 2>/dev/null";
+    ASSERT_EQ(std::system(("cd " + quoted(work) + " && " + browse).c_str()), 0);
+    const std::string dom = testsupport::readText(work / "dom.html");
+
+    std::vector<std::string> rows;
+    for (const std::string& line : linesOf(dom)) {
+        if (line.rfind("<tr class=\"case ", 0) == 0) rows.push_back(line.substr(line.find(cases.string())));
+    }
+    ASSERT_EQ(rows.size(), 5U) << dom.substr(0, 2000);
+    for (const char* name : {"broken.json", "crashes.json", "hangs.json", "more/differs.json", "pass.json"}) {
+        EXPECT_EQ(std::count_if(rows.begin(), rows.end(),
+                                [&](const std::string& row) { return row.find("/" + std::string(name)) != row.npos; }),
+                  1)
+            << name << " is not listed once";
+    }
+    // The difference's frame twice and the timeline, each decoded by the browser.
+    EXPECT_NE(dom.find("3 of 3 pictures shown"), std::string::npos) << dom.substr(0, 2000);
+    const auto section = dom.find("<h2>FAIL " + (cases / "more" / "differs.json").string() + "</h2>");
+    ASSERT_NE(section, std::string::npos);
+    const std::string failure = dom.substr(section, dom.find("</section>", section) - section);
+    for (const char* picture : {"expected", "drawn", "timeline"}) {
+        const auto img = failure.find("<img class=\"" + std::string(picture) + "\"");
+        ASSERT_NE(img, std::string::npos) << picture;
+        const std::string tag = failure.substr(img, failure.find('>', img) - img);
+        EXPECT_NE(tag.find("data-shown=\"yes\""), std::string::npos) << picture << ": " << tag.substr(0, 200);
+    }
+    EXPECT_NE(failure.find("differs in text: \"stomp\" expected, \"stamp\" drawn"), std::string::npos)
+        << failure.substr(0, 2000);
+    // The pictures live in the page: nothing else is left beside it.
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(work / "report")) {
+        files.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(files, std::vector<std::string>{"index.html"});
 }
 
 TEST_F(Suite, ShardsTogetherRunEveryCaseOnce) {

@@ -350,11 +350,17 @@ CLI::App* addTest(CLI::App& app, simhost::SuiteOptions& options, double& timeout
     test->add_option("--shard", options.shard,
                      "Run only the cases whose place in the sorted list is K-1 modulo N (K/N)");
     test->add_option("--junit", options.junit, "Write the results as JUnit XML to FILE")->check(aPath);
+    test->add_option("--report", options.report,
+                     "Write DIR/index.html: every case, and for each failure its first differing frame drawn twice "
+                     "(expected, drawn) with the differing draws outlined, and its timeline; needs no network")
+        ->check(aPath);
     test->footer(std::string(R"(
 Each case runs in a child process of its own, forked from this one, which loads the case's
 plugins afresh: a crash (CRASH) or a hang (TIMEOUT) fails that case only; a scenario that
 cannot run is ERROR with its reason; draws that differ are FAIL with the first difference.
-One line per case in path order, then "N passed, M failed".
+One line per case in path order, then "N passed, M failed". With --report, each case that
+FAIL is run once more for its pictures. --update-expect writes only the expected files found
+(a scenario named as a file gets one written).
 )") + simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitBadInput, simhost::exitExpectationsUnmet,
                                simhost::exitOutputFailed}));
     return test;

@@ -103,6 +103,11 @@ FrameImage imageOfSurface(cairo_surface_t* surface) {
 }
 
 FrameImage renderFrameImage(const World& world, const RecordingCanvas& canvas) {
+    return renderDrawsImage(world, canvas, canvas.calls(), {});
+}
+
+FrameImage renderDrawsImage(const World& world, const RecordingCanvas& canvas, const std::vector<DrawCall>& calls,
+                            const std::vector<bool>& outlined) {
     const ScreenSize screen = canvas.screen();
     FrameImage image;
     image.width = screen.width;
@@ -117,7 +122,18 @@ FrameImage renderFrameImage(const World& world, const RecordingCanvas& canvas) {
     cairo_set_source_rgb(cr.get(), sceneBackground.r, sceneBackground.g, sceneBackground.b);
     cairo_paint(cr.get());
     for (const SceneLayer& layer : sceneGeometry(world, canvas.pose(), screen)) drawLayer(cr.get(), layer);
-    for (const DrawCall& call : canvas.calls()) drawShape(cr.get(), call);
+    for (const DrawCall& call : calls) drawShape(cr.get(), call);
+    // The outline stands a few pixels off the draw, so that it hides none of it.
+    constexpr double margin = 4.0;
+    cairo_set_source_rgb(cr.get(), 1.0, 0.15, 0.15);
+    cairo_set_line_width(cr.get(), 2.0);
+    for (std::size_t i = 0; i < calls.size() && i < outlined.size(); ++i) {
+        if (!outlined[i]) continue;
+        const DrawBounds bounds = boundsOf(calls[i]);
+        cairo_rectangle(cr.get(), bounds.min.X - margin, bounds.min.Y - margin,
+                        bounds.max.X - bounds.min.X + 2 * margin, bounds.max.Y - bounds.min.Y + 2 * margin);
+        cairo_stroke(cr.get());
+    }
     cairo_surface_flush(surface.get());
     return image;
 }

@@ -18,6 +18,9 @@ using cairo_surface_t = struct _cairo_surface;
 namespace simhost {
 
 FrameImage renderFrameImage(const World& world, const RecordingCanvas& canvas);
+// The same scene with `calls` in place of the canvas's, each marked in `outlined` boxed in red.
+FrameImage renderDrawsImage(const World& world, const RecordingCanvas& canvas, const std::vector<DrawCall>& calls,
+                            const std::vector<bool>& outlined);
 // The one PNG encoder of the host (libpng at its fastest level), for frames, contact sheets,
 // screenshots and charts. Returns an error description, or nothing when the file was written.
 std::optional<std::string> writeFramePng(const FrameImage& image, const std::filesystem::path& file);

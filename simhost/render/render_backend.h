@@ -32,6 +32,10 @@ class RenderBackend {
 public:
     // What a player would see: the arena, pads, ball, cars and every draw of the canvas.
     virtual FrameImage renderFrame(const World& world, const RecordingCanvas& canvas) const = 0;
+    // The same scene, through the canvas's camera, with `calls` in place of the canvas's draws and
+    // each marked in `outlined` boxed in red: a frame's expected and actual draws side by side.
+    virtual FrameImage renderDraws(const World& world, const RecordingCanvas& canvas,
+                                   const std::vector<DrawCall>& calls, const std::vector<bool>& outlined) const = 0;
     // The reason when the file cannot be written; nothing when it was.
     virtual std::optional<std::string> writePng(const FrameImage& image, const std::filesystem::path& file) const = 0;
     virtual std::unique_ptr<FrameFiles> frameFiles() const = 0;

@@ -16,6 +16,10 @@ public:
     FrameImage renderFrame(const World& world, const RecordingCanvas& canvas) const override {
         return renderFrameImage(world, canvas);
     }
+    FrameImage renderDraws(const World& world, const RecordingCanvas& canvas, const std::vector<DrawCall>& calls,
+                           const std::vector<bool>& outlined) const override {
+        return renderDrawsImage(world, canvas, calls, outlined);
+    }
     std::optional<std::string> writePng(const FrameImage& image, const std::filesystem::path& file) const override {
         return writeFramePng(image, file);
     }

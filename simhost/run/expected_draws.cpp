@@ -116,7 +116,8 @@ LoggedDraw readLine(const std::string& source, const std::filesystem::path& file
         case DrawKind::Text: {
             const Json& text = r.field(object, "text");
             if (!text.is_string()) r.fail("text", "a string", text);
-            draw.text = inLogSpelling(text.get<std::string>());
+            draw.plainText = text.get<std::string>();
+            draw.text = inLogSpelling(draw.plainText);
             draw.x = r.number(r.field(object, "x"), "x");
             draw.y = r.number(r.field(object, "y"), "y");
             const auto [sx, sy] = pair(r, object, "scale", "[sx, sy]");
@@ -244,6 +245,24 @@ std::vector<std::string> differingFields(const LoggedDraw& expected, double t, c
 
 }  // namespace
 
+DrawCall drawCallOf(const LoggedDraw& draw) {
+    const auto number = [](const auto& value) { return static_cast<float>(value.value_or(0.0)); };
+    DrawCall call;
+    call.kind = draw.kind;
+    call.text = draw.plainText;
+    call.position = Vector2F{number(draw.x), number(draw.y)};
+    if (draw.kind == DrawKind::Line) call.end = Vector2F{number(draw.x2), number(draw.y2)};
+    if (draw.kind == DrawKind::Box || draw.kind == DrawKind::Fill)
+        call.size = Vector2F{number(draw.x2), number(draw.y2)};
+    call.width = draw.width.value_or(1.0F);
+    call.scaleX = draw.scaleX.value_or(1.0F);
+    call.scaleY = draw.scaleY.value_or(1.0F);
+    call.color = LinearColor{draw.color[0].value_or(0.0F), draw.color[1].value_or(0.0F), draw.color[2].value_or(0.0F),
+                             draw.color[3].value_or(0.0F)};
+    call.plugin = draw.plugin.value_or("");
+    return call;
+}
+
 ExpectedDraws ExpectedDraws::read(const std::filesystem::path& file) {
     ExpectedDraws result;
     result.file = file;
@@ -288,13 +307,16 @@ void ExpectedDraws::differ(std::size_t frame, double t, std::size_t index, const
 void ExpectedDraws::compareInOrder(std::size_t frame, double t, const std::vector<const LoggedDraw*>& expected,
                                    const std::vector<std::size_t>& expectedIndex,
                                    const std::vector<const DrawCall*>& drawn,
-                                   const std::vector<std::size_t>& drawnIndex, double tolerance) {
+                                   const std::vector<std::size_t>& drawnIndex, double tolerance,
+                                   DifferingFrame* marks) {
     const std::size_t count = std::max(expected.size(), drawn.size());
     for (std::size_t i = 0; i < count; ++i) {
         const LoggedDraw* want = i < expected.size() ? expected[i] : nullptr;
         const DrawCall* got = i < drawn.size() ? drawn[i] : nullptr;
         if (!want || !got || !matches(*want, t, *got, tolerance)) {
             differ(frame, t, got ? drawnIndex[i] : expectedIndex[i], want, got, tolerance);
+            if (marks && want) marks->expectedDiffers[expectedIndex[i]] = true;
+            if (marks && got) marks->drawnDiffers[drawnIndex[i]] = true;
         }
     }
 }
@@ -336,8 +358,19 @@ void ExpectedDraws::compareFrame(std::size_t frame, double t, const std::vector<
         got[group].push_back(&calls[i]);
         gotIndex[group].push_back(i);
     }
+    // Until a frame differs, each is kept with its marks in case it is the first that does.
+    std::optional<DifferingFrame> marks;
+    if (!firstFrame) {
+        marks.emplace(
+            DifferingFrame{frame, {}, std::vector<bool>(expected.size()), calls, std::vector<bool>(calls.size())});
+    }
+    const std::size_t before = differences;
     for (std::size_t g = 0; g < plugins.size(); ++g) {
-        compareInOrder(frame, t, wanted[g], wantedIndex[g], got[g], gotIndex[g], tolerance);
+        compareInOrder(frame, t, wanted[g], wantedIndex[g], got[g], gotIndex[g], tolerance, marks ? &*marks : nullptr);
+    }
+    if (marks && differences > before) {
+        for (const LoggedDraw& draw : expected) marks->expected.push_back(drawCallOf(draw));
+        firstFrame = std::move(marks);
     }
     if (found != byFrame.end()) byFrame.erase(found);
 }

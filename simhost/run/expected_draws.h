@@ -25,12 +25,26 @@ struct LoggedDraw {
     double t = 0.0;
     DrawKind kind = DrawKind::Text;
     std::string text;              // as JSON spells it, quotes included: the run's text is compared in the same form
+    std::string plainText;         // the text itself
     std::optional<double> x, y;    // a text's or box's corner, a line's start
     std::optional<double> x2, y2;  // a line's end, or a box's width and height
     std::optional<float> width;    // a line's
     std::optional<float> scaleX, scaleY;
     std::optional<float> color[4];
     std::optional<std::string> plugin;  // logs written before plugins were named have none
+};
+
+// A logged draw as the canvas would have recorded it (a null number as 0), for drawing it again.
+DrawCall drawCallOf(const LoggedDraw& draw);
+
+// The first frame in which the draws differ, as a report pictures it: both sets of draws, and which
+// of each differ.
+struct DifferingFrame {
+    std::size_t frame = 0;
+    std::vector<DrawCall> expected;  // the frame's logged draws
+    std::vector<bool> expectedDiffers;
+    std::vector<DrawCall> drawn;
+    std::vector<bool> drawnDiffers;
 };
 
 class ExpectedDraws {
@@ -48,6 +62,8 @@ public:
     std::size_t comparedCount() const { return runTotal; }
     // The first difference, side by side, and the count; nothing when the draws are equal.
     void report(std::ostream& err) const;
+    // Set by the first compareFrame that found a difference (none for draws of frames never reached).
+    const std::optional<DifferingFrame>& firstDifferingFrame() const { return firstFrame; }
 
 private:
     struct FirstDifference {
@@ -62,9 +78,10 @@ private:
     void differ(std::size_t frame, double t, std::size_t index, const LoggedDraw* expected, const DrawCall* drawn,
                 double tolerance);
     // Draws of one frame, in call order, held pairwise; `index` of each is its place in the frame.
+    // Each that differs is marked in `marks` when there is one.
     void compareInOrder(std::size_t frame, double t, const std::vector<const LoggedDraw*>& expected,
                         const std::vector<std::size_t>& expectedIndex, const std::vector<const DrawCall*>& drawn,
-                        const std::vector<std::size_t>& drawnIndex, double tolerance);
+                        const std::vector<std::size_t>& drawnIndex, double tolerance, DifferingFrame* marks);
 
     std::filesystem::path file;
     std::map<std::size_t, std::vector<LoggedDraw>> byFrame;
@@ -74,6 +91,7 @@ private:
     std::size_t differingFrames = 0;
     std::optional<std::size_t> lastDifferingFrame;
     std::optional<FirstDifference> first;
+    std::optional<DifferingFrame> firstFrame;
 };
 
 }  // namespace simhost

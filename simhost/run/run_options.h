@@ -12,9 +12,8 @@ struct RunOptions {
     std::vector<std::filesystem::path> plugins;  // in load order; none: the scenario's, else Padwatch
     std::optional<std::filesystem::path> drawLog;
     std::optional<std::filesystem::path> consoleLog;
-    bool consoleLogFrames = false;
-    bool backtrace = false;  // a crash line is followed by the stack  // each console-log line stamped with its frame;
-                             // scenario commands echoed
+    bool consoleLogFrames = false;  // each console-log line stamped with its frame; scenario commands echoed
+    bool backtrace = false;         // a crash line is followed by the stack
     std::optional<std::filesystem::path> framesDir;
     std::size_t every = 1;
     std::optional<std::filesystem::path> contactSheet;
@@ -24,9 +23,12 @@ struct RunOptions {
     std::optional<std::filesystem::path> timeline;  // .png or .svg: the chart of the run
     std::optional<std::filesystem::path> expect;    // a draw log the run's draws must match
     double tolerance = 0.05;                        // pixels a position may be off from the expected one
-    bool updateExpect = false;                      // write `expect` from this run instead of comparing
-    bool strict = false;                            // a logged error line fails the run
-    bool progress = false;                          // a progress bar on stderr while frames render
+    // With `expect`: a folder for the first frame whose draws differ, drawn twice over its scene
+    // (expected.png, drawn.png) with the differing draws outlined: what a suite's report shows.
+    std::optional<std::filesystem::path> differencePictures;
+    bool updateExpect = false;  // write `expect` from this run instead of comparing
+    bool strict = false;        // a logged error line fails the run
+    bool progress = false;      // a progress bar on stderr while frames render
 };
 
 }  // namespace simhost

@@ -84,7 +84,7 @@ bool RunOutputs::prepare(std::ostream& err) {
         return false;
     }
 #if defined(SIMHOST_HAVE_PNG)
-    if (options.framesDir || options.contactSheet || options.video || options.timeline) {
+    if (options.framesDir || options.contactSheet || options.video || options.timeline || options.differencePictures) {
         std::string error;
         render = renderBackend(error);
         if (!render) {
@@ -142,6 +142,29 @@ bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const 
     (void)k, (void)t, (void)world, (void)canvas, (void)err;
 #endif
     return true;
+}
+
+bool RunOutputs::pictureDifference(const World& world, const RecordingCanvas& canvas, const DifferingFrame& frame,
+                                   std::ostream& err) {
+#if defined(SIMHOST_HAVE_PNG)
+    const std::filesystem::path& folder = *options.differencePictures;
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        fmt::print(err, "{}: cannot create the folder: {}\n", terminalLine(folder.string()), error.message());
+        return false;
+    }
+    return !said(render->writePng(render->renderDraws(world, canvas, frame.expected, frame.expectedDiffers),
+                                  folder / "expected.png"),
+                 err) &&
+           !said(render->writePng(render->renderDraws(world, canvas, frame.drawn, frame.drawnDiffers),
+                                  folder / "drawn.png"),
+                 err);
+#else
+    (void)world, (void)canvas, (void)frame;
+    fmt::print(err, "this build of simhost renders no PNG frames (it has no cairo)\n");
+    return false;
+#endif
 }
 
 void RunOutputs::stopRendered() {

@@ -17,6 +17,7 @@
 #include "game/world.h"
 #include "render/render_backend.h"
 #include "render/video_backend.h"
+#include "run/expected_draws.h"
 #include "run/run_logs.h"
 #include "run/run_options.h"
 
@@ -48,6 +49,10 @@ public:
     const RenderBackend* renderer() const { return render; }
     // Frame k's PNG, when it is one of those asked for. False with the reason on `err`.
     bool renderFrame(std::size_t k, double t, const World& world, const RecordingCanvas& canvas, std::ostream& err);
+    // --difference pictures of the first frame whose draws differ: expected.png and drawn.png over
+    // the frame's scene. False with the reason on `err`.
+    bool pictureDifference(const World& world, const RecordingCanvas& canvas, const DifferingFrame& frame,
+                           std::ostream& err);
     // Flushes the logs and finishes the frames, the video and the contact sheet, before any plugin
     // is unloaded (its onUnload may crash or end the process). False with the reason on `err`.
     bool finishRendered(std::ostream& out, std::ostream& err);

@@ -156,7 +156,14 @@ std::optional<Stop> playFrames(const RunInputs& inputs, const RunOptions& option
                 return Stop{k, k == 0 ? "no whole frame" : fmt::format("frames 0 to {}", k - 1)};
             }
             doing = "comparing and summing up the frame";
-            if (expected) expected->compareFrame(k, t, canvas.calls(), options.tolerance);
+            if (expected) {
+                const bool differedBefore = expected->firstDifferingFrame().has_value();
+                expected->compareFrame(k, t, canvas.calls(), options.tolerance);
+                if (options.differencePictures && !differedBefore && expected->firstDifferingFrame() &&
+                    !outputs.pictureDifference(host.world(), canvas, *expected->firstDifferingFrame(), err)) {
+                    return Stop{k, fmt::format("frames 0 to {}", k)};
+                }
+            }
             summary.record(k, t, canvas, host.world());
             doing = "recording the timeline";
             recordTimeline(k, t, canvas);

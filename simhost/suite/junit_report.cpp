@@ -6,39 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "suite/markup_text.h"
+
 namespace simhost {
-
-namespace {
-
-// Text as XML 1.0 takes it: the five markup characters escaped, control bytes (which XML cannot
-// hold at all) shown as '?'.
-std::string xmlText(const std::string& text) {
-    std::string escaped;
-    for (const char c : text) {
-        switch (c) {
-            case '&':
-                escaped += "&amp;";
-                break;
-            case '<':
-                escaped += "&lt;";
-                break;
-            case '>':
-                escaped += "&gt;";
-                break;
-            case '"':
-                escaped += "&quot;";
-                break;
-            case '\'':
-                escaped += "&apos;";
-                break;
-            default:
-                escaped += static_cast<unsigned char>(c) < 0x20 && c != '\n' && c != '\t' ? '?' : c;
-        }
-    }
-    return escaped;
-}
-
-}  // namespace
 
 std::optional<std::string> writeJunitReport(const std::filesystem::path& file, const std::vector<CaseOutcome>& cases) {
     std::size_t failures = 0;
@@ -55,8 +25,8 @@ std::optional<std::string> writeJunitReport(const std::filesystem::path& file, c
     xml += fmt::format("  <testsuite name=\"simhost\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n",
                        cases.size(), failures, errors, total);
     for (const CaseOutcome& c : cases) {
-        xml +=
-            fmt::format("    <testcase classname=\"simhost\" name=\"{}\" time=\"{:.3f}\"", xmlText(c.name), c.seconds);
+        xml += fmt::format("    <testcase classname=\"simhost\" name=\"{}\" time=\"{:.3f}\"", markupText(c.name),
+                           c.seconds);
         if (c.verdict == "PASS") {
             xml += "/>\n";
             continue;
@@ -64,7 +34,7 @@ std::optional<std::string> writeJunitReport(const std::filesystem::path& file, c
         // A difference is a failure; a crash, a hang or a scenario that cannot run is an error.
         const char* element = c.verdict == "FAIL" ? "failure" : "error";
         xml += fmt::format(">\n      <{} type=\"{}\" message=\"{}\">{}</{}>\n    </testcase>\n", element, c.verdict,
-                           xmlText(c.verdict), xmlText(c.detail), element);
+                           markupText(c.verdict), markupText(c.detail), element);
     }
     xml += "  </testsuite>\n</testsuites>\n";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

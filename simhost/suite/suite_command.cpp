@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -21,6 +22,7 @@
 #include "input/echo.h"
 #include "input/input_error.h"
 #include "run/scenario_run.h"
+#include "suite/html_report.h"
 #include "suite/junit_report.h"
 #include "suite/suite_cases.h"
 
@@ -42,18 +44,22 @@ struct Running {
     bool timedOut = false;
 };
 
-// In the child: the case as `simhost run SCENARIO --expect EXPECTED` would play it, its summary
-// dropped and its error output to the suite.
-[[noreturn]] void playCase(const SuiteCase& c, const SuiteOptions& options, int output) {
-    ::setpgid(0, 0);
-    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (quiet >= 0) ::dup2(quiet, STDOUT_FILENO);
-    ::dup2(output, STDERR_FILENO);
+// How the suite runs a case: as `simhost run SCENARIO --expect EXPECTED` would.
+RunOptions runOptionsFor(const SuiteCase& c, const SuiteOptions& options) {
     RunOptions run;
     run.plugins = options.plugins;
     run.expect = c.expected;
     run.updateExpect = options.updateExpect;
     run.strict = options.strict;
+    return run;
+}
+
+// In the child: the case run, its summary dropped and its error output to the suite.
+[[noreturn]] void playCase(const SuiteCase& c, const RunOptions& run, int output) {
+    ::setpgid(0, 0);
+    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (quiet >= 0) ::dup2(quiet, STDOUT_FILENO);
+    ::dup2(output, STDERR_FILENO);
     const int status = runScenario(c.scenario, run, std::cout, std::cerr);
     std::cout.flush();
     std::cerr.flush();
@@ -105,6 +111,127 @@ void printOutcome(std::ostream& out, const CaseOutcome& outcome) {
     }
 }
 
+// Runs each case in a child of its own, `jobs` at a time, each under `timeout`, with the run options
+// `runOptionsOf` gives for its index; the outcomes, in the cases' order, to `all`, each printed to
+// `out` (when there is one) as soon as every case before it is done. False, said on `err`, when a
+// child cannot be started (the cases still running are then stopped).
+bool runCases(const std::vector<SuiteCase>& cases, std::size_t jobs, std::chrono::milliseconds timeout,
+              const std::function<RunOptions(std::size_t)>& runOptionsOf, std::ostream* out,
+              std::vector<CaseOutcome>& all, std::ostream& err) {
+    std::fflush(nullptr);
+    if (out) out->flush();
+    err.flush();
+
+    std::vector<std::optional<CaseOutcome>> outcomes(cases.size());
+    std::vector<Running> running;
+    std::size_t next = 0;
+    std::size_t printed = 0;
+    const auto cannotStart = [&] {
+        fmt::print(err, "test: cannot start a case: {}\n", std::strerror(errno));
+        for (const Running& r : running) {
+            ::kill(-r.pid, SIGKILL);
+            ::waitpid(r.pid, nullptr, 0);
+            ::close(r.output);
+        }
+        return false;
+    };
+    while (printed < cases.size()) {
+        while (running.size() < jobs && next < cases.size()) {
+            int pipe[2];
+            if (::pipe2(pipe, O_CLOEXEC) != 0) return cannotStart();
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::close(pipe[0]);
+                playCase(cases[next], runOptionsOf(next), pipe[1]);
+            }
+            ::close(pipe[1]);
+            if (child < 0) {
+                ::close(pipe[0]);
+                return cannotStart();
+            }
+            ::setpgid(child, child);
+            ::fcntl(pipe[0], F_SETFL, ::fcntl(pipe[0], F_GETFL) | O_NONBLOCK);
+            running.push_back(Running{next++, child, pipe[0], Clock::now(), {}});
+        }
+        std::vector<pollfd> watched;
+        for (const Running& r : running) watched.push_back(pollfd{r.output, POLLIN, 0});
+        ::poll(watched.data(), watched.size(), 10);
+        for (auto it = running.begin(); it != running.end();) {
+            drain(*it);
+            int status = 0;
+            if (!it->timedOut && Clock::now() - it->started > timeout) {
+                it->timedOut = true;
+                ::kill(-it->pid, SIGKILL);
+            }
+            const pid_t done = ::waitpid(it->pid, &status, WNOHANG);
+            if (done != it->pid) {
+                ++it;
+                continue;
+            }
+            ::kill(-it->pid, SIGKILL);  // whatever the case started in its group
+            outcomes[it->index] = verdictOf(cases[it->index], *it, status);
+            ::close(it->output);
+            it = running.erase(it);
+        }
+        // In path order, each as soon as every case before it is done.
+        for (; printed < cases.size() && outcomes[printed]; ++printed) {
+            if (out) printOutcome(*out, *outcomes[printed]);
+        }
+        if (out) out->flush();
+    }
+    for (auto& outcome : outcomes) all.push_back(std::move(*outcome));
+    return true;
+}
+
+// The failures run again, each with the pictures of its first differing frame and its timeline,
+// into a folder of their own inside the report's, which the page is made from and which then goes.
+std::optional<std::string> writeReport(const std::filesystem::path& folder, const std::vector<SuiteCase>& cases,
+                                       const std::vector<CaseOutcome>& outcomes, std::size_t jobs,
+                                       const SuiteOptions& options, std::ostream& err) {
+    const std::filesystem::path work = folder / fmt::format(".simhost-report-{}", ::getpid());
+    std::error_code error;
+    std::filesystem::create_directories(work, error);
+    if (error) return fmt::format("--report: {}: cannot create the folder: {}", folder.string(), error.message());
+    std::vector<SuiteCase> failed;
+    std::vector<std::size_t> failedIndex;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        if (outcomes[i].verdict != "FAIL") continue;
+        failed.push_back(cases[i]);
+        failedIndex.push_back(i);
+    }
+    const auto caseFolder = [&](std::size_t i) { return work / std::to_string(failedIndex[i]); };
+    const auto pictured = [&](std::size_t i) {
+        RunOptions run = runOptionsFor(failed[i], options);
+        run.updateExpect = false;
+        run.differencePictures = caseFolder(i);
+        run.timeline = caseFolder(i) / "timeline.png";
+        std::error_code made;
+        std::filesystem::create_directories(caseFolder(i), made);
+        return run;
+    };
+    std::vector<CaseOutcome> again;
+    if (!runCases(failed, jobs, options.timeout, pictured, nullptr, again, err)) {
+        std::filesystem::remove_all(work, error);
+        return "--report: the failures could not be run again for their pictures";
+    }
+    std::vector<ReportedCase> reported;
+    for (const CaseOutcome& outcome : outcomes) reported.push_back(ReportedCase{outcome, {}, {}, {}});
+    for (std::size_t i = 0; i < failed.size(); ++i) {
+        ReportedCase& c = reported[failedIndex[i]];
+        const auto file = [&](const char* name) -> std::optional<std::filesystem::path> {
+            std::error_code missing;
+            const auto path = caseFolder(i) / name;
+            return std::filesystem::is_regular_file(path, missing) ? std::optional(path) : std::nullopt;
+        };
+        c.expectedPicture = file("expected.png");
+        c.drawnPicture = file("drawn.png");
+        c.timeline = file("timeline.png");
+    }
+    const auto written = writeHtmlReport(folder, reported);
+    std::filesystem::remove_all(work, error);
+    return written;
+}
+
 }  // namespace
 
 int runSuite(const SuiteOptions& options, std::ostream& out, std::ostream& err) {
@@ -128,73 +255,24 @@ int runSuite(const SuiteOptions& options, std::ostream& out, std::ostream& err) 
         return exitBadInput;
     }
     const std::size_t jobs = options.jobs > 0 ? options.jobs : std::max(1U, std::thread::hardware_concurrency());
-    std::fflush(nullptr);
-    out.flush();
-    err.flush();
-
-    std::vector<std::optional<CaseOutcome>> outcomes(cases.size());
-    std::vector<Running> running;
-    std::size_t next = 0;
-    std::size_t printed = 0;
-    while (printed < cases.size()) {
-        while (running.size() < jobs && next < cases.size()) {
-            int pipe[2];
-            if (::pipe2(pipe, O_CLOEXEC) != 0) {
-                fmt::print(err, "test: cannot start a case: {}\n", std::strerror(errno));
-                return exitOutputFailed;
-            }
-            const pid_t child = ::fork();
-            if (child == 0) {
-                ::close(pipe[0]);
-                playCase(cases[next], options, pipe[1]);
-            }
-            ::close(pipe[1]);
-            if (child < 0) {
-                ::close(pipe[0]);
-                fmt::print(err, "test: cannot start a case: {}\n", std::strerror(errno));
-                return exitOutputFailed;
-            }
-            ::setpgid(child, child);
-            ::fcntl(pipe[0], F_SETFL, ::fcntl(pipe[0], F_GETFL) | O_NONBLOCK);
-            running.push_back(Running{next++, child, pipe[0], Clock::now(), {}});
-        }
-        std::vector<pollfd> watched;
-        for (const Running& r : running) watched.push_back(pollfd{r.output, POLLIN, 0});
-        ::poll(watched.data(), watched.size(), 10);
-        for (auto it = running.begin(); it != running.end();) {
-            drain(*it);
-            int status = 0;
-            if (!it->timedOut && Clock::now() - it->started > options.timeout) {
-                it->timedOut = true;
-                ::kill(-it->pid, SIGKILL);
-            }
-            const pid_t done = ::waitpid(it->pid, &status, WNOHANG);
-            if (done != it->pid) {
-                ++it;
-                continue;
-            }
-            ::kill(-it->pid, SIGKILL);  // whatever the case started in its group
-            outcomes[it->index] = verdictOf(cases[it->index], *it, status);
-            ::close(it->output);
-            it = running.erase(it);
-        }
-        // In path order, each as soon as every case before it is done.
-        for (; printed < cases.size() && outcomes[printed]; ++printed) printOutcome(out, *outcomes[printed]);
-        out.flush();
-    }
-
     std::vector<CaseOutcome> all;
+    const auto run = [&](std::size_t i) { return runOptionsFor(cases[i], options); };
+    if (!runCases(cases, jobs, options.timeout, run, &out, all, err)) return exitOutputFailed;
     std::size_t passed = 0;
-    for (const auto& outcome : outcomes) {
-        passed += outcome->verdict == "PASS" ? 1 : 0;
-        all.push_back(*outcome);
-    }
+    for (const CaseOutcome& outcome : all) passed += outcome.verdict == "PASS" ? 1 : 0;
     fmt::print(out, "{} passed, {} failed\n", passed, all.size() - passed);
     if (options.junit) {
         if (const auto problem = writeJunitReport(*options.junit, all)) {
-            fmt::print(err, "{}\n", *problem);
+            fmt::print(err, "{}\n", terminalLine(*problem));
             return exitOutputFailed;
         }
+    }
+    if (options.report) {
+        if (const auto problem = writeReport(*options.report, cases, all, jobs, options, err)) {
+            fmt::print(err, "{}\n", terminalLine(*problem));
+            return exitOutputFailed;
+        }
+        fmt::print(out, "report: {}\n", terminalLine((*options.report / "index.html").string()));
     }
     return passed == all.size() ? exitSuccess : exitExpectationsUnmet;
 }

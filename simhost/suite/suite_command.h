@@ -24,6 +24,7 @@ struct SuiteOptions {
     bool updateExpect = false;
     std::optional<std::string> shard;  // "K/N"
     std::optional<std::filesystem::path> junit;
+    std::optional<std::filesystem::path> report;  // a folder for index.html
 };
 
 int runSuite(const SuiteOptions& options, std::ostream& out, std::ostream& err);
