@@ -51,8 +51,8 @@ td, th { padding: 2px 12px; text-align: left; }
 section { margin-top: 2em; border-top: 1px solid #444; }
 pre { background: #0c0e12; padding: 8px; overflow-x: auto; }
 .pair { display: flex; gap: 12px; }
-.pair img { max-width: 48vw; }
-img.timeline { max-width: 96vw; }
+.pair figure { flex: 1; min-width: 0; }
+.pair img, img.timeline { width: 100%; }
 figure { margin: 0; }
 a { color: #60c0ff; }
 )";
