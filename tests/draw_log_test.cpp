@@ -118,6 +118,31 @@ TEST_F(ShapeExpectations, TheReportListsEveryFieldTheFirstDifferenceBreaks) {
         << report.str();
 }
 
+// What a report draws twice: the first frame that differs, both sets of draws (the logged ones as
+// the canvas would have recorded them), and which draws of each differ; frames after it leave it be.
+TEST_F(ShapeExpectations, TheFirstDifferingFrameKeepsBothDrawsAndMarksThoseThatDiffer) {
+    std::ofstream(work / "expected.jsonl") << logOf(shapes());
+    simhost::ExpectedDraws expected = simhost::ExpectedDraws::read(work / "expected.jsonl");
+    std::vector<DrawCall> drawn = shapes();
+    drawn[1].size.X += 5;       // the box
+    drawn.push_back(drawn[3]);  // and a text too many
+    expected.compareFrame(0, 0.5, drawn, 0.05);
+    expected.compareFrame(1, 1.0, {shapes()[0]}, 0.05);  // another difference, in a later frame
+    expected.finish();
+    ASSERT_TRUE(expected.firstDifferingFrame());
+    const simhost::DifferingFrame& frame = *expected.firstDifferingFrame();
+    EXPECT_EQ(frame.frame, 0U);
+    EXPECT_EQ(frame.expectedDiffers, (std::vector<bool>{false, true, false, false}));
+    EXPECT_EQ(frame.drawnDiffers, (std::vector<bool>{false, true, false, false, true}));
+    ASSERT_EQ(frame.expected.size(), 4U);
+    EXPECT_EQ(frame.expected[1].kind, DrawKind::Box);
+    EXPECT_EQ(frame.expected[1].size.X, 40.0F);
+    EXPECT_EQ(frame.expected[3].text, "10");
+    EXPECT_EQ(frame.expected[3].scaleX, 2.0F);
+    EXPECT_EQ(frame.expected[0].end.X, 30.5F);
+    EXPECT_EQ(frame.drawn.size(), 5U);
+}
+
 TEST_F(ShapeExpectations, ARowOfAnUnknownKindOrWithTheWrongKeysIsRefusedNamingItsLine) {
     const struct {
         const char* row;
