@@ -9,6 +9,7 @@
 
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <fcntl.h>
 
@@ -55,12 +56,25 @@ BENCHMARK(BM_SimhostRunOneSecond)->UseRealTime()->Unit(benchmark::kMillisecond);
 void BM_PluginLoadYardstick(benchmark::State& state) { measure(state, {YARDSTICK_EXECUTABLE, PADWATCH_MODULE}); }
 BENCHMARK(BM_PluginLoadYardstick)->UseRealTime()->Unit(benchmark::kMillisecond);
 
+// A folder of the benchmark's own, removed when it ends.
+struct ScratchFolder {
+    std::filesystem::path path;
+    ScratchFolder() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "simhost_suite_bench.XXXXXX").string();
+        if (::mkdtemp(pattern.data()) != nullptr) path = pattern;
+    }
+    ~ScratchFolder() {
+        std::error_code error;
+        if (!path.empty()) std::filesystem::remove_all(path, error);
+    }
+};
+
 // 200 cases, made once: a car drives onto a pad in view, and Padwatch counts it down.
 std::string suiteFolder() {
+    static const ScratchFolder scratch;
     static const std::string folder = [] {
-        const auto made = std::filesystem::temp_directory_path() / "simhost_suite_bench";
-        std::filesystem::remove_all(made);
-        std::filesystem::create_directories(made);
+        if (scratch.path.empty()) return std::string();
+        const auto& made = scratch.path;
         for (int i = 0; i < 200; ++i) {
             const auto name = made / ("case" + std::to_string(1000 + i));
             std::ofstream(name.string() + ".json") << R"({"duration": 1, "cvars": {"enable": "1"},

@@ -1,6 +1,7 @@
 # Checks what the simhost executable maps at start: none of the heavy
 # libraries (those come with the back ends, loaded by the commands that use
-# them), and that each back end exports its entry point and nothing else.
+# them), and that each back end exports its entry point and none of the host's
+# code or of the copy of Dear ImGui it carries.
 execute_process(COMMAND ldd ${SIMHOST} OUTPUT_VARIABLE needed RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "ldd ${SIMHOST} failed")
@@ -18,9 +19,14 @@ foreach(backend render video window)
   endif()
   string(REGEX MATCHALL "[^\n]+" lines "${symbols}")
   foreach(line ${lines})
-    # (The linker's own section bounds aside.)
-    if(NOT line MATCHES " (simhost_${backend}_backend|__bss_start|_edata|_end)$")
-      message(FATAL_ERROR "${module} exports more than its entry point: ${line}")
+    # The linker's own section bounds aside, and the weak instantiations of the standard library's
+    # templates, which its headers give default visibility (an unoptimised build keeps them).
+    if(line MATCHES " (simhost_${backend}_backend|__bss_start|_edata|_end)$")
+      continue()
     endif()
+    if(line MATCHES " [WwVvu] " AND NOT line MATCHES "simhost|ImGui")
+      continue()
+    endif()
+    message(FATAL_ERROR "${module} exports more than its entry point: ${line}")
   endforeach()
 endforeach()

@@ -174,23 +174,30 @@ TEST_F(Simhost, NewPluginRefusesABadNameAndAFolderInUseWritingNothing) {
 }  // namespace
 
 // The heavy libraries come with the back ends the host loads on demand: a simhost whose back ends
-// are missing still runs a scenario, and a picture or a video asked of it fails with one line
-// naming the missing library (status 4), before any output is emptied.
+// are missing still runs a scenario, and a picture, a video or a suite's report asked of it fails
+// with one line naming the missing library (status 4), before any output is emptied.
 TEST_F(Simhost, AMissingBackEndFailsOnlyTheOutputsThatNeedIt) {
     struct Case {
         std::vector<std::string> backEnds;  // copied beside simhost
-        std::string option;
-        std::string missing;  // "": the run succeeds
+        std::string arguments;              // after "simhost"
+        std::string missing;                // how the one line starts; "": the command succeeds
     };
+    const std::string one = quoted(work / "one.json") + " --draw-log draws.jsonl";
     const std::vector<Case> cases = {
-        {{}, "", ""},
-        {{}, "--frames frames", "cannot load libsimhost_render.so, the PNG renderer: "},
-        {{}, "--timeline t.png", "cannot load libsimhost_render.so, the PNG renderer: "},
-        {{"libsimhost_render.so"}, "--frames frames", ""},
-        {{"libsimhost_render.so"}, "--video v.mp4", "cannot load libsimhost_video.so, the video encoder: "},
+        {{}, "run " + one, ""},
+        {{}, "run " + one + " --frames frames", "cannot load libsimhost_render.so, the PNG renderer: "},
+        {{}, "run " + one + " --timeline t.png", "cannot load libsimhost_render.so, the PNG renderer: "},
+        {{"libsimhost_render.so"}, "run " + one + " --frames frames", ""},
+        {{"libsimhost_render.so"},
+         "run " + one + " --video v.mp4",
+         "cannot load libsimhost_video.so, the video encoder: "},
+        {{},
+         "test " + quoted(work / "one.json") + " --report report",
+         "--report: cannot load libsimhost_render.so, the PNG renderer: "},
     };
     const auto bin = std::filesystem::path(SIMHOST_EXECUTABLE).parent_path();
     std::ofstream(work / "one.json") << R"({"duration": 0.5})";
+    std::ofstream(work / "one.expected.jsonl") << "";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
         const auto alone = work / ("alone" + std::to_string(i));
@@ -198,18 +205,17 @@ TEST_F(Simhost, AMissingBackEndFailsOnlyTheOutputsThatNeedIt) {
         for (const std::string& file : c.backEnds) std::filesystem::copy_file(bin / file, alone / file);
         for (const char* file : {"simhost", "libPadwatch.so"}) std::filesystem::copy_file(bin / file, alone / file);
         std::ofstream(alone / "draws.jsonl") << "kept\n";
-        const std::string command = "cd " + quoted(alone) + " && ./simhost run " + quoted(work / "one.json") +
-                                    " --draw-log draws.jsonl " + c.option + " >out.txt 2>err.txt";
+        const std::string command = "cd " + quoted(alone) + " && ./simhost " + c.arguments + " >out.txt 2>err.txt";
         const int raw = std::system(command.c_str());
         const int status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
         const std::string err = testsupport::readText(alone / "err.txt");
         if (c.missing.empty()) {
-            EXPECT_EQ(status, 0) << c.option << ": " << err;
+            EXPECT_EQ(status, 0) << c.arguments << ": " << err;
             continue;
         }
-        EXPECT_EQ(status, 4) << c.option;
-        EXPECT_EQ(err.rfind(c.missing, 0), 0U) << c.option << ": " << err;
+        EXPECT_EQ(status, 4) << c.arguments;
+        EXPECT_EQ(err.rfind(c.missing, 0), 0U) << c.arguments << ": " << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
-        EXPECT_EQ(testsupport::readText(alone / "draws.jsonl"), "kept\n") << c.option;
+        EXPECT_EQ(testsupport::readText(alone / "draws.jsonl"), "kept\n") << c.arguments;
     }
 }

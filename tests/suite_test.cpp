@@ -3,8 +3,11 @@
 // by an XML parser; the HTML report loaded in a real browser; shards that together run every
 // case once.
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -139,6 +142,40 @@ TEST_F(Suite, TheReportShowsEveryCaseAndTheFailuresPicturesInABrowser) {
         files.push_back(entry.path().filename().string());
     }
     EXPECT_EQ(files, std::vector<std::string>{"index.html"});
+
+    // One file for both reports is refused before any case runs.
+    const auto twice = run("test " + quoted(cases / "pass.json") + " --junit report/index.html --report report");
+    EXPECT_EQ(twice.status, 2) << twice.out << twice.err;
+    EXPECT_EQ(twice.out, "");
+}
+
+// Ctrl-C or a CI runner's SIGTERM reaches the suite, not the cases' own process groups: the suite
+// stops the cases it started, then ends by the signal.
+TEST_F(Suite, ASignalStopsTheCasesWithTheSuite) {
+    const auto pidFile = work / "suite.pid";
+    // The case hangs; the suite's own --timeout ends it in any event.
+    const std::string start = "cd " + quoted(work) + " && { " + quoted(SIMHOST_EXECUTABLE) + " test " +
+                              quoted(cases / "hangs.json") + " --timeout 20 >out.txt 2>err.txt & echo $! >" +
+                              quoted(pidFile) + "; wait $!; echo $? >status.txt; }";
+    std::thread suite([&] { std::system(start.c_str()); });
+    pid_t suitePid = 0;
+    pid_t casePid = 0;
+    for (int i = 0; i < 500 && casePid == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::string pid = testsupport::readText(pidFile);
+        if (pid.empty()) continue;
+        suitePid = std::stoi(pid);
+        std::istringstream children(testsupport::readText("/proc/" + std::to_string(suitePid) + "/task/" +
+                                                          std::to_string(suitePid) + "/children"));
+        children >> casePid;
+    }
+    const pid_t caseGroup = casePid != 0 ? ::getpgid(casePid) : 0;
+    if (suitePid != 0) ::kill(suitePid, SIGTERM);
+    suite.join();
+    ASSERT_NE(casePid, 0) << "the case never started";
+    EXPECT_EQ(caseGroup, casePid) << "the case runs in a process group of its own";
+    EXPECT_EQ(testsupport::readText(work / "status.txt"), "143\n") << testsupport::readText(work / "out.txt");
+    EXPECT_NE(::kill(-casePid, 0), 0) << "the case's process group outlived the suite";
 }
 
 TEST_F(Suite, ShardsTogetherRunEveryCaseOnce) {

@@ -420,3 +420,28 @@ TEST_F(Window, ARecordedSessionRunsBackToTheSameDraws) {
     EXPECT_EQ(suite.status, 0) << suite.out << suite.err;
     EXPECT_NE(suite.out.find("1 passed, 0 failed"), std::string::npos) << suite.out;
 }
+
+// A person's session has frames of the time that passed: its expected draws come from a run of the
+// recording, so the pair passes as a case; a session that fails leaves an earlier pair as it was.
+TEST_F(Window, APersonsSessionRecordsACaseThatPassesAndAFailedOneLeavesItAlone) {
+    const auto recording = work / "case" / "live.json";
+    const auto expected = work / "case" / "live.expected.jsonl";
+    std::filesystem::create_directories(recording.parent_path());
+    const std::string session = "--config " + quoted(work / "config.cfg") + " --plugin " +
+                                quoted(testsupport::fixtureModule("stamp")) + " --after 30 --record " +
+                                quoted(recording) + " --update-expect " + quoted(expected);
+    ASSERT_EQ(xvfbPlay(session), 0) << testsupport::readText(work / "out.txt");
+    const testsupport::SimhostOutcome suite = testsupport::runSimhost(work, "test " + quoted(work / "case"));
+    EXPECT_EQ(suite.status, 0) << suite.out << suite.err;
+    EXPECT_NE(suite.out.find("1 passed, 0 failed"), std::string::npos) << suite.out;
+
+    const std::string recorded = testsupport::readText(recording);
+    const std::string draws = testsupport::readText(expected);
+    ASSERT_FALSE(draws.empty());
+    EXPECT_EQ(xvfbPlay(session + " --draw-log /dev/full"), 4) << testsupport::readText(work / "out.txt");
+    EXPECT_NE(testsupport::readText(work / "out.txt").find(" left as it was: the session did not succeed"),
+              std::string::npos)
+        << testsupport::readText(work / "out.txt");
+    EXPECT_EQ(testsupport::readText(recording), recorded);
+    EXPECT_EQ(testsupport::readText(expected), draws);
+}

@@ -358,8 +358,9 @@ CLI::App* addTest(CLI::App& app, simhost::SuiteOptions& options, double& timeout
 Each case runs in a child process of its own, forked from this one, which loads the case's
 plugins afresh: a crash (CRASH) or a hang (TIMEOUT) fails that case only; a scenario that
 cannot run is ERROR with its reason; draws that differ are FAIL with the first difference.
-One line per case in path order, then "N passed, M failed". With --report, each case that
-FAIL is run once more for its pictures. --update-expect writes only the expected files found
+One line per case in path order, then "N passed, M failed"; exit status 3 when any case did not
+pass (FAIL, CRASH, TIMEOUT or ERROR). With --report, each case that FAIL is run once more for its
+pictures. SIGINT, SIGTERM and SIGHUP stop the running cases too. --update-expect writes only the expected files found
 (a scenario named as a file gets one written).
 )") + simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitBadInput, simhost::exitExpectationsUnmet,
                                simhost::exitOutputFailed}));

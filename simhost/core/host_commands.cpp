@@ -1,5 +1,7 @@
 #include "core/host_commands.h"
 
+#include <filesystem>
+
 #include <fmt/format.h>
 
 #include "console/command_line.h"
@@ -122,6 +124,15 @@ bool reload(Host& host, std::string_view name) {
 }
 
 }  // namespace
+
+std::string withAbsoluteModulePath(std::string_view line) {
+    const auto [command, rest] = firstWord(line);
+    const auto [verb, argument] = firstWord(rest);
+    if (command != "plugin" || verb != "load" || argument.empty()) return std::string(line);
+    const std::filesystem::path module{std::string(argument)};
+    if (module.is_absolute()) return std::string(line);
+    return "plugin load " + std::filesystem::absolute(module).lexically_normal().string();
+}
 
 bool isHostCommandName(std::string_view word) { return word == "help" || word == "cvarlist" || word == "plugin"; }
 

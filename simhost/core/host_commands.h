@@ -13,6 +13,8 @@
 // not said it changed.
 #pragma once
 
+#include <string>
+
 #include <optional>
 #include <string_view>
 
@@ -25,5 +27,9 @@ class Host;
 std::optional<bool> runHostCommand(Host& host, std::string_view line);
 // A first word the host keeps for its own commands.
 bool isHostCommandName(std::string_view word);
+// The line with the PATH of a "plugin load PATH" made absolute against the current folder, so that
+// it loads the same module wherever it runs later (a recorded session played from elsewhere); any
+// other line as it is.
+std::string withAbsoluteModulePath(std::string_view line);
 
 }  // namespace simhost

@@ -74,4 +74,12 @@ bool OutputLog::close() {
     return !failed;
 }
 
+std::optional<std::string> unwritableReason(const std::filesystem::path& file) {
+    OutputLog probe(file);
+    const bool writable = probe.prepare();
+    probe.abandon();
+    if (writable) return std::nullopt;
+    return probe.failure().value_or(file.string() + ": cannot be written");
+}
+
 }  // namespace simhost

@@ -55,4 +55,9 @@ private:
     bool reported = false;
 };
 
+// Why `file` cannot be written, found without changing it (a file made to find out is removed):
+// an output written at the end is found unwritable before the work rather than after it. Nothing
+// when it can be.
+std::optional<std::string> unwritableReason(const std::filesystem::path& file);
+
 }  // namespace simhost

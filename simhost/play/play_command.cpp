@@ -1,6 +1,8 @@
 #include "play/play_command.h"
 
 #include <cstdlib>
+#include <sstream>
+#include <utility>
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
@@ -13,6 +15,7 @@
 #include "loader/crash_report.h"
 #include "loader/default_plugin.h"
 #include "loader/dynamic_library.h"
+#include "output/output_log.h"
 #include "output/output_paths.h"
 #include "play/play_script.h"
 #include "play/play_session.h"
@@ -22,6 +25,7 @@
 #include "run/expected_update.h"
 #include "run/run_logs.h"
 #include "run/run_outputs.h"
+#include "run/scenario_run.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 
@@ -50,6 +54,44 @@ std::optional<std::string> collidingFiles(const PlayOptions& options, const std:
     if (options.scenario) inputs.push_back({"the scenario", *options.scenario});
     if (options.script) inputs.push_back({"the script", *options.script});
     return findCollision(outputs, inputs, options.framesDir);
+}
+
+// What makes --record or --update-expect impossible, found before the session rather than after
+// it: the line to say and the exit status.
+std::optional<std::pair<std::string, int>> recordingProblem(const PlayOptions& options, const Scenario& scenario) {
+    if (!options.record) return std::nullopt;
+    for (const CarScript& car : scenario.cars) {
+        if (car.name == drivenCarName) {
+            return std::pair(fmt::format("--record: the scenario has a car named \"{}\", the name of the car play "
+                                         "drives: its recording could not tell the two apart",
+                                         drivenCarName),
+                             exitBadInput);
+        }
+    }
+    if (options.updateExpect) {
+        if (auto refused = ExpectedUpdate(*options.updateExpect).refusal()) return std::pair(*refused, exitBadInput);
+    }
+    for (const auto& file : {options.record, options.updateExpect}) {
+        if (!file) continue;
+        if (auto reason = unwritableReason(*file)) return std::pair(*reason, exitOutputFailed);
+    }
+    return std::nullopt;
+}
+
+// --update-expect: the expected draws are those of a run of the recording, which is what a suite
+// holds it against: a person's session has frames of the time that passed, a run has them at
+// 60 fps. (A scripted session's are the same as its own draws.)
+int writeRecordingsDraws(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+    RunOptions run;
+    run.expect = options.updateExpect;
+    run.updateExpect = true;
+    std::ostringstream summary;  // the session said what it had to
+    const int status = runScenario(*options.record, run, summary, err);
+    if (status == exitSuccess) {
+        fmt::print(out, "expected draws written: {}, from a run of the recording\n",
+                   terminalLine(options.updateExpect->string()));
+    }
+    return status;
 }
 
 }  // namespace
@@ -95,19 +137,11 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     }
 #endif
 
-    std::optional<ExpectedUpdate> update;
-    if (options.updateExpect) {
-        update.emplace(*options.updateExpect);
-        if (const auto refused = update->refusal()) {
-            fmt::print(err, "{}\n", terminalLine(*refused));
-            return exitBadInput;
-        }
-        if (const auto error = update->begin()) {
-            fmt::print(err, "{}\n", terminalLine(*error));
-            return exitOutputFailed;
-        }
+    if (const auto problem = recordingProblem(options, scenario)) {
+        fmt::print(err, "{}\n", terminalLine(problem->first));
+        return problem->second;
     }
-    RunLogs logs(options.drawLog, options.consoleLog, update ? std::optional(update->temporary()) : std::nullopt);
+    RunLogs logs(options.drawLog, options.consoleLog);
     Host host;
     ErrorEcho errors(err);
     connectConsole(host, logs.consoleLog, errors, options.consoleLogFrames);
@@ -167,7 +201,11 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
                             recording ? &*recording : nullptr);
         status = session.run(out, err);
     }
-    if (recording) {
+    // A session that did not succeed leaves the recording (and its expected draws) as they were.
+    if (recording && status != exitSuccess) {
+        fmt::print(err, "--record: {} left as it was: the session did not succeed\n",
+                   terminalLine(options.record->string()));
+    } else if (recording) {
         if (const auto note = recording->resizeNote()) fmt::print(err, "{}\n", terminalLine(*note));
         if (const auto error = recording->write(*options.record)) {
             fmt::print(err, "{}\n", terminalLine(*error));
@@ -180,8 +218,7 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
     host.unloadAll();
     errors.printRepeats();
     if (!logs.close(err) || host.config().saveFailed()) status = exitOutputFailed;
-    if (update)
-        return replaceExpected(*update, *options.updateExpect, status == exitSuccess, status, "session", out, err);
+    if (options.updateExpect && status == exitSuccess) return writeRecordingsDraws(options, out, err);
     return status;
 }
 

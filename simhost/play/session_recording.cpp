@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "console/atomic_file.h"
+#include "core/host_commands.h"
 
 namespace simhost {
 

@@ -63,10 +63,10 @@ std::optional<std::string> ExpectedUpdate::commit() {
 }
 
 int replaceExpected(ExpectedUpdate& update, const std::filesystem::path& expected, bool succeeded, int status,
-                    const char* session, std::ostream& out, std::ostream& err) {
+                    std::ostream& out, std::ostream& err) {
     if (!succeeded) {
-        fmt::print(err, "--update-expect: {} left as it was: the {} did not succeed\n", terminalLine(expected.string()),
-                   session);
+        fmt::print(err, "--update-expect: {} left as it was: the run did not succeed\n",
+                   terminalLine(expected.string()));
         return status;
     }
     if (const auto error = update.commit()) {

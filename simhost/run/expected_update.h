@@ -1,4 +1,4 @@
-// `run --update-expect` (and `play --update-expect`): the session's draws become the new expected file only
+// `run --update-expect`: the run's draws become the new expected file only
 // once the run has succeeded. They are written to a temporary of their own
 // beside the file the path leads to (a symbolic link is followed and kept),
 // so that a failed or crashed run never costs the expected draws checked in
@@ -34,10 +34,10 @@ private:
     std::filesystem::path temporaryPath;
 };
 
-// The new expected draws replace the old only after a session that succeeded (then "expected draws
+// The new expected draws replace the old only after a run that succeeded (then "expected draws
 // written: FILE" on `out`); otherwise the temporary goes, said on `err`. The status to exit with:
 // `status`, or 4 when the file could not be replaced.
 int replaceExpected(ExpectedUpdate& update, const std::filesystem::path& expected, bool succeeded, int status,
-                    const char* session, std::ostream& out, std::ostream& err);
+                    std::ostream& out, std::ostream& err);
 
 }  // namespace simhost

@@ -63,15 +63,9 @@ bool said(const std::optional<std::string>& error, std::ostream& err) {
     return error.has_value();
 }
 
-// Shows that the file can be written without changing it (a file made for the probe is removed):
-// outputs written at the end are found unwritable before the run rather than after it.
+// Outputs written at the end are found unwritable before the run rather than after it.
 bool probed(const std::optional<std::filesystem::path>& file, std::ostream& err) {
-    if (!file) return true;
-    OutputLog probe(file);
-    const bool writable = probe.prepare();
-    probe.abandon();
-    if (!writable) fmt::print(err, "{}\n", terminalLine(*probe.failure()));
-    return writable;
+    return !file || !said(unwritableReason(*file), err);
 }
 
 }  // namespace

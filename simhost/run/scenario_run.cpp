@@ -312,12 +312,12 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
                    stopped->reason, stopped->kept);
     }
     if (!written) {
-        if (update) return replaceExpected(*update, *options.expect, false, exitOutputFailed, "run", out, err);
+        if (update) return replaceExpected(*update, *options.expect, false, exitOutputFailed, out, err);
         return exitOutputFailed;
     }
 
     const int status = verdict(options, expected, host, errors, out, err);
-    if (update) return replaceExpected(*update, *options.expect, status == exitSuccess, status, "run", out, err);
+    if (update) return replaceExpected(*update, *options.expect, status == exitSuccess, status, out, err);
     return status;
 }
 

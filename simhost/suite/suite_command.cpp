@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -14,6 +15,7 @@
 #include <map>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>
@@ -21,6 +23,9 @@
 #include "core/exit_status.h"
 #include "input/echo.h"
 #include "input/input_error.h"
+#include "output/output_log.h"
+#include "output/output_paths.h"
+#include "render/render_backend.h"
 #include "run/scenario_run.h"
 #include "suite/html_report.h"
 #include "suite/junit_report.h"
@@ -31,6 +36,43 @@ namespace simhost {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// A signal that asked the suite to stop (SIGINT, SIGTERM, SIGHUP), or 0.
+volatile std::sig_atomic_t stopSignal = 0;
+void noteStop(int signal) { stopSignal = signal; }
+
+// While a suite runs, the signals that end a process end the suite: its cases run in process groups
+// of their own, which a terminal's Ctrl-C does not reach, so the suite stops them and then ends by
+// the signal itself.
+class StopSignals {
+public:
+    StopSignals() {
+        struct sigaction action {};
+        action.sa_handler = noteStop;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(signals); ++i) ::sigaction(signals[i], &action, &previous[i]);
+    }
+    StopSignals(const StopSignals&) = delete;
+    StopSignals& operator=(const StopSignals&) = delete;
+    ~StopSignals() {
+        for (std::size_t i = 0; i < std::size(signals); ++i) ::sigaction(signals[i], &previous[i], nullptr);
+    }
+    // In a case's child: the signals as the process found them.
+    static void resetInChild() {
+        for (const int signal : signals) std::signal(signal, SIG_DFL);
+    }
+    // Once everything is stopped and cleaned up: ends the process by the signal that asked for it.
+    static void endByStopSignal() {
+        if (stopSignal == 0) return;
+        const int signal = stopSignal;
+        std::signal(signal, SIG_DFL);
+        std::raise(signal);
+    }
+
+private:
+    static constexpr int signals[] = {SIGINT, SIGTERM, SIGHUP};
+    struct sigaction previous[std::size(signals)]{};
+};
 
 // How much of a failing case's own error output the suite shows under its line.
 constexpr std::size_t shownLines = 8;
@@ -57,6 +99,7 @@ RunOptions runOptionsFor(const SuiteCase& c, const SuiteOptions& options) {
 // In the child: the case run, its summary dropped and its error output to the suite.
 [[noreturn]] void playCase(const SuiteCase& c, const RunOptions& run, int output) {
     ::setpgid(0, 0);
+    StopSignals::resetInChild();
     const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
     if (quiet >= 0) ::dup2(quiet, STDOUT_FILENO);
     ::dup2(output, STDERR_FILENO);
@@ -113,8 +156,8 @@ void printOutcome(std::ostream& out, const CaseOutcome& outcome) {
 
 // Runs each case in a child of its own, `jobs` at a time, each under `timeout`, with the run options
 // `runOptionsOf` gives for its index; the outcomes, in the cases' order, to `all`, each printed to
-// `out` (when there is one) as soon as every case before it is done. False, said on `err`, when a
-// child cannot be started (the cases still running are then stopped).
+// `out` (when there is one) as soon as every case before it is done. False when a child cannot be
+// started (said on `err`) or a signal asked the suite to stop: the cases still running are stopped.
 bool runCases(const std::vector<SuiteCase>& cases, std::size_t jobs, std::chrono::milliseconds timeout,
               const std::function<RunOptions(std::size_t)>& runOptionsOf, std::ostream* out,
               std::vector<CaseOutcome>& all, std::ostream& err) {
@@ -126,14 +169,17 @@ bool runCases(const std::vector<SuiteCase>& cases, std::size_t jobs, std::chrono
     std::vector<Running> running;
     std::size_t next = 0;
     std::size_t printed = 0;
-    const auto cannotStart = [&] {
-        fmt::print(err, "test: cannot start a case: {}\n", std::strerror(errno));
+    const auto stopAll = [&] {
         for (const Running& r : running) {
             ::kill(-r.pid, SIGKILL);
             ::waitpid(r.pid, nullptr, 0);
             ::close(r.output);
         }
         return false;
+    };
+    const auto cannotStart = [&] {
+        fmt::print(err, "test: cannot start a case: {}\n", std::strerror(errno));
+        return stopAll();
     };
     while (printed < cases.size()) {
         while (running.size() < jobs && next < cases.size()) {
@@ -156,6 +202,7 @@ bool runCases(const std::vector<SuiteCase>& cases, std::size_t jobs, std::chrono
         std::vector<pollfd> watched;
         for (const Running& r : running) watched.push_back(pollfd{r.output, POLLIN, 0});
         ::poll(watched.data(), watched.size(), 10);
+        if (stopSignal != 0) return stopAll();
         for (auto it = running.begin(); it != running.end();) {
             drain(*it);
             int status = 0;
@@ -181,6 +228,32 @@ bool runCases(const std::vector<SuiteCase>& cases, std::size_t jobs, std::chrono
     }
     for (auto& outcome : outcomes) all.push_back(std::move(*outcome));
     return true;
+}
+
+// Where --junit and --report would write, found unusable before any case runs: the line to say and
+// the exit status.
+std::optional<std::pair<std::string, int>> reportProblem(const SuiteOptions& options) {
+    std::vector<NamedFile> outputs;
+    if (options.junit) outputs.push_back({"--junit", *options.junit});
+    if (options.report) outputs.push_back({"--report", *options.report / "index.html"});
+    if (auto collision = findCollision(outputs, {}, std::nullopt)) return std::pair(*collision, exitBadInput);
+    if (options.report) {
+        // The pictures need the renderer: without its library there is no report, and the line says why.
+        std::string missing;
+        if (!renderBackend(missing)) return std::pair("--report: " + missing, exitOutputFailed);
+        std::error_code error;
+        std::filesystem::create_directories(*options.report, error);
+        if (error) {
+            return std::pair(
+                fmt::format("--report: {}: cannot create the folder: {}", options.report->string(), error.message()),
+                exitOutputFailed);
+        }
+    }
+    for (const NamedFile& output : outputs) {
+        if (auto reason = unwritableReason(output.path))
+            return std::pair(output.role + ": " + *reason, exitOutputFailed);
+    }
+    return std::nullopt;
 }
 
 // The failures run again, each with the pictures of its first differing frame and its timeline,
@@ -212,6 +285,7 @@ std::optional<std::string> writeReport(const std::filesystem::path& folder, cons
     std::vector<CaseOutcome> again;
     if (!runCases(failed, jobs, options.timeout, pictured, nullptr, again, err)) {
         std::filesystem::remove_all(work, error);
+        if (stopSignal != 0) return std::nullopt;
         return "--report: the failures could not be run again for their pictures";
     }
     std::vector<ReportedCase> reported;
@@ -254,10 +328,18 @@ int runSuite(const SuiteOptions& options, std::ostream& out, std::ostream& err) 
         fmt::print(err, "test: no cases: expected scenario files (NAME.json) with NAME.expected.jsonl beside them\n");
         return exitBadInput;
     }
+    if (const auto problem = reportProblem(options)) {
+        fmt::print(err, "{}\n", terminalLine(problem->first));
+        return problem->second;
+    }
     const std::size_t jobs = options.jobs > 0 ? options.jobs : std::max(1U, std::thread::hardware_concurrency());
     std::vector<CaseOutcome> all;
     const auto run = [&](std::size_t i) { return runOptionsFor(cases[i], options); };
-    if (!runCases(cases, jobs, options.timeout, run, &out, all, err)) return exitOutputFailed;
+    const StopSignals stopping;
+    if (!runCases(cases, jobs, options.timeout, run, &out, all, err)) {
+        StopSignals::endByStopSignal();
+        return exitOutputFailed;
+    }
     std::size_t passed = 0;
     for (const CaseOutcome& outcome : all) passed += outcome.verdict == "PASS" ? 1 : 0;
     fmt::print(out, "{} passed, {} failed\n", passed, all.size() - passed);
@@ -268,7 +350,9 @@ int runSuite(const SuiteOptions& options, std::ostream& out, std::ostream& err) 
         }
     }
     if (options.report) {
-        if (const auto problem = writeReport(*options.report, cases, all, jobs, options, err)) {
+        const auto problem = writeReport(*options.report, cases, all, jobs, options, err);
+        StopSignals::endByStopSignal();
+        if (problem) {
             fmt::print(err, "{}\n", terminalLine(*problem));
             return exitOutputFailed;
         }
