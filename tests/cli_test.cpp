@@ -217,5 +217,6 @@ TEST_F(Simhost, AMissingBackEndFailsOnlyTheOutputsThatNeedIt) {
         EXPECT_EQ(err.rfind(c.missing, 0), 0U) << c.arguments << ": " << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_EQ(testsupport::readText(alone / "draws.jsonl"), "kept\n") << c.arguments;
+        EXPECT_FALSE(std::filesystem::exists(alone / "frames")) << c.arguments;
     }
 }

@@ -444,4 +444,11 @@ TEST_F(Window, APersonsSessionRecordsACaseThatPassesAndAFailedOneLeavesItAlone) 
         << testsupport::readText(work / "out.txt");
     EXPECT_EQ(testsupport::readText(recording), recorded);
     EXPECT_EQ(testsupport::readText(expected), draws);
+
+    // A recording that could not be written at the end is refused before the session.
+    EXPECT_EQ(xvfbPlay("--config " + quoted(work / "config.cfg") + " --after 3 --record /dev/null"), 2);
+    EXPECT_NE(testsupport::readText(work / "out.txt").find("--record: /dev/null is not a regular file"),
+              std::string::npos)
+        << testsupport::readText(work / "out.txt");
+    EXPECT_EQ(testsupport::readText(work / "out.txt").find("session ended"), std::string::npos);
 }

@@ -271,8 +271,8 @@ CLI::App* addPlay(CLI::App& app, simhost::PlayOptions& options, bool& noSupervis
                          "the camera frame by frame, the commands entered, the scenario's own cars and events")
             ->check(aPath);
     play->add_option("--update-expect", options.updateExpect,
-                     "With --record: write the session's draws to FILE (NAME.expected.jsonl beside NAME.json makes "
-                     "the recording a simhost test case)")
+                     "With --record: write the draws of a run of the recording to FILE (NAME.expected.jsonl beside "
+                     "NAME.json makes the recording a simhost test case; a script's session draws the same)")
         ->check(aPath)
         ->needs(record);
     play->footer(std::string(R"(

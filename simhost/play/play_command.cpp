@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
+#include "console/atomic_file.h"
 #include "core/exit_status.h"
 #include "core/host.h"
 #include "input/bounded_read.h"
@@ -67,6 +68,10 @@ std::optional<std::pair<std::string, int>> recordingProblem(const PlayOptions& o
                                          drivenCarName),
                              exitBadInput);
         }
+    }
+    // Both replace a file at the end: what they name must be one that may be replaced.
+    if (auto refused = replacementRefusal(followLinks(*options.record))) {
+        return std::pair("--record: " + *refused, exitBadInput);
     }
     if (options.updateExpect) {
         if (auto refused = ExpectedUpdate(*options.updateExpect).refusal()) return std::pair(*refused, exitBadInput);

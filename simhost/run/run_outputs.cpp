@@ -71,13 +71,8 @@ bool probed(const std::optional<std::filesystem::path>& file, std::ostream& err)
 }  // namespace
 
 bool RunOutputs::prepare(std::ostream& err) {
-    if (options.framesDir) {
-        if (said(prepareFramesFolder(*options.framesDir), err)) return false;
-    }
-    if (!probed(options.contactSheet, err) || !probed(options.timeline, err) || !probed(options.video, err)) {
-        return false;
-    }
 #if defined(SIMHOST_HAVE_PNG)
+    // The renderer first: without its library nothing is made, not even the frames folder.
     if (options.framesDir || options.contactSheet || options.video || options.timeline || options.differencePictures) {
         std::string error;
         render = renderBackend(error);
@@ -87,6 +82,12 @@ bool RunOutputs::prepare(std::ostream& err) {
         }
     }
 #endif
+    if (options.framesDir) {
+        if (said(prepareFramesFolder(*options.framesDir), err)) return false;
+    }
+    if (!probed(options.contactSheet, err) || !probed(options.timeline, err) || !probed(options.video, err)) {
+        return false;
+    }
 #if defined(SIMHOST_HAVE_VIDEO)
     if (options.video) {
         std::string error;

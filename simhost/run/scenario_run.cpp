@@ -214,8 +214,8 @@ int verdict(const RunOptions& options, std::optional<ExpectedDraws>& expected, c
         }
     }
     if (options.strict && host.console().errorCount() > 0) {
-        fmt::print(err, "--strict: the run logged {} error lines ({} distinct)\n", host.console().errorCount(),
-                   errors.distinctText());
+        fmt::print(err, "--strict: the run logged {} error {} ({} distinct)\n", host.console().errorCount(),
+                   host.console().errorCount() == 1 ? "line" : "lines", errors.distinctText());
         status = exitExpectationsUnmet;
     }
     return status;

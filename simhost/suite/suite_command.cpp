@@ -242,6 +242,10 @@ std::optional<std::pair<std::string, int>> reportProblem(const SuiteOptions& opt
         std::string missing;
         if (!renderBackend(missing)) return std::pair("--report: " + missing, exitOutputFailed);
         std::error_code error;
+        if (std::filesystem::exists(*options.report, error) && !std::filesystem::is_directory(*options.report, error)) {
+            return std::pair(fmt::format("--report: {}: expected a folder, found a file", options.report->string()),
+                             exitBadInput);
+        }
         std::filesystem::create_directories(*options.report, error);
         if (error) {
             return std::pair(
