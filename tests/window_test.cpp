@@ -393,13 +393,28 @@ TEST_F(Window, ARecordedSessionRunsBackToTheSameDraws) {
     std::filesystem::create_directories(recording.parent_path());
     ASSERT_EQ(xvfbPlay("--config " + quoted(work / "config.cfg") + " --scenario " +
                        quoted(std::filesystem::path(SCENARIO_DIR) / "demo.json") + " --script " +
-                       quoted(work / "script.json") + " --draw-log " + quoted(work / "played.jsonl") + " --record " +
+                       quoted(work / "script.json") + " --draw-log " + quoted(work / "played.jsonl") +
+                       " --console-log " + quoted(work / "played.log") + " --console-log-frames --record " +
                        quoted(recording) + " --update-expect " + quoted(work / "case" / "found.expected.jsonl")),
               0)
         << testsupport::readText(work / "out.txt");
     const testsupport::SimhostOutcome replay =
-        testsupport::runSimhost(work, "run " + quoted(recording) + " --draw-log " + quoted(work / "replayed.jsonl"));
+        testsupport::runSimhost(work, "run " + quoted(recording) + " --draw-log " + quoted(work / "replayed.jsonl") +
+                                          " --console-log " + quoted(work / "replayed.log") + " --console-log-frames");
     ASSERT_EQ(replay.status, 0) << replay.err;
+
+    // Each command at the frame the session ran it in, in the session's log and the replay's alike.
+    const auto commandLines = [](const std::filesystem::path& log) {
+        std::vector<std::string> lines;
+        for (const std::string& line : testsupport::linesOf(testsupport::readText(log))) {
+            if (line.find(": > ") != std::string::npos) lines.push_back(line);
+        }
+        return lines;
+    };
+    EXPECT_EQ(
+        commandLines(work / "played.log"),
+        (std::vector<std::string>{"frame 0: > enable 1", "frame 90: > ui_color #FF0000FF", "frame 150: > scale 2"}));
+    EXPECT_EQ(commandLines(work / "replayed.log"), commandLines(work / "played.log"));
 
     const std::vector<nlohmann::json> played = drawRows(work / "played.jsonl");
     const std::vector<nlohmann::json> replayed = drawRows(work / "replayed.jsonl");

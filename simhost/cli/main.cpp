@@ -157,7 +157,8 @@ void addSessionOptions(CLI::App& command, Options& options, bool& noSupervise, c
     command
         .add_flag("--console-log-frames", options.consoleLogFrames,
                   "With --console-log: start each line with its frame (\"frame 30: \", \"frame -: \" between frames) "
-                  "and echo the scenario's console commands as \"> COMMAND\"")
+                  "and echo the scenario's console commands (in play, the script's and the console window's too) "
+                  "as \"> COMMAND\"")
         ->needs(consoleLog);
     command.add_option("--frames", options.framesDir, "Render PNG frames of the view into DIR")->check(aPath);
     command.add_option("--every", options.every, "With --frames: render every Nth frame (1 to 1000000)")

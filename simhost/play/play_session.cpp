@@ -8,6 +8,7 @@
 
 #include "core/exit_status.h"
 #include "input/echo.h"
+#include "loader/crash_report.h"
 #include "loader/elf_image.h"
 #include "render/drawlist_renderer.h"
 #include "render/scene_geometry.h"
@@ -111,7 +112,14 @@ void PlaySession::sessionKey(const std::string& key) {
 
 void PlaySession::enter(const std::string& command) {
     if (recording) entered.push_back(command);
+    if (options.consoleLogFrames) host.console().log("> " + command);
     host.executeCommand(command);
+}
+
+double PlaySession::frameTime(std::size_t frame, double dt) const {
+    // Frame 0 is at t = 0, as in a run: time, and the car, move from the frame after.
+    if (frame == 0) return 0.0;
+    return options.script ? static_cast<double>(frame) / scriptFps : t + dt;
 }
 
 void PlaySession::watchModule(const std::filesystem::path& module) {
@@ -150,9 +158,8 @@ double PlaySession::frameSeconds() {
 }
 
 bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
-    // Frame 0 is at t = 0, as in a run: time, and the car, move from the frame after.
     if (frame == 0) dt = 0.0;
-    t = options.script ? static_cast<double>(frame) / scriptFps : t + dt;
+    t = frameTime(frame, dt);
     const bool typing = ImGui::GetIO().WantCaptureKeyboard;
     // Pads refill the world's car, so its amount is the one burnt.
     const float boostBefore = playerCar.boostAmount();
@@ -239,9 +246,12 @@ int PlaySession::run(std::ostream& out, std::ostream& err) {
     std::size_t played = 0;
     for (std::size_t frame = 0;; ++frame) {
         if (!pollWindow()) return exitSuccess;
+        const double dt = frameSeconds();
+        // What runs from here to the frame's step (a rebuild's reload, a script's commands) takes
+        // effect in the frame played next, and is stamped with it, as a run's console events are.
+        noteFrame(played, frameTime(played, dt));
         reloadRebuilt();
         replayScript(frame);
-        const double dt = frameSeconds();
         if (!paused || stepOnce) {
             stepOnce = false;
             if (!step(played, dt, err)) return exitOutputFailed;

@@ -60,6 +60,8 @@ private:
     void reloadRebuilt();
     void watchModule(const std::filesystem::path& module);
     double frameSeconds();
+    // The game time of played frame `frame`, `dt` after the last one.
+    double frameTime(std::size_t frame, double dt) const;
     bool step(std::size_t frame, double dt, std::ostream& err);
     void render(std::ostream& out);
     std::optional<std::string> saveScreenshot(const std::filesystem::path& file) const;
