@@ -307,16 +307,15 @@ void ExpectedDraws::differ(std::size_t frame, double t, std::size_t index, const
 void ExpectedDraws::compareInOrder(std::size_t frame, double t, const std::vector<const LoggedDraw*>& expected,
                                    const std::vector<std::size_t>& expectedIndex,
                                    const std::vector<const DrawCall*>& drawn,
-                                   const std::vector<std::size_t>& drawnIndex, double tolerance,
-                                   DifferingFrame* marks) {
+                                   const std::vector<std::size_t>& drawnIndex, double tolerance, bool marking) {
     const std::size_t count = std::max(expected.size(), drawn.size());
     for (std::size_t i = 0; i < count; ++i) {
         const LoggedDraw* want = i < expected.size() ? expected[i] : nullptr;
         const DrawCall* got = i < drawn.size() ? drawn[i] : nullptr;
         if (!want || !got || !matches(*want, t, *got, tolerance)) {
             differ(frame, t, got ? drawnIndex[i] : expectedIndex[i], want, got, tolerance);
-            if (marks && want) marks->expectedDiffers[expectedIndex[i]] = true;
-            if (marks && got) marks->drawnDiffers[drawnIndex[i]] = true;
+            if (marking && want) expectedMarks[expectedIndex[i]] = true;
+            if (marking && got) drawnMarks[drawnIndex[i]] = true;
         }
     }
 }
@@ -358,19 +357,21 @@ void ExpectedDraws::compareFrame(std::size_t frame, double t, const std::vector<
         got[group].push_back(&calls[i]);
         gotIndex[group].push_back(i);
     }
-    // Until a frame differs, each is kept with its marks in case it is the first that does.
-    std::optional<DifferingFrame> marks;
-    if (!firstFrame) {
-        marks.emplace(
-            DifferingFrame{frame, {}, std::vector<bool>(expected.size()), calls, std::vector<bool>(calls.size())});
+    // Until a frame differs, each frame's draws are marked in case it is the first that does; only
+    // that one is kept (the marks' buffers serve every frame before it).
+    const bool marking = !firstFrame;
+    if (marking) {
+        expectedMarks.assign(expected.size(), false);
+        drawnMarks.assign(calls.size(), false);
     }
     const std::size_t before = differences;
     for (std::size_t g = 0; g < plugins.size(); ++g) {
-        compareInOrder(frame, t, wanted[g], wantedIndex[g], got[g], gotIndex[g], tolerance, marks ? &*marks : nullptr);
+        compareInOrder(frame, t, wanted[g], wantedIndex[g], got[g], gotIndex[g], tolerance, marking);
     }
-    if (marks && differences > before) {
-        for (const LoggedDraw& draw : expected) marks->expected.push_back(drawCallOf(draw));
-        firstFrame = std::move(marks);
+    if (marking && differences > before) {
+        DifferingFrame kept{frame, {}, expectedMarks, calls, drawnMarks};
+        for (const LoggedDraw& draw : expected) kept.expected.push_back(drawCallOf(draw));
+        firstFrame = std::move(kept);
     }
     if (found != byFrame.end()) byFrame.erase(found);
 }

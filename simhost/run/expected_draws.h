@@ -78,10 +78,10 @@ private:
     void differ(std::size_t frame, double t, std::size_t index, const LoggedDraw* expected, const DrawCall* drawn,
                 double tolerance);
     // Draws of one frame, in call order, held pairwise; `index` of each is its place in the frame.
-    // Each that differs is marked in `marks` when there is one.
+    // With `marking`, each that differs is marked in expectedMarks and drawnMarks.
     void compareInOrder(std::size_t frame, double t, const std::vector<const LoggedDraw*>& expected,
                         const std::vector<std::size_t>& expectedIndex, const std::vector<const DrawCall*>& drawn,
-                        const std::vector<std::size_t>& drawnIndex, double tolerance, DifferingFrame* marks);
+                        const std::vector<std::size_t>& drawnIndex, double tolerance, bool marking);
 
     std::filesystem::path file;
     std::map<std::size_t, std::vector<LoggedDraw>> byFrame;
@@ -92,6 +92,8 @@ private:
     std::optional<std::size_t> lastDifferingFrame;
     std::optional<FirstDifference> first;
     std::optional<DifferingFrame> firstFrame;
+    std::vector<bool> expectedMarks;  // of the frame being compared, by its place in the frame
+    std::vector<bool> drawnMarks;
 };
 
 }  // namespace simhost

@@ -157,10 +157,10 @@ std::optional<Stop> playFrames(const RunInputs& inputs, const RunOptions& option
             }
             doing = "comparing and summing up the frame";
             if (expected) {
-                const bool differedBefore = expected->firstDifferingFrame().has_value();
                 expected->compareFrame(k, t, canvas.calls(), options.tolerance);
-                if (options.differencePictures && !differedBefore && expected->firstDifferingFrame() &&
-                    !outputs.pictureDifference(host.world(), canvas, *expected->firstDifferingFrame(), err)) {
+                const auto& differing = expected->firstDifferingFrame();
+                if (options.differencePictures && differing && differing->frame == k &&
+                    !outputs.pictureDifference(host.world(), canvas, *differing, err)) {
                     return Stop{k, fmt::format("frames 0 to {}", k)};
                 }
             }

@@ -1,12 +1,11 @@
 #include "suite/html_report.h"
 
-#include <fstream>
-#include <iterator>
-
 #include <fmt/format.h>
 
 #include "console/atomic_file.h"
+#include "input/bounded_read.h"
 #include "input/echo.h"
+#include "input/input_error.h"
 #include "suite/markup_text.h"
 
 namespace simhost {
@@ -33,9 +32,12 @@ std::string base64(const std::string& bytes) {
 // The picture as an img element holding its own bytes; nothing when the file cannot be read.
 std::string picture(const std::optional<std::filesystem::path>& file, const char* what, const char* css) {
     if (!file) return {};
-    std::ifstream in(*file, std::ios::binary);
-    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (!in.good() && !in.eof()) return {};
+    std::string bytes;
+    try {
+        bytes = readBoundedFile(*file);
+    } catch (const InputError&) {
+        return {};
+    }
     if (bytes.empty()) return {};
     return fmt::format(
         R"(<figure><img class="{}" alt="{}" src="data:image/png;base64,{}"><figcaption>{}</figcaption></figure>)", css,

@@ -277,13 +277,12 @@ std::optional<std::string> writeReport(const std::filesystem::path& folder, cons
         failedIndex.push_back(i);
     }
     const auto caseFolder = [&](std::size_t i) { return work / std::to_string(failedIndex[i]); };
+    for (std::size_t i = 0; i < failed.size(); ++i) std::filesystem::create_directory(caseFolder(i), error);
     const auto pictured = [&](std::size_t i) {
         RunOptions run = runOptionsFor(failed[i], options);
         run.updateExpect = false;
         run.differencePictures = caseFolder(i);
         run.timeline = caseFolder(i) / "timeline.png";
-        std::error_code made;
-        std::filesystem::create_directories(caseFolder(i), made);
         return run;
     };
     std::vector<CaseOutcome> again;
