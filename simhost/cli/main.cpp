@@ -22,7 +22,7 @@
 #include "info/info_command.h"
 #include "input/echo.h"
 #include "loader/default_plugin.h"
-#include "loader/supervisor.h"
+#include "process/supervisor.h"
 #include "pluginsdk/plugin.h"
 #include "scaffold/new_plugin.h"
 #if defined(SIMHOST_HAVE_PLAY)

@@ -102,8 +102,18 @@ void ConsoleVariable::changed(const std::string& before) {
     for (const auto& binding : boolCells) *binding.cell = boolValue();
     for (const auto& binding : floatCells) *binding.cell = floatValue();
     if (onChange) onChange(*this);
-    constexpr int listenerDepth = 16;
-    if (valueText == before || listeners.empty() || notifying >= listenerDepth) return;
+    if (valueText == before || listeners.empty()) return;
+    if (notifying >= listenerDepth) {
+        // Said, not silently dropped: listeners that keep changing the value are a plugin's fault.
+        const std::vector<Binding<CutNotice>> notices = cutNotices;
+        std::vector<const void*> told;
+        for (const auto& notice : notices) {
+            if (std::find(told.begin(), told.end(), notice.owner) != told.end()) continue;
+            told.push_back(notice.owner);
+            (*notice.cell)();
+        }
+        return;
+    }
     ++notifying;
     // A copy: a listener may add others, which hear from the next change.
     const std::vector<Binding<ValueListener>> current = listeners;
@@ -111,9 +121,10 @@ void ConsoleVariable::changed(const std::string& before) {
     --notifying;
 }
 
-void ConsoleVariable::listen(ValueListener listener, const void* owner) {
+void ConsoleVariable::listen(ValueListener listener, const void* owner, CutNotice cut) {
     if (!listener) return;
     listeners.push_back({std::make_shared<ValueListener>(std::move(listener)), owner});
+    if (cut) cutNotices.push_back({std::make_shared<CutNotice>(std::move(cut)), owner});
 }
 
 void ConsoleVariable::bind(std::shared_ptr<bool> cell, const void* owner) {
@@ -132,6 +143,7 @@ void ConsoleVariable::unbind(const void* owner) {
     std::erase_if(boolCells, [owner](const auto& binding) { return binding.owner == owner; });
     std::erase_if(floatCells, [owner](const auto& binding) { return binding.owner == owner; });
     std::erase_if(listeners, [owner](const auto& binding) { return binding.owner == owner; });
+    std::erase_if(cutNotices, [owner](const auto& binding) { return binding.owner == owner; });
 }
 
 }  // namespace simhost

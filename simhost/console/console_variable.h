@@ -49,9 +49,12 @@ public:
     void bind(std::shared_ptr<bool> cell, const void* owner);
     void bind(std::shared_ptr<float> cell, const void* owner);
     // Called after every write that alters the text of the value, with the text before it, until the
-    // owner unbinds. A listener's own writes notify in turn, up to a depth where they stop: two that
-    // keep undoing each other must not recurse without end.
-    void listen(ValueListener listener, const void* owner);
+    // owner unbinds. A listener's own writes notify in turn, up to `listenerDepth` levels, where they
+    // stop: two that keep undoing each other must not recurse without end. `cut` is called each time
+    // a change goes unheard for that reason.
+    static constexpr int listenerDepth = 16;
+    using CutNotice = std::function<void()>;
+    void listen(ValueListener listener, const void* owner, CutNotice cut = {});
     void unbind(const void* owner);  // the owner's cells and listeners
 
     void setChangeListener(ChangeListener listener) { onChange = std::move(listener); }
@@ -74,6 +77,7 @@ private:
     std::vector<Binding<bool>> boolCells;
     std::vector<Binding<float>> floatCells;
     std::vector<Binding<ValueListener>> listeners;
+    std::vector<Binding<CutNotice>> cutNotices;
     int notifying = 0;
     ChangeListener onChange;
 };

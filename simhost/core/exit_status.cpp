@@ -4,6 +4,13 @@
 
 namespace simhost {
 
+const char* exitStatusMeaning(int status) {
+    for (const ExitStatusMeaning& entry : exitStatusMeanings) {
+        if (static_cast<int>(entry.status) == status) return entry.meaning;
+    }
+    return "a status simhost does not give";
+}
+
 std::string exitStatusHelp(std::initializer_list<ExitStatus> statuses) {
     std::string sentence = "Exit status:";
     const char* separator = " ";

@@ -5,8 +5,6 @@
 #include <initializer_list>
 #include <string>
 
-#include "loader/plugin_call.h"
-
 namespace simhost {
 
 enum ExitStatus : int {
@@ -15,7 +13,7 @@ enum ExitStatus : int {
     exitBadInput = 2,           // bad arguments, a bad scenario, script or config file
     exitExpectationsUnmet = 3,  // the run finished, but drew otherwise than --expect, or (--strict) logged an error
     exitOutputFailed = 4,       // an output could not be written: the message names the file and the reason
-    exitPluginEndedProcess = pluginEndedProcessStatus,  // a plugin ended the process while its code ran
+    exitPluginEndedProcess = 5,  // a plugin ended the process while its code ran
 };
 
 struct ExitStatusMeaning {
@@ -34,6 +32,9 @@ inline constexpr ExitStatusMeaning exitStatusMeanings[] = {
      "during the run"},
     {exitPluginEndedProcess, "a plugin ended the process (exit(), _exit() or the like from its code)"},
 };
+
+// What `status` means, from the table; for a number not in it, says so.
+const char* exitStatusMeaning(int status);
 
 // "Exit status: 0 success, 1 ..." for the statuses a command can end with, wrapped for a help footer.
 std::string exitStatusHelp(std::initializer_list<ExitStatus> statuses);

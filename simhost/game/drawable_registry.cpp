@@ -40,9 +40,15 @@ void DrawableRegistry::releaseOwner(const void* owner) {
     sweep();
 }
 
+void DrawableRegistry::unregister(const void* owner) {
+    for (Drawable& drawable : drawables) drawable.retiring = drawable.retiring || drawable.owner == owner;
+    sweep();
+}
+
 void DrawableRegistry::sweep() {
     if (drawing) return;
-    if (std::erase_if(drawables, [](const Drawable& drawable) { return drawable.dropped; }) > 0) orderStale = true;
+    if (std::erase_if(drawables, [](const Drawable& drawable) { return drawable.dropped || drawable.retiring; }) > 0)
+        orderStale = true;
 }
 
 }  // namespace simhost

@@ -19,8 +19,11 @@ public:
              std::size_t rank = 0);
     // `drawer` hears the plugin of each drawable before it runs, so that a canvas can tell whose draws are whose.
     void drawAll(pluginsdk::runtime::Canvas& canvas, const std::function<void(const std::string&)>& drawer = {});
-    // Drops the owner's drawables; one that runs may drop its own, which then stop from the next frame.
+    // Drops the owner's drawables at once, also in a frame under way (its plugin is being unloaded).
     void releaseOwner(const void* owner);
+    // The owner's drawables stop from the next frame on: asked in a drawable, the owner's later
+    // drawables still draw this frame.
+    void unregister(const void* owner);
     std::size_t size() const { return drawables.size(); }
 
 private:
@@ -29,7 +32,8 @@ private:
         const void* owner;
         std::string plugin;
         std::size_t rank;
-        bool dropped = false;  // kept until the frame's drawables have run
+        bool dropped = false;   // kept until the frame's drawables have run
+        bool retiring = false;  // dropped once the frame under way has drawn
     };
     void sweep();
 

@@ -34,13 +34,14 @@ void HookRegistry::releaseOwner(const void* owner) {
     sweep();
 }
 
-void HookRegistry::releaseOwner(const void* owner, const std::string& functionName) {
-    for (Hook& hook : hooks) hook.dropped = hook.dropped || (hook.owner == owner && hook.functionName == functionName);
+void HookRegistry::unhook(const void* owner, const std::string& functionName) {
+    for (Hook& hook : hooks) hook.retiring = hook.retiring || (hook.owner == owner && hook.functionName == functionName);
     sweep();
 }
 
 void HookRegistry::sweep() {
-    if (firing == 0) std::erase_if(hooks, [](const Hook& hook) { return hook.dropped; });
+    if (firing != 0) return;
+    std::erase_if(hooks, [](const Hook& hook) { return hook.dropped || hook.retiring; });
 }
 
 }  // namespace simhost

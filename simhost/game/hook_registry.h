@@ -19,9 +19,11 @@ public:
     // caller get the name only; hooks with one get the caller, which may be null.
     void fire(const std::string& functionName, pluginsdk::runtime::Actor* caller = nullptr);
 
-    // Drops the owner's hooks (on one function, or on all); a hook that runs may drop its own.
+    // Drops the owner's hooks at once, also in a firing under way (its plugin is being unloaded).
     void releaseOwner(const void* owner);
-    void releaseOwner(const void* owner, const std::string& functionName);
+    // The owner's hooks on one function stop from the next firing on: a hook that unhooks during a
+    // firing does not keep the owner's later hooks on that function from hearing this one.
+    void unhook(const void* owner, const std::string& functionName);
     std::size_t size() const { return hooks.size(); }
 
     // The functions this host will fire, so that a hook on any other name can be reported:
@@ -35,7 +37,8 @@ private:
         pluginsdk::runtime::EventCallback plain;
         pluginsdk::runtime::CallerEventCallback withCaller;
         const void* owner;
-        bool dropped = false;  // kept until no hook runs: one may be dropping itself
+        bool dropped = false;   // kept until no hook runs: one may be dropping itself
+        bool retiring = false;  // dropped once the firing under way has ended
     };
     void sweep();
 

@@ -4,8 +4,21 @@
 
 namespace simhost {
 
-void PluginTasks::add(std::function<void()> callback, std::optional<double> due, const void* owner) {
+bool PluginTasks::add(std::function<void()> callback, std::optional<double> due, const void* owner) {
+    std::size_t& count = pending[owner];
+    if (count >= pendingTaskLimit) return false;
     tasks.push_back(Task{std::move(callback), due, owner});
+    ++count;
+    return true;
+}
+
+std::size_t PluginTasks::pendingOf(const void* owner) const {
+    const auto found = pending.find(owner);
+    return found == pending.end() ? 0 : found->second;
+}
+
+void PluginTasks::dropDone() {
+    std::erase_if(tasks, [](const Task& task) { return task.done; });
 }
 
 void PluginTasks::runDue(double now) {
@@ -15,19 +28,21 @@ void PluginTasks::runDue(double now) {
     for (std::size_t i = 0; i < count; ++i) {
         if (tasks[i].done || (tasks[i].due && *tasks[i].due > now)) continue;
         tasks[i].done = true;
+        if (auto& count = pending[tasks[i].owner]; count > 0) --count;
         // Moved out first: the callback may set more, which may move the deque's elements.
         const std::function<void()> callback = std::move(tasks[i].callback);
         callback();
     }
     running = false;
-    std::erase_if(tasks, [](const Task& task) { return task.done; });
+    dropDone();
 }
 
 void PluginTasks::releaseOwner(const void* owner) {
     for (Task& task : tasks) {
         if (task.owner == owner) task.done = true;
     }
-    if (!running) std::erase_if(tasks, [](const Task& task) { return task.done; });
+    pending.erase(owner);
+    if (!running) dropDone();
 }
 
 }  // namespace simhost

@@ -8,13 +8,20 @@
 #include <deque>
 #include <functional>
 #include <optional>
+#include <unordered_map>
 
 namespace simhost {
+
+// How many callbacks one plugin may have waiting: a timeout that sets two more each time it runs
+// must not take the machine's memory.
+inline constexpr std::size_t pendingTaskLimit = 1000;
 
 class PluginTasks {
 public:
     // `due`: the game time from which it may run; none for the next frame, whatever its time.
-    void add(std::function<void()> callback, std::optional<double> due, const void* owner);
+    // False, and nothing kept, when `owner` already has pendingTaskLimit callbacks waiting.
+    bool add(std::function<void()> callback, std::optional<double> due, const void* owner);
+    std::size_t pendingOf(const void* owner) const;
     // Runs, in the order they were set, the callbacks set before this call that are due at `now`.
     // One a callback sets waits for a later call.
     void runDue(double now);
@@ -28,7 +35,10 @@ private:
         const void* owner;
         bool done = false;
     };
+    void dropDone();
+
     std::deque<Task> tasks;
+    std::unordered_map<const void*, std::size_t> pending;  // not done, by owner
     bool running = false;
 };
 

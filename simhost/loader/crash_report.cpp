@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -16,6 +17,8 @@
 #if !defined(_WIN32)
 #include <dlfcn.h>
 #include <execinfo.h>
+#include <sys/syscall.h>
+#include <ucontext.h>
 #endif
 
 namespace simhost {
@@ -42,9 +45,33 @@ const char* signalName(int signal) {
             return "SIGILL";
         case SIGABRT:
             return "SIGABRT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
 #if !defined(_WIN32)
         case SIGBUS:
             return "SIGBUS";
+        case SIGKILL:
+            return "SIGKILL";
+        case SIGHUP:
+            return "SIGHUP";
+        case SIGQUIT:
+            return "SIGQUIT";
+        case SIGPIPE:
+            return "SIGPIPE";
+        case SIGALRM:
+            return "SIGALRM";
+        case SIGUSR1:
+            return "SIGUSR1";
+        case SIGUSR2:
+            return "SIGUSR2";
+        case SIGTRAP:
+            return "SIGTRAP";
+        case SIGSYS:
+            return "SIGSYS";
+        case SIGXCPU:
+            return "SIGXCPU";
 #endif
         default:
             return "a fatal signal";
@@ -71,6 +98,7 @@ public:
         while (count > 0 && length < sizeof buffer - 1) buffer[length++] = digits[--count];
         return *this;
     }
+    const char* text() const { return buffer; }
     void writeToStderr() const {
 #if defined(_WIN32)
         ::_write(2, buffer, static_cast<unsigned>(length));
@@ -80,9 +108,26 @@ public:
     }
 
 private:
-    char buffer[512];
+    char buffer[1024] = {};
     std::size_t length = 0;
 };
+
+// The crash line, composed one way for the handler (into a fixed buffer) and for a parent that
+// writes it when its child could not: the plugin call that crashed, or, for a crash on a thread
+// other than the host's, the module the fault was in (never the call that happened to be running).
+template <typename Out>
+void composeCrashLine(Out& line, const PluginCallRecord& call, long long frame, int signal, bool offThread,
+                      const char* module) {
+    if (offThread) {
+        line << "a thread other than the host's crashed in " << (module[0] != '\0' ? "module " : "")
+             << (module[0] != '\0' ? module : "code the host cannot name");
+    } else {
+        line << call.who << " crashed in its " << call.what;
+    }
+    if (frame >= 0) line << " at frame " << frame;
+    line << ": " << signalName(signal);
+    if (!offThread && std::strcmp(call.what, settingsPageCall) == 0) line << " (" << settingsPageCrashHint << ")";
+}
 
 // The private copy being mapped, kept in fixed buffers for the handler.
 char privateCopyFile[4096];
@@ -136,17 +181,29 @@ void traceStack() {
 }
 #endif
 
+// The host's thread: the one that installed the handlers. A crash on any other is a thread's own.
+#if !defined(_WIN32)
+volatile pid_t hostThread = 0;
+#endif
+
 // A forked copy of the host that crashes is not the host that made the call: it says nothing.
-void writeCrashLine(int signal) {
+void writeCrashLine(int signal, bool offThread, const char* module) {
     const PluginCallRecord& call = PluginCall::current();
-    if (!call.active || call.pid != processId()) return;
+    if (call.pid != 0 && call.pid != processId()) return;
+    if (!offThread && !call.active) return;
     Line line;
-    line << call.who << " crashed in its " << call.what;
-    if (frameKnown) line << " at frame " << playingFrame;
-    line << ": " << signalName(signal);
-    if (std::strcmp(call.what, settingsPageCall) == 0) line << " (" << settingsPageCrashHint << ")";
+    composeCrashLine(line, call, frameKnown ? playingFrame : -1, signal, offThread, module);
     line << "\n";
     line.writeToStderr();
+    if (SessionMirror* mirror = sessionMirror()) {
+        CrashRecord& crash = mirror->crash;
+        crash.signal = signal;
+        crash.offThread = offThread ? 1 : 0;
+        std::size_t i = 0;
+        for (; module[i] != '\0' && i + 1 < sizeof crash.module; ++i) crash.module[i] = module[i];
+        crash.module[i] = '\0';
+        crash.reported = 1;
+    }
 #if !defined(_WIN32)
     if (backtraceWanted) traceStack();
 #endif
@@ -154,15 +211,32 @@ void writeCrashLine(int signal) {
 
 #if defined(_WIN32)
 void onFatalSignal(int signal) {
-    writeCrashLine(signal);
+    writeCrashLine(signal, false, "");
     std::signal(signal, SIG_DFL);
     std::raise(signal);
 }
 #else
 struct sigaction previous[sizeof fatalSignals / sizeof fatalSignals[0]];
 
-void onFatalSignal(int signal) {
-    writeCrashLine(signal);
+// The module the faulting instruction is in, from the context the kernel saved.
+const char* faultingModule(void* context) {
+    const auto* saved = static_cast<const ucontext_t*>(context);
+#if defined(__x86_64__)
+    void* const address = reinterpret_cast<void*>(saved->uc_mcontext.gregs[REG_RIP]);
+#elif defined(__aarch64__)
+    void* const address = reinterpret_cast<void*>(saved->uc_mcontext.pc);
+#else
+    void* const address = nullptr;
+    (void)saved;
+#endif
+    Dl_info info{};
+    if (address == nullptr || ::dladdr(address, &info) == 0 || info.dli_fname == nullptr) return "";
+    return info.dli_fname;
+}
+
+void onFatalSignal(int signal, siginfo_t*, void* context) {
+    const bool offThread = hostThread != 0 && static_cast<pid_t>(::syscall(SYS_gettid)) != hostThread;
+    writeCrashLine(signal, offThread, offThread ? faultingModule(context) : "");
     if (PluginCall::current().pid == processId()) removePrivateCopy();
     // Back to what was there before, and the signal again: it is delivered as this handler returns
     // (a fault would also recur), so the process ends as it would have without the line.
@@ -192,11 +266,12 @@ void reportPluginCrashes() {
         for (const int signal : fatalSignals) std::signal(signal, onFatalSignal);
 #else
         useSignalStack();
+        hostThread = static_cast<pid_t>(::syscall(SYS_gettid));
         for (std::size_t i = 0; i < sizeof fatalSignals / sizeof fatalSignals[0]; ++i) {
             struct sigaction action {};
-            action.sa_handler = onFatalSignal;
+            action.sa_sigaction = onFatalSignal;
             sigemptyset(&action.sa_mask);
-            action.sa_flags = SA_ONSTACK;
+            action.sa_flags = SA_ONSTACK | SA_SIGINFO;
             ::sigaction(fatalSignals[i], &action, &previous[i]);
         }
 #endif
@@ -240,6 +315,28 @@ void noteFrame(std::optional<std::size_t> frame, double t) {
     if (frame) playingFrame = static_cast<long long>(*frame);
     frameKnown = frame ? 1 : 0;
     if (SessionMirror* mirror = sessionMirror()) mirror->frame = frame ? static_cast<long long>(*frame) : -1;
+}
+
+}  // namespace simhost
+
+namespace simhost {
+
+std::string crashLine(const SessionMirror& mirror, int signal) {
+    struct Text {
+        std::string text;
+        Text& operator<<(const char* part) {
+            text += part;
+            return *this;
+        }
+        Text& operator<<(long long number) {
+            text += std::to_string(number);
+            return *this;
+        }
+    } line;
+    const bool offThread = mirror.crash.reported && mirror.crash.offThread;
+    if (!offThread && !mirror.call.active) return {};
+    composeCrashLine(line, mirror.call, mirror.frame, signal, offThread, const_cast<const char*>(mirror.crash.module));
+    return line.text;
 }
 
 }  // namespace simhost

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 
 namespace simhost {
 
@@ -33,6 +34,13 @@ void noteFrame(std::optional<std::size_t> frame, double t = 0.0);
 // The private copy of a module being mapped (dynamic_library.cpp), which a crash in its static
 // constructors removes before the process dies; null when none is being mapped.
 void notePrivateCopy(const char* file, const char* folder);
+
+struct SessionMirror;
+// The crash line of a session that died of `signal`, from what its mirror holds: the line the
+// child's own handler wrote (mirror.crash.reported), or would have written had it run (a plugin
+// that blocked or ignored the signal). Empty when no plugin call ran and no thread of the
+// session's own crashed.
+std::string crashLine(const SessionMirror& mirror, int signal);
 
 struct FrameMoment {
     std::size_t frame;

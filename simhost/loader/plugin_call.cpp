@@ -12,18 +12,18 @@
 #include <unistd.h>
 #endif
 
+#include "core/exit_status.h"
 #include "pluginsdk/call_scope.h"
 
 namespace simhost {
 
 namespace {
 
-PluginCallRecord running;
+// The record lives in the memory a supervising parent shares once there is one, so that a call
+// is mirrored by being made, with no copy.
+PluginCallRecord ownRecord;
+PluginCallRecord* record = &ownRecord;
 SessionMirror* mirror = nullptr;
-
-void mirrorCall() {
-    if (mirror != nullptr && running.pid == processId()) mirror->call = running;
-}
 
 // Read by handlers that write it to the terminal as it is: control bytes (a plugin's class name
 // may hold any) are kept out of it.
@@ -46,16 +46,17 @@ void writeError(const char* text) {
 
 // exit() from inside a plugin call: say who, keep what was written, and do not let it pass for success.
 void onExit() {
+    const PluginCallRecord& running = *record;
     if (!running.active) return;
     // A forked copy ending itself from plugin code: none of the host's buffers or destructors may run twice.
     if (running.pid != processId()) std::_Exit(0);
     char line[400];
     std::snprintf(line, sizeof line, "simhost: %s ended the process: exit() called in its %s; exit status %d\n",
-                  running.who, running.what, pluginEndedProcessStatus);
+                  running.who, running.what, exitPluginEndedProcess);
     std::fflush(nullptr);
     writeError(line);
     if (mirror != nullptr) mirror->exitReported = 1;
-    std::_Exit(pluginEndedProcessStatus);
+    std::_Exit(exitPluginEndedProcess);
 }
 
 void watchExits() {
@@ -72,30 +73,32 @@ void watchExits() {
 }  // namespace
 
 void mirrorSessionInto(SessionMirror* shared) {
+    shared->call = *record;
+    record = &shared->call;
     mirror = shared;
-    mirrorCall();
 }
 
 SessionMirror* sessionMirror() { return mirror; }
 
-PluginCall::PluginCall(std::string_view who, std::string_view what) noexcept : outer(running) {
+PluginCall::PluginCall(std::string_view who, std::string_view what) noexcept : outer(*record) {
+    PluginCallRecord& running = *record;
+    // A forked copy that plugin code calls back into must not write the record its parent shares.
+    if (running.active && running.pid != processId()) std::_Exit(0);
     watchExits();
     running.active = true;
     running.pid = processId();
     copyText(running.who, sizeof running.who, who);
     copyText(running.what, sizeof running.what, what);
-    mirrorCall();
     pluginsdk::beginPluginCall();
 }
 
 PluginCall::~PluginCall() {
     // A plugin that forked and let its child return here would run a second host beside this one.
-    if (running.pid != processId()) std::_Exit(0);
+    if (record->pid != processId()) std::_Exit(0);
     pluginsdk::endPluginCall();
-    running = outer;
-    mirrorCall();
+    *record = outer;
 }
 
-const PluginCallRecord& PluginCall::current() { return running; }
+const PluginCallRecord& PluginCall::current() { return *record; }
 
 }  // namespace simhost

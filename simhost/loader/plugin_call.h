@@ -20,9 +20,6 @@
 
 namespace simhost {
 
-// The status of a process that a plugin ended by calling exit().
-inline constexpr int pluginEndedProcessStatus = 5;
-
 // What is running, in fixed buffers so that an exit or signal handler may read it.
 struct PluginCallRecord {
     bool active = false;
@@ -31,9 +28,6 @@ struct PluginCallRecord {
     char what[96] = {};  // "onLoad", "drawable", "hook Function ...", "static constructors"
 };
 
-// What a supervising parent reads once its child has ended, from memory the two share: the
-// child's innermost plugin call, the frame it was playing, whether the session finished, and
-// whether a plugin's exit() was already reported by the child itself.
 // The stack of a crash, as the crash handler found it: each frame's module and its offset there.
 struct CrashTrace {
     static constexpr int maxFrames = 48;
@@ -45,9 +39,22 @@ struct CrashTrace {
     Frame frame[maxFrames];
 };
 
+// A crash as the handler saw it, for a parent to put into words when the child could not.
+struct CrashRecord {
+    volatile std::sig_atomic_t reported = 0;  // the child wrote its own crash line
+    volatile int signal = 0;
+    volatile std::sig_atomic_t offThread = 0;  // on a thread other than the host's
+    char module[512] = {};                     // off the host's thread: the module the fault was in
+};
+
+// What a supervising parent reads once its child has ended, from memory the two share: the
+// child's innermost plugin call (the record itself lives here while mirrored), the frame it was
+// playing, its crash, whether the session finished, and whether a plugin's exit() was already
+// reported by the child itself.
 struct SessionMirror {
     PluginCallRecord call;
-    CrashTrace trace;               // filled when a crash is to be followed by a backtrace
+    CrashTrace trace;  // filled when a crash is to be followed by a backtrace
+    CrashRecord crash;
     volatile long long frame = -1;  // -1 between frames
     volatile std::sig_atomic_t finished = 0;
     volatile std::sig_atomic_t exitReported = 0;

@@ -50,9 +50,17 @@ public:
         ConsoleVariable* target = live();
         if (owner->refusedLate("addOnValueChanged")) return;
         const std::string what = "value-changed callback of " + target->name();
-        target->listen([this, what, callback = std::move(callback)](
-                           const std::string& oldValue) { owner->guard(what, [&] { callback(oldValue, this); }); },
-                       owner);
+        target->listen(
+            [this, what, callback = std::move(callback)](const std::string& oldValue) {
+                owner->guard(what, [&] { callback(oldValue, this); });
+            },
+            owner,
+            [scope = owner, variable = target->name()] {
+                scope->host.console.error(fmt::format(
+                    "plugin {}: value-changed callbacks of {} stopped {} levels deep: callbacks that keep "
+                    "changing the variable they hear from",
+                    echoed(scope->name, 64), variable, ConsoleVariable::listenerDepth));
+            });
     }
 
     const std::shared_ptr<ConsoleVariable>& target() const { return variable; }
@@ -314,24 +322,44 @@ void PluginScope::setTimeout(std::function<void()> callback, float seconds) {
     // NaN fails every comparison, so it is tested the way round that turns it into no delay. The due
     // time is in float, as the plugin reads game time: 0.3 s after 0 is due at a frame at 0.3.
     const float delay = seconds > 0.0F ? seconds : 0.0F;
-    host.tasks.add([this, callback = std::move(callback)] { guard("timeout", callback); },
-                   static_cast<float>(host.world.match.time) + delay, this);
+    queueTask("SetTimeout", [this, callback = std::move(callback)] { guard("timeout", callback); },
+              static_cast<float>(host.world.match.time) + delay);
 }
 
 void PluginScope::execute(std::function<void()> callback) {
     requireUsable("GameWrapper");
     if (refusedLate("Execute")) return;
-    host.tasks.add([this, callback = std::move(callback)] { guard("Execute callback", callback); }, std::nullopt, this);
+    queueTask("Execute", [this, callback = std::move(callback)] { guard("Execute callback", callback); }, std::nullopt);
+}
+
+void PluginScope::queueTask(std::string_view call, std::function<void()> task, std::optional<double> due) noexcept {
+    try {
+        if (host.tasks.add(std::move(task), due, this)) {
+            tasksRefused = false;
+            return;
+        }
+        // Said once until the plugin's callbacks run down again, not once for each of thousands.
+        if (std::exchange(tasksRefused, true)) return;
+        host.console.error(fmt::format("plugin {}: {} refused: {} timeouts and Execute callbacks already waiting",
+                                       echoed(name, 64), call, pendingTaskLimit));
+    } catch (...) {
+        // The host's own memory ran out, not the plugin's call: nothing of it reaches the plugin.
+        try {
+            host.console.error(fmt::format("host: out of memory keeping plugin {}'s {} callback; it will not run",
+                                           echoed(name, 64), call));
+        } catch (...) {
+        }
+    }
 }
 
 void PluginScope::unhookEvent(const std::string& functionName) {
     requireUsable("GameWrapper");
-    host.hooks.releaseOwner(this, functionName);
+    host.hooks.unhook(this, functionName);
 }
 
 void PluginScope::unregisterDrawables() {
     requireUsable("GameWrapper");
-    host.drawables.releaseOwner(this);
+    host.drawables.unregister(this);
 }
 
 }  // namespace simhost

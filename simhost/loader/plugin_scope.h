@@ -11,8 +11,10 @@
 // way, always, before anything of the host is read.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -84,6 +86,8 @@ private:
     void requireUsable(const char* handle) const;
     // True, with an error line naming the call, once the plugin is being unloaded.
     bool refusedLate(std::string_view call);
+    // A timeout or Execute callback kept for later, unless the plugin has too many waiting.
+    void queueTask(std::string_view call, std::function<void()> task, std::optional<double> due) noexcept;
     // One error line; in a frame, "WHAT threw at frame K (t T): REASON".
     void reportEscape(std::string_view what, std::string_view escaped) noexcept;
     void noteHookedName(const std::string& functionName);
@@ -95,6 +99,7 @@ private:
     HostServices host;
     const std::thread::id hostThread = std::this_thread::get_id();
     Stage stage = Stage::Live;
+    bool tasksRefused = false;  // the refusal of queueTask was said and holds
     std::unique_ptr<ScopedCamera> scopedCamera;
     // One handle per variable, so plugins can hold the pointers they are given.
     std::map<std::string, std::unique_ptr<ScopedCVar>, std::less<>> handles;

@@ -1,5 +1,9 @@
 // This process's id, as the host tells itself from a copy a plugin forked and
-// names its temporary files. Async-signal-safe.
+// names its temporary files. Read on every call into a plugin, so it is a
+// value kept in memory, not a system call: renewed in the child of every
+// fork() (pthread_atfork), which is how a plugin's fork and the host's own
+// child processes are made. A copy made by a raw clone system call, which runs
+// no fork handlers, keeps its parent's id. Async-signal-safe.
 #pragma once
 
 namespace simhost {

@@ -150,10 +150,12 @@ LoggedDraw readLine(const std::string& source, const std::filesystem::path& file
 // Exactly the float the log was written from; a null stands for any value without a JSON spelling.
 bool same(const std::optional<float>& logged, float drawn) { return logged ? *logged == drawn : !std::isfinite(drawn); }
 
-// In double, as the log's decimal was written: 100.05 is within 0.05 of 100.
+// In double, as the log's decimal was written: 100.05 is within 0.05 of 100. A decimal that reads
+// back to the very float drawn matches whatever the tolerance: far from the origin a float's
+// neighbours are more than the tolerance apart, and its shortest decimal may lie between them.
 bool near(const std::optional<double>& logged, float drawn, double tolerance) {
     if (!logged) return !std::isfinite(drawn);
-    return std::fabs(*logged - static_cast<double>(drawn)) <= tolerance;
+    return std::fabs(*logged - static_cast<double>(drawn)) <= tolerance || static_cast<float>(*logged) == drawn;
 }
 
 bool matches(const LoggedDraw& expected, double t, const DrawCall& drawn, double tolerance) {
@@ -387,7 +389,7 @@ void ExpectedDraws::report(std::ostream& err) const {
     if (!first) return;
     fmt::print(err,
                "{}: draws differ from the expected ones, first at frame {} (t = {:.3f} s), draw {} of the frame:\n",
-               file.string(), first->frame, first->t, first->index + 1);
+               terminalLine(file.string()), first->frame, first->t, first->index + 1);
     fmt::print(err, "  expected: {}\n  this run: {}\n", terminalLine(first->expected), terminalLine(first->drawn));
     for (const std::string& field : first->fields) fmt::print(err, "  differs in {}\n", terminalLine(field));
     fmt::print(err, "{} {} in all ({} expected, {} drawn), in {} {}\n", differences,

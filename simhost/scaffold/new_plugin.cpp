@@ -106,7 +106,7 @@ int writeNewPlugin(const std::string& name, std::optional<std::filesystem::path>
         into / "ci.sh",
         std::filesystem::perms::owner_exec | std::filesystem::perms::group_exec | std::filesystem::perms::others_exec,
         std::filesystem::perm_options::add, error);
-    fmt::print(out, "new plugin {} in {}: {}\n", name, into.string(),
+    fmt::print(out, "new plugin {} in {}: {}\n", name, terminalLine(into.string()),
                fmt::join(
                    [&] {
                        std::vector<std::string> written;
@@ -114,7 +114,7 @@ int writeNewPlugin(const std::string& name, std::optional<std::filesystem::path>
                        return written;
                    }(),
                    ", "));
-    fmt::print(out, "build and test it: {}/ci.sh (with CMAKE_PREFIX_PATH set to a kit outside /usr)\n", into.string());
+    fmt::print(out, "build and test it: {}/ci.sh (with CMAKE_PREFIX_PATH set to a kit outside /usr)\n", terminalLine(into.string()));
     return exitSuccess;
 }
 

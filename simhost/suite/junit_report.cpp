@@ -25,7 +25,7 @@ std::optional<std::string> writeJunitReport(const std::filesystem::path& file, c
     xml += fmt::format("  <testsuite name=\"simhost\" tests=\"{}\" failures=\"{}\" errors=\"{}\" time=\"{:.3f}\">\n",
                        cases.size(), failures, errors, total);
     for (const CaseOutcome& c : cases) {
-        xml += fmt::format("    <testcase classname=\"simhost\" name=\"{}\" time=\"{:.3f}\"", markupText(c.name),
+        xml += fmt::format("    <testcase classname=\"simhost\" name=\"{}\" time=\"{:.3f}\"", markupAttribute(c.name),
                            c.seconds);
         if (c.verdict == "PASS") {
             xml += "/>\n";
@@ -33,8 +33,9 @@ std::optional<std::string> writeJunitReport(const std::filesystem::path& file, c
         }
         // A difference is a failure; a crash, a hang or a scenario that cannot run is an error.
         const char* element = c.verdict == "FAIL" ? "failure" : "error";
+        const std::string message = c.reason.empty() ? c.verdict : c.reason;
         xml += fmt::format(">\n      <{} type=\"{}\" message=\"{}\">{}</{}>\n    </testcase>\n", element, c.verdict,
-                           markupText(c.verdict), markupText(c.detail), element);
+                           markupAttribute(message), markupText(message + "\n" + c.detail), element);
     }
     xml += "  </testsuite>\n</testsuites>\n";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

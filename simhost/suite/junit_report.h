@@ -13,7 +13,8 @@ struct CaseOutcome {
     std::string name;     // the scenario's path
     std::string verdict;  // PASS, FAIL, CRASH, TIMEOUT or ERROR
     double seconds = 0.0;
-    std::string detail;  // what a failure said
+    std::string reason;  // why it did not pass, in one line
+    std::string detail;  // what the case printed: its start and its end
 };
 
 // Why the report could not be written, or nothing.

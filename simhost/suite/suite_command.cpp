@@ -1,9 +1,7 @@
 #include "suite/suite_command.h"
 
-#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -20,7 +18,11 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
+#include "console/atomic_file.h"
 #include "core/exit_status.h"
+#include "loader/crash_report.h"
+#include "process/child_process.h"
+#include "process/supervisor.h"
 #include "input/echo.h"
 #include "input/input_error.h"
 #include "output/output_log.h"
@@ -74,16 +76,13 @@ private:
     struct sigaction previous[std::size(signals)]{};
 };
 
-// How much of a failing case's own error output the suite shows under its line.
+// How much of a failing case's own error output the suite shows under its line: its last lines,
+// where a run says why it failed.
 constexpr std::size_t shownLines = 8;
 
 struct Running {
     std::size_t index;
-    pid_t pid;
-    int output;  // the read end of the child's stderr
-    Clock::time_point started;
-    std::string said;
-    bool timedOut = false;
+    std::unique_ptr<ChildProcess> child;
 };
 
 // How the suite runs a case: as `simhost run SCENARIO --expect EXPECTED` would.
@@ -97,61 +96,67 @@ RunOptions runOptionsFor(const SuiteCase& c, const SuiteOptions& options) {
 }
 
 // In the child: the case run, its summary dropped and its error output to the suite.
-[[noreturn]] void playCase(const SuiteCase& c, const RunOptions& run, int output) {
-    ::setpgid(0, 0);
+int playCase(const SuiteCase& c, const RunOptions& run) {
     StopSignals::resetInChild();
-    const int quiet = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (quiet >= 0) ::dup2(quiet, STDOUT_FILENO);
-    ::dup2(output, STDERR_FILENO);
-    const int status = runScenario(c.scenario, run, std::cout, std::cerr);
-    std::cout.flush();
-    std::cerr.flush();
-    std::fflush(nullptr);
-    std::_Exit(status);
+    return runScenario(c.scenario, run, std::cout, std::cerr);
 }
 
-void drain(Running& case_) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(case_.output, buffer, sizeof buffer);
-        if (got <= 0) return;
-        // A case that floods its output is cut: the suite keeps only what it shows.
-        if (case_.said.size() < 64 * 1024) case_.said.append(buffer, static_cast<std::size_t>(got));
-    }
-}
-
-CaseOutcome verdictOf(const SuiteCase& c, Running& ran, int status) {
-    drain(ran);
-    CaseOutcome outcome{c.scenario.string(), "FAIL", std::chrono::duration<double>(Clock::now() - ran.started).count(),
-                        ran.said};
-    if (ran.timedOut) {
-        outcome.verdict = "TIMEOUT";
-        outcome.detail += fmt::format("no result within the case's {:.1f} s (--timeout)\n",
-                                      std::chrono::duration<double>(Clock::now() - ran.started).count());
-    } else if (WIFSIGNALED(status)) {
-        outcome.verdict = "CRASH";
-        outcome.detail += fmt::format("killed by signal {} ({})\n", WTERMSIG(status), strsignal(WTERMSIG(status)));
-    } else if (WIFEXITED(status)) {
-        const int code = WEXITSTATUS(status);
-        if (code == exitSuccess) {
-            outcome.verdict = "PASS";
-        } else if (code == exitBadInput || code == exitPluginNotLoaded) {
-            outcome.verdict = "ERROR";
-        } else if (code != exitExpectationsUnmet) {
-            outcome.detail += fmt::format("exit status {}\n", code);
+// What a case's end means, and the line that says why, on its own above the case's output.
+CaseOutcome verdictOf(const SuiteCase& c, const RunOptions& run, ChildEnd end, double seconds,
+                      std::chrono::milliseconds timeout) {
+    CaseOutcome outcome{c.scenario.string(), "FAIL", seconds, {}, std::move(end.output)};
+    const SessionMirror* session = end.mirror.get();
+    const bool finished = session != nullptr && session->finished;
+    switch (end.kind) {
+        case ChildEndKind::TimedOut:
+        case ChildEndKind::Stopped:
+            outcome.verdict = "TIMEOUT";
+            outcome.reason = fmt::format("no result within the case's {:.1f} s (--timeout)",
+                                         std::chrono::duration<double>(timeout).count());
+            break;
+        case ChildEndKind::Signaled: {
+            outcome.verdict = "CRASH";
+            outcome.reason = fmt::format("killed by signal {} ({})", end.status, strsignal(end.status));
+            const std::string line = session != nullptr ? crashLine(*session, end.status) : std::string();
+            if (!line.empty()) outcome.reason += "; " + line;
+            break;
         }
+        case ChildEndKind::Exited:
+            if (!finished && session != nullptr && !session->exitReported) {
+                // Ended from plugin code by a call no handler sees (_exit, exit_group).
+                outcome.verdict = "CRASH";
+                outcome.reason = endedLine(*session, end.status);
+            } else if (end.status == exitSuccess) {
+                outcome.verdict = "PASS";
+            } else if (end.status == exitPluginEndedProcess) {
+                outcome.verdict = "CRASH";
+                outcome.reason = session != nullptr && session->call.active
+                                     ? endedLine(*session, end.status)
+                                     : "a plugin ended the process (exit status 5)";
+            } else if (end.status == exitBadInput || end.status == exitPluginNotLoaded) {
+                outcome.verdict = "ERROR";
+                outcome.reason = fmt::format("exit status {}: {}", end.status, exitStatusMeaning(end.status));
+            } else {
+                outcome.reason = fmt::format("exit status {}: {}", end.status, exitStatusMeaning(end.status));
+            }
+            break;
     }
+    // A case that did not finish leaves the temporary its --update-expect was writing.
+    if (run.updateExpect && !finished) removeStaleTemporaries(followLinks(*run.expect));
     return outcome;
 }
 
 void printOutcome(std::ostream& out, const CaseOutcome& outcome) {
     fmt::print(out, "{:<8} {}  ({:.0f} ms)\n", outcome.verdict, terminalLine(outcome.name), outcome.seconds * 1000);
     if (outcome.verdict == "PASS") return;
-    std::istringstream lines(outcome.detail);
-    std::size_t shown = 0;
-    for (std::string line; std::getline(lines, line) && shown < shownLines; ++shown) {
-        fmt::print(out, "    {}\n", terminalLine(line));
+    if (!outcome.reason.empty()) fmt::print(out, "    {}\n", terminalLine(outcome.reason));
+    std::vector<std::string> lines;
+    std::istringstream text(outcome.detail);
+    for (std::string line; std::getline(text, line);) {
+        lines.push_back(std::move(line));
+        if (lines.size() > shownLines) lines.erase(lines.begin());
     }
+    for (const std::string& line : lines) fmt::print(out, "    {}\n", terminalLine(line));
 }
 
 // Runs each case in a child of its own, `jobs` at a time, each under `timeout`, with the run options
@@ -161,7 +166,8 @@ void printOutcome(std::ostream& out, const CaseOutcome& outcome) {
 bool runCases(const std::vector<SuiteCase>& cases, std::size_t jobs, std::chrono::milliseconds timeout,
               const std::function<RunOptions(std::size_t)>& runOptionsOf, std::ostream* out,
               std::vector<CaseOutcome>& all, std::ostream& err) {
-    std::fflush(nullptr);
+    // What escapes a case's process group comes back here, to be ended with it.
+    collectOrphans();
     if (out) out->flush();
     err.flush();
 
@@ -170,54 +176,37 @@ bool runCases(const std::vector<SuiteCase>& cases, std::size_t jobs, std::chrono
     std::size_t next = 0;
     std::size_t printed = 0;
     const auto stopAll = [&] {
-        for (const Running& r : running) {
-            ::kill(-r.pid, SIGKILL);
-            ::waitpid(r.pid, nullptr, 0);
-            ::close(r.output);
-        }
+        for (Running& r : running) r.child->finish(true);
+        running.clear();
         return false;
     };
-    const auto cannotStart = [&] {
-        fmt::print(err, "test: cannot start a case: {}\n", std::strerror(errno));
-        return stopAll();
-    };
+    ChildOptions options;
+    options.quietOutput = true;
+    options.shareMirror = true;
+    options.timeout = timeout;
     while (printed < cases.size()) {
         while (running.size() < jobs && next < cases.size()) {
-            int pipe[2];
-            if (::pipe2(pipe, O_CLOEXEC) != 0) return cannotStart();
-            const pid_t child = ::fork();
-            if (child == 0) {
-                ::close(pipe[0]);
-                playCase(cases[next], runOptionsOf(next), pipe[1]);
+            const SuiteCase& c = cases[next];
+            const RunOptions run = runOptionsOf(next);
+            auto child = ChildProcess::start(options, [&](int) { return playCase(c, run); });
+            if (!child) {
+                fmt::print(err, "test: cannot start a case: {}\n", std::strerror(errno));
+                return stopAll();
             }
-            ::close(pipe[1]);
-            if (child < 0) {
-                ::close(pipe[0]);
-                return cannotStart();
-            }
-            ::setpgid(child, child);
-            ::fcntl(pipe[0], F_SETFL, ::fcntl(pipe[0], F_GETFL) | O_NONBLOCK);
-            running.push_back(Running{next++, child, pipe[0], Clock::now(), {}});
+            running.push_back(Running{next++, std::move(child)});
         }
         std::vector<pollfd> watched;
-        for (const Running& r : running) watched.push_back(pollfd{r.output, POLLIN, 0});
+        for (const Running& r : running) r.child->watch(watched);
         ::poll(watched.data(), watched.size(), 10);
         if (stopSignal != 0) return stopAll();
         for (auto it = running.begin(); it != running.end();) {
-            drain(*it);
-            int status = 0;
-            if (!it->timedOut && Clock::now() - it->started > timeout) {
-                it->timedOut = true;
-                ::kill(-it->pid, SIGKILL);
-            }
-            const pid_t done = ::waitpid(it->pid, &status, WNOHANG);
-            if (done != it->pid) {
+            if (!it->child->poll(std::chrono::milliseconds(0))) {
                 ++it;
                 continue;
             }
-            ::kill(-it->pid, SIGKILL);  // whatever the case started in its group
-            outcomes[it->index] = verdictOf(cases[it->index], *it, status);
-            ::close(it->output);
+            const double seconds = std::chrono::duration<double>(Clock::now() - it->child->started()).count();
+            outcomes[it->index] =
+                verdictOf(cases[it->index], runOptionsOf(it->index), it->child->finish(), seconds, timeout);
             it = running.erase(it);
         }
         // In path order, each as soon as every case before it is done.

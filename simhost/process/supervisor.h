@@ -9,11 +9,17 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 namespace simhost {
 
 // Runs `session` in a supervised child and returns its status as the parent sees it. Where
 // processes cannot be forked (Windows), runs it here.
 int superviseSession(const std::function<int()>& session);
+
+struct SessionMirror;
+// "simhost: plugin X ended the process during frame N, in its drawable (exit status S); exit
+// status 5": the line for a session that ended with `status` without finishing.
+std::string endedLine(const SessionMirror& mirror, int status);
 
 }  // namespace simhost

@@ -1,0 +1,113 @@
+#include "process/supervisor.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+
+#include <fmt/format.h>
+
+#include "core/exit_status.h"
+#include "loader/crash_report.h"
+#include "loader/plugin_call.h"
+#if !defined(_WIN32)
+#include <csignal>
+
+#include <sys/resource.h>
+
+#include "loader/symbolizer.h"
+#include "process/child_process.h"
+#endif
+
+namespace simhost {
+
+std::string endedLine(const SessionMirror& mirror, int status) {
+    const PluginCallRecord& call = mirror.call;
+    if (!call.active) {
+        return fmt::format(
+            "simhost: the session ended the process outside any plugin call, before it finished "
+            "(exit status {}); exit status {}",
+            status, exitPluginEndedProcess);
+    }
+    const std::string during = mirror.frame >= 0 ? fmt::format(" during frame {}", mirror.frame) : "";
+    return fmt::format("simhost: {} ended the process{}, in its {} (exit status {}); exit status {}", call.who, during,
+                       call.what, status, exitPluginEndedProcess);
+}
+
+#if defined(_WIN32)
+
+int superviseSession(const std::function<int()>& session) { return session(); }
+
+#else
+
+namespace {
+
+pid_t supervised = 0;
+volatile std::sig_atomic_t forwarded = 0;
+
+// No status of the session's own: the parent could not see how it ended.
+constexpr int exitStatusUnknown = 1;
+
+// A parent asked to stop passes it on: the child is the one doing the work.
+void forwardToChild(int signal) {
+    forwarded = signal;
+    if (supervised > 0) ::kill(supervised, signal);
+}
+
+}  // namespace
+
+int superviseSession(const std::function<int()>& session) {
+    ChildOptions options;
+    options.ownGroup = false;  // Ctrl-C reaches the child through the terminal
+    options.captureOutput = false;
+    options.shareMirror = true;
+    options.exitNormally = true;
+    const auto child = ChildProcess::start(options, [&](int) { return session(); });
+    if (!child) return session();  // no child to be had: played unsupervised, as --no-supervise
+    supervised = child->pid();
+    // Ctrl-C reaches the child through the terminal; a signal sent to this process is passed on.
+    std::signal(SIGINT, SIG_IGN);
+    std::signal(SIGQUIT, SIG_IGN);
+    for (const int signal : {SIGTERM, SIGHUP}) std::signal(signal, forwardToChild);
+    child->waitForEnd();
+    const ChildEnd end = child->finish();
+    supervised = 0;
+    if (!end.mirror) {
+        fmt::print(stderr, "simhost: cannot learn how the session ended\n");
+        return exitStatusUnknown;
+    }
+    const SessionMirror& mirror = *end.mirror;
+    if (end.kind == ChildEndKind::Signaled) {
+        const int signal = end.status;
+        std::fflush(nullptr);
+        // A plugin that blocked or ignored the signal, or raised one the handler does not take,
+        // kept the child from saying what crashed: said here, from what the mirror holds. A signal
+        // this process passed on is the user's, not the plugin's.
+        if (!mirror.crash.reported && forwarded != signal) {
+            if (const std::string line = crashLine(mirror, signal); !line.empty()) fmt::print(stderr, "{}\n", line);
+        }
+        // The stack the child's handler left (backtraceCrashes), each frame named here.
+        const int frames = mirror.trace.frames;
+        for (int i = 0; i < std::min(frames, CrashTrace::maxFrames); ++i) {
+            const CrashTrace::Frame& frame = mirror.trace.frame[i];
+            fmt::print(stderr, "  #{} {}\n", i, describeFrame(frame.module, frame.offset, i > 0));
+        }
+        // The child's core, if it left one, is the one worth having: this process leaves none.
+        const rlimit noCore{0, 0};
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        std::signal(signal, SIG_DFL);
+        sigset_t unblock;
+        sigemptyset(&unblock);
+        sigaddset(&unblock, signal);
+        ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+        ::raise(signal);
+        ::_exit(128 + signal);  // a signal that does not end a process by default
+    }
+    if (mirror.finished || mirror.exitReported) return end.status;
+    std::fflush(nullptr);
+    fmt::print(stderr, "{}\n", endedLine(mirror, end.status));
+    return exitPluginEndedProcess;
+}
+
+#endif
+
+}  // namespace simhost
