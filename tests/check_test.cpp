@@ -95,8 +95,22 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"forgets_context", "settings-interface", "crashed", "plugin Fixture crashed in its settings page"},
         FixtureCase{"crashing_onload", "settings-interface", "crashed",
                     "plugin Fixture crashed in its onLoad: SIGABRT"},
-        FixtureCase{"hanging_onload", "load-without-game", "timeout", "no result within "}),
+        FixtureCase{"hanging_onload", "load-without-game", "timeout", "no result within "},
+        // A console command is run as a user would run it, and its exception is the plugin's fault.
+        FixtureCase{"throwing_notifier", "match-frames", "failed", "notifier fault"}),
     [](const auto& info) { return std::string(info.param.fixture) + "_" + std::to_string(info.index); });
+
+#if !defined(_WIN32)
+// Faults that only a check in a child process of its own can survive.
+INSTANTIATE_TEST_SUITE_P(
+    ChildProcessFixtures, BrokenModuleCheck,
+    testing::Values(
+        // It leaves the check's process group for the checker's own and hangs there.
+        FixtureCase{"group_leaver", "load-with-game", "timeout", "no result within "},
+        FixtureCase{"channel_scribbler", "load-with-game", "failed",
+                    "the module wrote into the checker's result channel"}),
+    [](const auto& info) { return std::string(info.param.fixture) + "_" + std::to_string(info.index); });
+#endif
 
 #if !defined(_WIN32)
 TEST(Checker, TheSettingsPageHintGoesOnlyWithACrashInASettingsPage) {

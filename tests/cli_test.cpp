@@ -203,7 +203,10 @@ TEST_F(Simhost, AMissingBackEndFailsOnlyTheOutputsThatNeedIt) {
         const auto alone = work / ("alone" + std::to_string(i));
         std::filesystem::create_directories(alone);
         for (const std::string& file : c.backEnds) std::filesystem::copy_file(bin / file, alone / file);
-        for (const char* file : {"simhost", "libPadwatch.so"}) std::filesystem::copy_file(bin / file, alone / file);
+        // simhost finds the SDK's library beside itself, as it finds the back ends.
+        for (const char* file : {"simhost", "libPadwatch.so", "libpluginsdk.so.1"}) {
+            std::filesystem::copy_file(bin / file, alone / file);
+        }
         std::ofstream(alone / "draws.jsonl") << "kept\n";
         const std::string command = "cd " + quoted(alone) + " && ./simhost " + c.arguments + " >out.txt 2>err.txt";
         const int raw = std::system(command.c_str());

@@ -10,7 +10,10 @@
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "suite/junit_report.h"
 
 #include "support/padwatch_host.h"
 #include "support/simhost_process.h"
@@ -201,6 +204,207 @@ TEST_F(Suite, AFolderWithoutCasesOrAPathThatIsNoneIsBadInput) {
     const auto missing = run("test " + quoted(work / "nowhere"));
     EXPECT_EQ(missing.status, 2);
     EXPECT_NE(missing.err.find("expected a scenario file or a folder of them, found neither"), std::string::npos);
+}
+
+
+// Cases that end, hang or linger in ways a case's own process cannot report, one folder each.
+class SuiteCaseFaults : public testing::Test {
+protected:
+    std::filesystem::path work = testsupport::freshTestFolder("simhost_suite_faults_");
+    std::filesystem::path pids = work / "pids.txt";
+
+    void TearDown() override {
+        // What a failing test left running is ended by pid, never by name.
+        for (const pid_t pid : notedPids()) ::kill(pid, SIGKILL);
+        std::filesystem::remove_all(work);
+    }
+
+    // A case NAME.json of `fixture` with empty expected draws beside it (or `expected`).
+    std::filesystem::path makeCase(const std::string& name, const char* fixture, const std::string& expected = "") {
+        const auto scenario = work / (name + ".json");
+        std::ofstream(scenario) << R"({"duration": 1, "fps": 10, "plugin": ")"
+                                << testsupport::fixtureModule(fixture).string() << "\"}";
+        std::ofstream(work / (name + ".expected.jsonl")) << expected;
+        return scenario;
+    }
+    testsupport::SimhostOutcome run(const std::string& arguments, const std::string& environment = "") const {
+        return testsupport::runSimhost(work, arguments, environment);
+    }
+    std::vector<pid_t> notedPids() const {
+        std::vector<pid_t> noted;
+        for (const std::string& line : linesOf(testsupport::readText(pids))) {
+            if (!line.empty()) noted.push_back(static_cast<pid_t>(std::stol(line)));
+        }
+        return noted;
+    }
+    // Whether `pid` is gone (or a zombie about to be), waiting up to five seconds.
+    static bool goneSoon(pid_t pid) {
+        for (int i = 0; i < 500; ++i) {
+            if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+            std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+            std::string field, name, state;
+            if (stat >> field >> name >> state && state == "Z") return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+};
+
+TEST_F(SuiteCaseFaults, ACaseThatEndsTheProcessFromPluginCodeIsACrashAndLeavesNoTemporary) {
+    const auto scenario = makeCase("quits", "quitter", "kept\n");
+    for (const char* how : {"_exit", "_Exit", "exit_group"}) {
+        const auto outcome = run("test " + quoted(scenario) + " --update-expect", std::string("FIXTURE_QUIT=") + how);
+        EXPECT_EQ(outcome.status, 3) << how << "\n" << outcome.out << outcome.err;
+        EXPECT_EQ(verdicts(outcome.out), std::vector<std::string>{"CRASH    " + scenario.string()}) << outcome.out;
+        EXPECT_NE(outcome.out.find("plugin Quitter ended the process during frame 3, in its drawable"),
+                  std::string::npos)
+            << outcome.out;
+        EXPECT_EQ(testsupport::readText(work / "quits.expected.jsonl"), "kept\n") << "the expected draws stay";
+        for (const auto& entry : std::filesystem::directory_iterator(work)) {
+            EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+        }
+    }
+    std::ofstream(work / "quits.expected.jsonl") << "";
+    run("test " + quoted(scenario) + " --junit report.xml");
+    EXPECT_NE(testsupport::readText(work / "report.xml").find("<error type=\"CRASH\""), std::string::npos)
+        << testsupport::readText(work / "report.xml");
+}
+
+TEST_F(SuiteCaseFaults, ACaseThatLeavesItsProcessGroupStillEndsAtItsTimeout) {
+    const auto scenario = makeCase("leaves", "group_leaver");
+    const auto outcome = run("test " + quoted(scenario) + " --timeout 1");
+    EXPECT_EQ(outcome.status, 3) << outcome.out << outcome.err;
+    EXPECT_EQ(verdicts(outcome.out), std::vector<std::string>{"TIMEOUT  " + scenario.string()}) << outcome.out;
+}
+
+TEST_F(SuiteCaseFaults, NothingACaseStartedOutlivesItsEnd) {
+    const auto scenario = makeCase("family", "escaping_family");
+    const auto outcome =
+        run("test " + quoted(scenario) + " --timeout 1", "FIXTURE_HANG=1 FIXTURE_CHILD_PIDS=" + quoted(pids));
+    EXPECT_EQ(verdicts(outcome.out), std::vector<std::string>{"TIMEOUT  " + scenario.string()}) << outcome.out;
+    const std::vector<pid_t> noted = notedPids();
+    ASSERT_EQ(noted.size(), 2U) << "the case and the grandchild it sent into a session of its own";
+    for (const pid_t pid : noted) EXPECT_TRUE(goneSoon(pid)) << pid << " outlived the suite";
+}
+
+TEST_F(SuiteCaseFaults, ASuiteKilledOutrightTakesItsRunningCaseAlong) {
+    const auto scenario = makeCase("family", "escaping_family");
+    // In a process group of its own, killed as a CI job's timeout kills one: SIGKILL, no handler runs.
+    const std::string start = "cd " + quoted(work) + " && FIXTURE_HANG=1 FIXTURE_CHILD_PIDS=" + quoted(pids) +
+                              " setsid " + quoted(SIMHOST_EXECUTABLE) + " test " + quoted(scenario) +
+                              " --timeout 30 >out.txt 2>err.txt & echo $!";
+    std::FILE* shell = ::popen(start.c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    long suite = 0;
+    ASSERT_EQ(std::fscanf(shell, "%ld", &suite), 1);
+    ::pclose(shell);
+    for (int i = 0; i < 1000 && notedPids().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::vector<pid_t> noted = notedPids();
+    ::kill(-static_cast<pid_t>(suite), SIGKILL);
+    ASSERT_EQ(noted.size(), 2U);
+    EXPECT_TRUE(goneSoon(noted[0])) << "the case outlived the suite that ran it";
+    // The grandchild left for a session of its own while its case ran: once the suite itself is
+    // gone nothing on Linux can reach it, so it is ended here (TearDown).
+}
+
+TEST_F(SuiteCaseFaults, AShardWithNothingToRunPasses) {
+    makeCase("one", "stamp");
+    makeCase("two", "stamp");
+    run("test . --update-expect");
+    const auto outcome = run("test . --shard 3/3 --junit report.xml");
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("shard 3/3: none of the suite's 2 cases\n0 passed, 0 failed\n"), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(testsupport::readText(work / "report.xml").find("<testsuite name=\"simhost\" tests=\"0\""),
+              std::string::npos);
+}
+
+TEST_F(SuiteCaseFaults, AReportIsNeverWrittenOverTheSuitesInputsOrIntoAPipeNobodyReads) {
+    const auto scenario = makeCase("one", "stamp");
+    run("test . --update-expect");
+    const std::string expected = testsupport::readText(work / "one.expected.jsonl");
+    const std::string module = testsupport::readText(testsupport::fixtureModule("stamp"));
+    for (const std::filesystem::path& input :
+         {work / "one.expected.jsonl", scenario, testsupport::fixtureModule("stamp")}) {
+        const auto outcome = run("test . --junit " + quoted(input));
+        EXPECT_EQ(outcome.status, 2) << input << "\n" << outcome.out << outcome.err;
+        EXPECT_EQ(verdicts(outcome.out), std::vector<std::string>{}) << "no case runs";
+        EXPECT_NE(outcome.err.find("--junit"), std::string::npos) << outcome.err;
+    }
+    EXPECT_EQ(testsupport::readText(work / "one.expected.jsonl"), expected);
+    EXPECT_EQ(testsupport::readText(testsupport::fixtureModule("stamp")), module);
+
+    ASSERT_EQ(::mkfifo((work / "pipe").c_str(), 0600), 0);
+    const auto piped = run("test . --junit pipe");
+    EXPECT_EQ(piped.status, 4) << piped.out << piped.err;
+    EXPECT_NE(piped.err.find("pipe: cannot be written: a named pipe that nothing reads"), std::string::npos)
+        << piped.err;
+}
+
+TEST_F(SuiteCaseFaults, ACaseIsCountedOnceHoweverItIsReachedAndWhatIsSkippedIsNamed) {
+    std::filesystem::create_directories(work / "suite" / "sub");
+    const auto scenario = [&](const std::filesystem::path& file) {
+        std::ofstream(file) << R"({"duration": 1, "fps": 10, "plugin": ")"
+                            << testsupport::fixtureModule("stamp").string() << "\"}";
+    };
+    scenario(work / "suite" / "sub" / "a.json");
+    run("test suite/sub/a.json --update-expect");
+    std::filesystem::create_directory_symlink("sub", work / "suite" / "again");
+    std::filesystem::create_directory_symlink("..", work / "suite" / "sub" / "up");
+    std::filesystem::create_directories(work / "elsewhere");
+    scenario(work / "elsewhere" / "b.json");
+    run("test elsewhere/b.json --update-expect");
+    std::filesystem::create_directory_symlink("../elsewhere", work / "suite" / "shared");
+
+    const auto outcome = run("test suite ./suite " + quoted(work / "suite") + " suite/../suite");
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    EXPECT_EQ(verdicts(outcome.out),
+              (std::vector<std::string>{"PASS     suite/shared/b.json", "PASS     suite/sub/a.json"}))
+        << outcome.out;
+    EXPECT_NE(outcome.err.find("test: suite/again: skipped: a link to a folder searched already"), std::string::npos)
+        << outcome.err;
+}
+
+TEST_F(SuiteCaseFaults, NoiseBeforeAFailureDoesNotHideWhyItFailed) {
+    const auto scenario = makeCase("chatty", "chatty");
+    run("test chatty.json --update-expect");
+    std::string expected = testsupport::readText(work / "chatty.expected.jsonl");
+    expected.replace(expected.find("\"chatty\""), 8, "\"chitty\"");
+    std::ofstream(work / "chatty.expected.jsonl") << expected;
+    const auto outcome = run("test chatty.json --junit report.xml");
+    EXPECT_EQ(outcome.status, 3);
+    EXPECT_NE(outcome.out.find("FAIL     chatty.json"), std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("    exit status 3: the run finished but its draws differ from --expect"),
+              std::string::npos)
+        << outcome.out.substr(0, 2000);
+    EXPECT_NE(outcome.out.find("1 draw differs in all"), std::string::npos) << outcome.out.substr(0, 2000);
+    const std::string junit = testsupport::readText(work / "report.xml");
+    EXPECT_NE(junit.find("differs in text: &quot;chitty&quot; expected, &quot;chatty&quot; drawn"), std::string::npos);
+    EXPECT_NE(junit.find("bytes of output left out"), std::string::npos);
+}
+
+// What a CI system reads must parse whatever bytes a case's name or output held.
+TEST(JunitReport, HostileTextStillMakesXmlAParserReads) {
+    const auto work = testsupport::freshTestFolder("simhost_junit_");
+    const std::string hostile = std::string("bad \xff byte, \xef\xbf\xbf, \xed\xa0\x80 surrogate, \x01 control, ") +
+                                "<tag> & \"quote\"\nsecond line\r\tend";
+    const std::vector<simhost::CaseOutcome> cases = {
+        {hostile + ".json", "FAIL", 0.5, hostile, hostile},
+        {"plain.json", "CRASH", 0.1, "ended", std::string(3, '\xff')},
+        {"ok.json", "PASS", 0.1, {}, {}},
+    };
+    ASSERT_EQ(simhost::writeJunitReport(work / "report.xml", cases), std::nullopt);
+    const std::string parse =
+        "python3 -c \"import xml.etree.ElementTree as E; s = E.parse('report.xml').getroot().find('testsuite'); "
+        "c = s.findall('testcase'); print(repr(c[0].get('name')), repr(c[0][0].get('message')), c[0][0].tag, "
+        "c[1][0].tag, len(c))\" >parsed.txt 2>&1";
+    ASSERT_EQ(std::system(("cd " + quoted(work) + " && " + parse).c_str()), 0)
+        << testsupport::readText(work / "parsed.txt");
+    const std::string parsed = testsupport::readText(work / "parsed.txt");
+    EXPECT_NE(parsed.find("second line"), std::string::npos) << parsed;
+    EXPECT_NE(parsed.find("\\nsecond line\\r\\tend"), std::string::npos) << "newlines in attributes kept: " << parsed;
+    EXPECT_NE(parsed.find("failure error 3"), std::string::npos) << parsed;
+    std::filesystem::remove_all(work);
 }
 
 }  // namespace

@@ -118,8 +118,9 @@ CheckResult loadWith(const std::filesystem::path& module, bool gameState) {
         for (const ConsoleLine& line : host.console().recentLines()) {
             if (line.kind == LineKind::Warning) warnings += "; warning: " + line.message;
         }
-        return passed(fmt::format("onLoad registered {} variables, {} drawables, {} hooks{}",
-                                  host.cvars().names().size(), host.drawables().size(), host.hooks().size(), warnings));
+        return passed(fmt::format("onLoad registered {} variables, {} drawables, {} hooks, {} console commands{}",
+                                  host.cvars().names().size(), host.drawables().size(), host.hooks().size(),
+                                  host.notifiers().all().size(), warnings));
     });
 }
 
@@ -199,12 +200,30 @@ std::optional<std::string> playMatch(Host& host, double seconds) {
     return std::nullopt;
 }
 
+// Each console command the plugin added, run once with no words after its name and once with one,
+// as a user would type them; the first error line fails the check.
+std::optional<std::string> runNotifiers(Host& host, std::size_t& ran) {
+    std::vector<std::string> names;
+    for (const auto& [name, notifier] : host.notifiers().all()) names.push_back(name);
+    for (const std::string& name : names) {
+        for (const std::string& line : {name, name + " 1"}) {
+            host.executeCommand(line);
+            ++ran;
+            if (auto error = firstError(host)) return error;
+        }
+    }
+    return std::nullopt;
+}
+
 CheckResult matchFrames(const std::filesystem::path& module) {
     return withLoaded(module, true, Refusal::Skips, [](Host& host, LoadedPlugin&) {
         if (auto error = playMatch(host, 3.0)) return failed(*error);
-        return passed(
-            "181 frames of a match (cars, pickups, the ball, goals, a reset, a replay, overtime), no "
-            "exception");
+        std::size_t commands = 0;
+        if (auto error = runNotifiers(host, commands)) return failed(*error);
+        return passed(fmt::format(
+            "181 frames of a match (cars, pickups, the ball, goals, a reset, a replay, overtime) and {} runs of "
+            "its console commands, no exception",
+            commands));
     });
 }
 
@@ -280,7 +299,9 @@ const std::vector<ConformanceCheck>& conformanceChecks() {
         {"load-with-game", "onLoad with a game state", [](const auto& m) { return loadWith(m, true); }},
         {"load-without-game", "onLoad with no game state", [](const auto& m) { return loadWith(m, false); }},
         {"frames-without-game", "frames drawn while there is no game state", framesWithoutGame},
-        {"match-frames", "three seconds of a match: cars, pickups, the ball, goals, resets, overtime", matchFrames},
+        {"match-frames",
+         "three seconds of a match (cars, pickups, the ball, goals, resets, overtime), then each console command",
+         matchFrames},
         {"unload-after-match", "after a match, unload leaves no drawable, hook, command or timeout", unloadAfterMatch},
         {"settings-interface", "settings page by checked cast, its title, a headless draw that writes nothing",
          settingsInterface},

@@ -335,10 +335,11 @@ void PluginScope::execute(std::function<void()> callback) {
 void PluginScope::queueTask(std::string_view call, std::function<void()> task, std::optional<double> due) noexcept {
     try {
         if (host.tasks.add(std::move(task), due, this)) {
-            tasksRefused = false;
+            if (host.tasks.pendingOf(this) < pendingTaskLimit / 2) tasksRefused = false;
             return;
         }
-        // Said once until the plugin's callbacks run down again, not once for each of thousands.
+        // Said once until the plugin's waiting callbacks have run down to half the bound, not once for
+        // each of thousands.
         if (std::exchange(tasksRefused, true)) return;
         host.console.error(fmt::format("plugin {}: {} refused: {} timeouts and Execute callbacks already waiting",
                                        echoed(name, 64), call, pendingTaskLimit));

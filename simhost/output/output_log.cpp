@@ -3,6 +3,11 @@
 #include <cerrno>
 #include <cstring>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <fmt/format.h>
 
 namespace simhost {
@@ -27,7 +32,24 @@ bool OutputLog::prepare() {
     std::error_code error;
     created = !std::filesystem::exists(*file, error);
     // Appending opens without emptying; begin() empties once every output is known to open.
+#if defined(_WIN32)
     stream = std::fopen(file->string().c_str(), "ab");
+#else
+    // Without waiting: a named pipe that nobody reads yet would hold the open until someone does,
+    // with nothing said. One that somebody reads is written as any file.
+    const int fd = ::open(file->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == ENXIO) {
+            if (!failed) failed = fmt::format("{}: cannot be written: a named pipe that nothing reads", file->string());
+            return false;
+        }
+        fail("cannot be written", errno);
+        return false;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    stream = ::fdopen(fd, "ab");
+    if (stream == nullptr) ::close(fd);
+#endif
     if (stream == nullptr) {
         fail("cannot be written", errno);
         return false;

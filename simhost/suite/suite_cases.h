@@ -17,9 +17,12 @@ struct SuiteCase {
 };
 
 // A PATH that is a file is a case of its own, its expected draws needed or not; a folder is
-// searched for every *.json with an expected file beside it. Throws InputError for a path that is
-// neither.
-std::vector<SuiteCase> findSuiteCases(const std::vector<std::filesystem::path>& paths);
+// searched for every *.json with an expected file beside it, through links to folders as well.
+// Each case once, however many ways it was reached (by its real path). What the search passed
+// over (a folder it cannot read, a link to a folder searched already, a link to nothing) goes to
+// `skipped`, a line each. Throws InputError for a path that is neither file nor folder.
+std::vector<SuiteCase> findSuiteCases(const std::vector<std::filesystem::path>& paths,
+                                      std::vector<std::string>* skipped = nullptr);
 std::filesystem::path expectedFileOf(const std::filesystem::path& scenario);
 
 struct Shard {

@@ -27,7 +27,9 @@
 #include "input/input_error.h"
 #include "output/output_log.h"
 #include "output/output_paths.h"
+#include "loader/default_plugin.h"
 #include "render/render_backend.h"
+#include "scenario/scenario_reader.h"
 #include "run/scenario_run.h"
 #include "suite/html_report.h"
 #include "suite/junit_report.h"
@@ -221,11 +223,31 @@ bool runCases(const std::vector<SuiteCase>& cases, std::size_t jobs, std::chrono
 
 // Where --junit and --report would write, found unusable before any case runs: the line to say and
 // the exit status.
-std::optional<std::pair<std::string, int>> reportProblem(const SuiteOptions& options) {
+std::optional<std::pair<std::string, int>> reportProblem(const SuiteOptions& options,
+                                                         const std::vector<SuiteCase>& cases) {
     std::vector<NamedFile> outputs;
     if (options.junit) outputs.push_back({"--junit", *options.junit});
     if (options.report) outputs.push_back({"--report", *options.report / "index.html"});
-    if (auto collision = findCollision(outputs, {}, std::nullopt)) return std::pair(*collision, exitBadInput);
+    // The suite's inputs, which a report must never replace.
+    std::vector<NamedFile> inputs;
+    for (const auto& plugin : options.plugins) inputs.push_back({"the plugin module", plugin});
+    for (const SuiteCase& c : cases) {
+        inputs.push_back({"a case's scenario", c.scenario});
+        inputs.push_back({"a case's expected draws", c.expected});
+    }
+    if (!outputs.empty()) {
+        for (const SuiteCase& c : cases) {
+            try {
+                const Scenario scenario = readScenario(c.scenario);
+                for (const auto& plugin : pluginsToLoad(options.plugins, scenario.plugins)) {
+                    inputs.push_back({"a case's plugin module", plugin});
+                }
+            } catch (const InputError&) {
+                // A scenario that cannot be read is that case's error, said when it runs.
+            }
+        }
+    }
+    if (auto collision = findCollision(outputs, inputs, std::nullopt)) return std::pair(*collision, exitBadInput);
     if (options.report) {
         // The pictures need the renderer: without its library there is no report, and the line says why.
         std::string missing;
@@ -302,25 +324,34 @@ std::optional<std::string> writeReport(const std::filesystem::path& folder, cons
 
 int runSuite(const SuiteOptions& options, std::ostream& out, std::ostream& err) {
     std::vector<SuiteCase> cases;
+    std::vector<std::string> skipped;
     try {
-        cases = findSuiteCases(options.paths.empty() ? std::vector<std::filesystem::path>{"."} : options.paths);
+        cases = findSuiteCases(options.paths.empty() ? std::vector<std::filesystem::path>{"."} : options.paths,
+                               &skipped);
     } catch (const InputError& error) {
-        fmt::print(err, "test: {}\n", error.what());
+        fmt::print(err, "test: {}\n", terminalLine(error.what()));
         return exitBadInput;
     }
+    for (const std::string& line : skipped) fmt::print(err, "test: {}\n", terminalLine(line));
     if (options.shard) {
         const auto shard = parseShard(*options.shard);
         if (!shard) {
             fmt::print(err, "test: --shard: expected K/N with 1 <= K <= N, found '{}'\n", echoed(*options.shard, 40));
             return exitBadInput;
         }
+        const std::size_t whole = cases.size();
         cases = shardOf(cases, *shard);
+        // A shard of a matrix wider than the suite may have nothing to run: it passes, and says so.
+        if (cases.empty() && whole > 0) {
+            fmt::print(out, "shard {}: none of the suite's {} {}\n", terminalLine(*options.shard), whole,
+                       whole == 1 ? "case" : "cases");
+        }
     }
-    if (cases.empty()) {
+    if (cases.empty() && !options.shard) {
         fmt::print(err, "test: no cases: expected scenario files (NAME.json) with NAME.expected.jsonl beside them\n");
         return exitBadInput;
     }
-    if (const auto problem = reportProblem(options)) {
+    if (const auto problem = reportProblem(options, cases)) {
         fmt::print(err, "{}\n", terminalLine(problem->first));
         return problem->second;
     }

@@ -1,0 +1,37 @@
+# Checks every ELF file the build made (executables, the SDK, the back ends, the plugin and the
+# fixtures): no run path entry may be empty or relative, either of which the loader resolves
+# against the folder a user happens to be in, so that a library planted there would be loaded.
+# Entries start with / or $ORIGIN. Run as cmake -DTREE=<build folder> -P check_run_paths.cmake.
+file(GLOB candidates ${TREE}/bin/* ${TREE}/fixtures/*)
+set(checked 0)
+foreach(file ${candidates})
+  if(IS_DIRECTORY ${file} OR IS_SYMLINK ${file})
+    continue()
+  endif()
+  file(READ ${file} magic LIMIT 4 HEX)
+  if(NOT magic STREQUAL "7f454c46")
+    continue()
+  endif()
+  execute_process(COMMAND readelf -d ${file} OUTPUT_VARIABLE dynamic RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "readelf -d ${file} failed")
+  endif()
+  math(EXPR checked "${checked} + 1")
+  string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*\\[[^]\n]*\\]" paths "${dynamic}")
+  foreach(line ${paths})
+    string(REGEX REPLACE ".*\\[([^]]*)\\].*" "\\1" path "${line}")
+    # A trailing, leading or doubled colon is an empty entry.
+    string(REPLACE ":" ";" entries "x${path}x")
+    foreach(entry ${entries})
+      string(REGEX REPLACE "^x|x$" "" entry "${entry}")
+      if(entry STREQUAL "" OR NOT entry MATCHES "^(/|\\$ORIGIN)")
+        message(FATAL_ERROR "${file}: run path [${path}] has the entry '${entry}', which the loader "
+                            "resolves against the current folder; expected entries that start with / or $ORIGIN")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no ELF file found under ${TREE}/bin or ${TREE}/fixtures")
+endif()
+message(STATUS "${checked} ELF files, every run path entry absolute or from $ORIGIN")
