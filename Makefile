@@ -1,7 +1,7 @@
 # Two commands set everything up on a fresh Debian machine:
 #   make demo   installs missing packages, builds, runs the demo scenario
 #   make test   the same build, then every test suite
-.PHONY: deps build demo test package asan bench fuzz memcheck windows windows-test lint clean
+.PHONY: deps build demo test package asan bench bench-check fuzz memcheck windows windows-test lint clean
 
 deps:
 	@scripts/install-deps.sh
@@ -36,6 +36,11 @@ bench: build
 	  --benchmark_repetitions=12 --benchmark_report_aggregates_only=true --benchmark_min_time=0.1
 	./build/default/bin/process_bench --benchmark_enable_random_interleaving=true \
 	  --benchmark_repetitions=10 --benchmark_report_aggregates_only=true --benchmark_min_time=0.5
+
+# The figures that guard what a call into a plugin costs, run briefly: fails when one is past 1.5
+# times its target (bench/README.md has the targets and today's figures).
+bench-check: build
+	python3 bench/check_figures.py ./build/default/bin/padwatch_bench
 
 # The module lifecycle suites under valgrind's memcheck.
 memcheck: build

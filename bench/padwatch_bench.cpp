@@ -172,6 +172,30 @@ void BM_FiveMinuteMatch(benchmark::State& state) {
 }
 BENCHMARK(BM_FiveMinuteMatch)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Automatic pickups at their most: 2000 pads that are back at once (respawn 0), all under one
+// parked car, so that every frame takes each of them and fires the pickup hook into Padwatch.
+// What the host pays per pickup and per call into a plugin's hook.
+void BM_AutomaticPickups(benchmark::State& state) {
+    simhost::Scenario scenario;
+    scenario.duration = 1.0;
+    scenario.pads.emplace();
+    for (int i = 0; i < 2000; ++i) scenario.pads->push_back(simhost::PadScript{Vector{0, 0, 17}, 208.0F, 0.0F, 100.0F});
+    simhost::CarScript car;
+    car.name = "parked";
+    car.path.push_back(simhost::PathPoint{0.0, Vector{0, 0, 17}, std::nullopt, std::nullopt});
+    scenario.cars.push_back(car);
+    std::size_t taken = 0;
+    for (auto _ : state) {
+        simhost::Host host;
+        host.loadPlugin(PADWATCH_MODULE);
+        simhost::ScenarioPlayer player(host, scenario);
+        for (std::size_t k = 0; k < scenario.frameCount(); ++k) player.playFrame(k);
+        taken += 2000 * scenario.frameCount();
+    }
+    state.counters["pickups_per_s"] = benchmark::Counter(static_cast<double>(taken), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AutomaticPickups)->Unit(benchmark::kMillisecond);
+
 // A minute at 60 fps with `events` hook events spread evenly over it, on a name nobody hooks:
 // what the frame loop pays to find and fire due events, with the plugin loaded and drawing.
 void BM_EventDispatch(benchmark::State& state) {

@@ -21,17 +21,18 @@ T* require(T* target, const char* handle) {
     return target;
 }
 
-// The thread is asked first: the call epoch is the host thread's to change.
+int callDepth = 0;
+std::uint64_t callEpoch = 0;
+
+// The thread is asked first: the call epoch is the host thread's to change. The epoch is read here,
+// not through the exported pluginCallEpoch(), which every handle would otherwise call out to.
 template <typename T>
 T* requireLive(T* target, const char* handle, std::uint64_t epoch, std::thread::id maker) {
     require(target, handle);
     if (std::this_thread::get_id() != maker) throw std::logic_error(std::string(handle) + " used off its thread");
-    if (epoch != pluginsdk::pluginCallEpoch()) throw std::logic_error(std::string(handle) + " used after its call");
+    if (epoch != callEpoch) throw std::logic_error(std::string(handle) + " used after its call");
     return target;
 }
-
-int callDepth = 0;
-std::uint64_t callEpoch = 0;
 
 }  // namespace
 

@@ -5,7 +5,8 @@
 namespace simhost {
 
 void RecordingCanvas::beginFrame(const CameraPose& pose) {
-    projector = Projector(pose, screenSize);
+    framePose = pose;
+    projector.reset();
     frameCalls.clear();
     setDrawer({});
 }

@@ -3,6 +3,7 @@
 // renderers draw from.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,13 +44,13 @@ DrawBounds boundsOf(const DrawCall& call);
 
 class RecordingCanvas final : public pluginsdk::runtime::Canvas {
 public:
-    explicit RecordingCanvas(ScreenSize screen = {}) : screenSize(screen), projector(CameraPose{}, screen) {}
+    explicit RecordingCanvas(ScreenSize screen = {}) : screenSize(screen) {}
 
     // Forgets the previous frame's calls and looks through this camera from now on.
     void beginFrame(const CameraPose& pose);
 
-    Vector2F project(Vector world) const override { return projector(world); }
-    bool inFront(Vector world) const override { return projector.toCamera(world).depth > 0.0; }
+    Vector2F project(Vector world) const override { return projection()(world); }
+    bool inFront(Vector world) const override { return projection().toCamera(world).depth > 0.0; }
     Vector2F stringSize(const std::string& text, float scaleX, float scaleY) const override {
         return textExtent(characterCount(text), scaleX, scaleY);
     }
@@ -68,11 +69,18 @@ public:
 
     const std::vector<DrawCall>& calls() const { return frameCalls; }
     ScreenSize screen() const { return screenSize; }
-    const CameraPose& pose() const { return projector.camera; }
+    const CameraPose& pose() const { return framePose; }
 
 private:
+    // Worked out at the frame's first projection: a frame that projects nothing pays nothing for it.
+    const Projector& projection() const {
+        if (!projector) projector.emplace(framePose, screenSize);
+        return *projector;
+    }
+
     ScreenSize screenSize;
-    Projector projector;  // set once a frame: the camera does not move while drawables run
+    CameraPose framePose;                       // set once a frame: the camera does not move while drawables run
+    mutable std::optional<Projector> projector;  // of framePose
     static constexpr LinearColor initialColor{255.0F, 255.0F, 255.0F, 255.0F};
     LinearColor currentColor = initialColor;
     Vector2F currentPosition;

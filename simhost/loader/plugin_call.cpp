@@ -29,6 +29,8 @@ SessionMirror* mirror = nullptr;
 // may hold any) are kept out of it.
 void copyText(char* target, std::size_t size, std::string_view text) {
     const std::size_t n = std::min(size - 1, text.size());
+    // Most calls name what the call before them named: nothing to copy then.
+    if (target[n] == '\0' && std::memcmp(target, text.data(), n) == 0) return;
     for (std::size_t i = 0; i < n; ++i) {
         const auto byte = static_cast<unsigned char>(text[i]);
         target[i] = byte < 0x20 || byte == 0x7f ? '?' : text[i];
@@ -80,8 +82,10 @@ void mirrorSessionInto(SessionMirror* shared) {
 
 SessionMirror* sessionMirror() { return mirror; }
 
-PluginCall::PluginCall(std::string_view who, std::string_view what) noexcept : outer(*record) {
+PluginCall::PluginCall(std::string_view who, std::string_view what) noexcept {
     PluginCallRecord& running = *record;
+    // Only a call inside another has a record to restore: the usual outermost call copies none.
+    if (running.active) outer = running;
     // A forked copy that plugin code calls back into must not write the record its parent shares.
     if (running.active && running.pid != processId()) std::_Exit(0);
     watchExits();
@@ -96,7 +100,11 @@ PluginCall::~PluginCall() {
     // A plugin that forked and let its child return here would run a second host beside this one.
     if (record->pid != processId()) std::_Exit(0);
     pluginsdk::endPluginCall();
-    *record = outer;
+    if (outer) {
+        *record = *outer;
+    } else {
+        record->active = false;
+    }
 }
 
 const PluginCallRecord& PluginCall::current() { return *record; }

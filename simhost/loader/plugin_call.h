@@ -74,7 +74,7 @@ public:
     static const PluginCallRecord& current();
 
 private:
-    PluginCallRecord outer;
+    std::optional<PluginCallRecord> outer;  // the call this one is inside, when nested
 };
 
 // Runs `call` as plugin code under a PluginCall. An exception escaping it is the one way plugin

@@ -285,10 +285,11 @@ void PluginScope::hookEvent(const std::string& functionName, pluginsdk::runtime:
     requireUsable("GameWrapper");
     if (refusedLate("HookEvent")) return;
     noteHookedName(functionName);
+    // The call's name made once, not at every firing: a hook may fire a million times a run.
     host.hooks.add(
         functionName,
-        [this, callback = std::move(callback)](std::string eventName) {
-            guard("hook " + eventName, [&] { callback(eventName); });
+        [this, what = "hook " + functionName, callback = std::move(callback)](std::string eventName) {
+            guard(what, [&] { callback(std::move(eventName)); });
         },
         this);
 }
@@ -300,8 +301,9 @@ void PluginScope::hookEventWithCaller(const std::string& functionName,
     noteHookedName(functionName);
     host.hooks.addWithCaller(
         functionName,
-        [this, callback = std::move(callback)](pluginsdk::runtime::Actor* caller, void* params, std::string eventName) {
-            guard("hook " + eventName, [&] { callback(caller, params, eventName); });
+        [this, what = "hook " + functionName, callback = std::move(callback)](
+            pluginsdk::runtime::Actor* caller, void* params, std::string eventName) {
+            guard(what, [&] { callback(caller, params, std::move(eventName)); });
         },
         this);
 }

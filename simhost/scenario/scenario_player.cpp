@@ -11,8 +11,9 @@ namespace simhost {
 ScenarioPlayer::ScenarioPlayer(Host& host, const Scenario& scenario)
     : boundHost(host), scenario(scenario), frameCanvas(scenario.screen), byTime(scenario.events.size()) {
     std::iota(byTime.begin(), byTime.end(), std::size_t{0});
-    std::stable_sort(byTime.begin(), byTime.end(),
-                     [&](std::size_t a, std::size_t b) { return scenario.events[a].t < scenario.events[b].t; });
+    const auto earlier = [&](std::size_t a, std::size_t b) { return scenario.events[a].t < scenario.events[b].t; };
+    // Most files list their events in time order already: looked at once, not sorted again.
+    if (!std::is_sorted(byTime.begin(), byTime.end(), earlier)) std::stable_sort(byTime.begin(), byTime.end(), earlier);
     World& world = host.world();
     if (scenario.pads) {
         world.pads.clear();
