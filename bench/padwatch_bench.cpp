@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "core/host.h"
 #include "run/scenario_run.h"
 #include "scenario/scenario_player.h"
+#include "scenario/scenario_reader.h"
 #include "support/reference_math.h"
 
 namespace {
@@ -171,6 +173,25 @@ void BM_FiveMinuteMatch(benchmark::State& state) {
     state.counters["frames_per_s"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_FiveMinuteMatch)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Reading a scenario of 10 MB: one car's path of about 300,000 points. Reading is linear in the
+// file's size: the document is parsed once to check its nesting and once to build it.
+void BM_ReadLargeScenario(benchmark::State& state) {
+    const auto file = benchFolder() / "large_scenario.json";
+    {
+        std::string text = R"({"duration": 1, "cars": [{"name": "far", "path": [)";
+        for (int i = 0; text.size() < 10'000'000; ++i) {
+            text += (i == 0 ? "" : ",") + std::string(R"({"t": )") + std::to_string(i * 0.001) + R"(, "location": [)" +
+                    std::to_string(i % 4000) + ", 0, 17]}";
+        }
+        text += "]}]}";
+        std::ofstream(file) << text;
+    }
+    for (auto _ : state) benchmark::DoNotOptimize(simhost::readScenario(file));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(std::filesystem::file_size(file)));
+}
+BENCHMARK(BM_ReadLargeScenario)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Automatic pickups at their most: 2000 pads that are back at once (respawn 0), all under one
 // parked car, so that every frame takes each of them and fires the pickup hook into Padwatch.

@@ -158,6 +158,16 @@ TEST_F(Simhost, NewPluginRefusesABadNameAndAFolderInUseWritingNothing) {
         {"new-plugin Speed-Readout", "new-plugin: 'Speed-Readout': expected a class name"},
         {"new-plugin Speed used",
          "new-plugin: used: expected a new or empty folder, found one in use; nothing written\n"},
+        // Names the project's own headers already have, or that a macro has, would not compile.
+        {"new-plugin CanvasWrapper", "new-plugin: 'CanvasWrapper': expected a name of its own: the plugin SDK"},
+        {"new-plugin Vector", "new-plugin: 'Vector': expected a name of its own"},
+        {"new-plugin ImGui", "new-plugin: 'ImGui': expected a name of its own"},
+        {"new-plugin ImVec2", "new-plugin: 'ImVec2': expected a name of its own"},
+        {"new-plugin NULL", "new-plugin: 'NULL': expected a name with a small letter in it"},
+        {"new-plugin EOF", "new-plugin: 'EOF': expected a name with a small letter in it"},
+        // 30 capitals: a 59-character snake name, whose NAME_shown passes the variable limit.
+        {"new-plugin AbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbA",
+         "new-plugin: 'AbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbAbA': expected a shorter name"},
     };
     for (const auto& c : cases) {
         const std::string command = "cd " + quoted(work) + " && " + quoted(SIMHOST_EXECUTABLE) + " " + c.arguments +
@@ -168,7 +178,10 @@ TEST_F(Simhost, NewPluginRefusesABadNameAndAFolderInUseWritingNothing) {
             << testsupport::readText(work / "err.txt");
     }
     EXPECT_EQ(testsupport::readText(work / "used" / "keep.txt"), "mine");
-    EXPECT_FALSE(std::filesystem::exists(work / "speed"));
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(work)) left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"err.txt", "used"})) << "a refusal leaves no folder behind";
 }
 
 }  // namespace

@@ -371,3 +371,32 @@ TEST(SdkReads, WholeNumbersTextAndTheCarsOfTheMatch) {
 }
 
 }  // namespace
+
+namespace {
+
+// A rebuild that is another plugin (a module of another class written over the watched one) is
+// named for what was loaded, not for what it replaced.
+TEST(Loader, AReloadThatBringsAnotherClassSaysSo) {
+    const auto work = testsupport::freshTestFolder("simhost_reload_class_");
+    const auto module = work / ("watched" FIXTURE_SUFFIX);
+    std::filesystem::copy_file(fixtureModule("stamp"), module);
+    simhost::Host host;
+    host.loadPlugin(module);
+    std::filesystem::copy_file(fixtureModule("match_probe"), work / "next",
+                               std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::rename(work / "next", module);
+    EXPECT_TRUE(host.executeCommand("plugin reload Stamp"));
+    const auto lines = testsupport::consoleText(host.console());
+    EXPECT_NE(std::find_if(lines.begin(), lines.end(),
+                           [](const std::string& line) {
+                               return line.starts_with("plugin Stamp replaced by plugin MatchProbe, loaded from ");
+                           }),
+              lines.end())
+        << testing::PrintToString(lines);
+    ASSERT_EQ(host.plugins().size(), 1U);
+    EXPECT_EQ(host.plugins().front()->name(), "MatchProbe");
+    host.unloadAll();
+    std::filesystem::remove_all(work);
+}
+
+}  // namespace

@@ -11,8 +11,8 @@ void RecordingCanvas::beginFrame(const CameraPose& pose) {
     setDrawer({});
 }
 
-void RecordingCanvas::setDrawer(std::string plugin) {
-    currentDrawer = std::move(plugin);
+void RecordingCanvas::setDrawer(const std::string& plugin) {
+    currentDrawer = plugin;
     currentColor = initialColor;
     currentPosition = Vector2F{};
 }
@@ -50,36 +50,34 @@ DrawBounds boundsOf(const DrawCall& call) {
                       Vector2F{std::max(call.position.X, far.X), std::max(call.position.Y, far.Y)}};
 }
 
+// Each draw is made in its place in the frame's list, which keeps its capacity from frame to frame.
 void RecordingCanvas::drawString(const std::string& text, float scaleX, float scaleY) {
-    DrawCall call;
+    DrawCall& call = frameCalls.emplace_back();
     call.text = text;
     call.position = currentPosition;
     call.scaleX = scaleX;
     call.scaleY = scaleY;
     call.color = currentColor;
     call.plugin = currentDrawer;
-    frameCalls.push_back(std::move(call));
 }
 
 void RecordingCanvas::drawLine(Vector2F start, Vector2F end, float width) {
-    DrawCall call;
+    DrawCall& call = frameCalls.emplace_back();
     call.position = start;
     call.color = currentColor;
     call.plugin = currentDrawer;
     call.kind = DrawKind::Line;
     call.end = end;
     call.width = width;
-    frameCalls.push_back(std::move(call));
 }
 
 void RecordingCanvas::drawBox(Vector2F boxSize, bool filled) {
-    DrawCall call;
+    DrawCall& call = frameCalls.emplace_back();
     call.position = currentPosition;
     call.color = currentColor;
     call.plugin = currentDrawer;
     call.kind = filled ? DrawKind::Fill : DrawKind::Box;
     call.size = boxSize;
-    frameCalls.push_back(std::move(call));
 }
 
 }  // namespace simhost

@@ -65,7 +65,7 @@ public:
 
     // The plugin whose drawable runs next: its draws are recorded under its name, and it starts
     // from the canvas's initial colour and position, whatever the drawable before it left set.
-    void setDrawer(std::string plugin);
+    void setDrawer(const std::string& plugin);
 
     const std::vector<DrawCall>& calls() const { return frameCalls; }
     ScreenSize screen() const { return screenSize; }
@@ -79,7 +79,7 @@ private:
     }
 
     ScreenSize screenSize;
-    CameraPose framePose;                       // set once a frame: the camera does not move while drawables run
+    CameraPose framePose;                        // set once a frame: the camera does not move while drawables run
     mutable std::optional<Projector> projector;  // of framePose
     static constexpr LinearColor initialColor{255.0F, 255.0F, 255.0F, 255.0F};
     LinearColor currentColor = initialColor;

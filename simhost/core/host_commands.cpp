@@ -108,8 +108,9 @@ bool reload(Host& host, std::string_view name) {
         return false;
     }
     const std::string reloaded = plugin->name();
+    std::string loaded;
     try {
-        host.reloadPlugin(*plugin);
+        loaded = host.reloadPlugin(*plugin).name();
     } catch (const ReloadRefused&) {
         host.console().error(fmt::format(
             "plugin reload: the new build of {} was refused (above); the one loaded runs on", echoed(reloaded, 64)));
@@ -119,7 +120,13 @@ bool reload(Host& host, std::string_view name) {
             fmt::format("plugin reload: {} was unloaded, and its new build was refused (above)", echoed(reloaded, 64)));
         return false;
     }
-    host.console().log(fmt::format("plugin {} reloaded from {}", echoed(reloaded, 64), echoed(file.string())));
+    // A build of another class in its place is named for what it is.
+    if (loaded != reloaded) {
+        host.console().log(fmt::format("plugin {} replaced by plugin {}, loaded from {}", echoed(reloaded, 64),
+                                       echoed(loaded, 64), echoed(file.string())));
+    } else {
+        host.console().log(fmt::format("plugin {} reloaded from {}", echoed(reloaded, 64), echoed(file.string())));
+    }
     return true;
 }
 

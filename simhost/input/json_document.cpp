@@ -14,6 +14,38 @@ using Json = nlohmann::ordered_json;
 
 struct TooDeep {};
 
+// The nesting limit checked in a pass of its own that builds nothing: the library's parser callback,
+// which could check it while the document is built, walks a whole array again each time an object
+// in it ends, so that an array of many objects took time in the square of its length.
+class DepthCheck final : public nlohmann::json_sax<Json> {
+public:
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return deeper(); }
+    bool end_object() override { return shallower(); }
+    bool start_array(std::size_t) override { return deeper(); }
+    bool end_array() override { return shallower(); }
+    bool key(string_t&) override { return true; }
+    // A syntax error is left to the parse that follows, which says where it is.
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override { return false; }
+
+private:
+    bool deeper() {
+        if (++depth > jsonDepthLimit) throw TooDeep{};
+        return true;
+    }
+    bool shallower() {
+        --depth;
+        return true;
+    }
+    int depth = 0;
+};
+
 std::string syntaxError(const std::string& text, const std::filesystem::path& file, std::size_t firstLine,
                         const Json::parse_error& error) {
     std::size_t line = firstLine;
@@ -42,15 +74,10 @@ std::string syntaxError(const std::string& text, const std::filesystem::path& fi
 
 Json parseJsonDocument(const std::string& text, const std::filesystem::path& file, std::size_t firstLine) {
     // The parser itself keeps its stack on the heap; the limit protects what comes after it.
-    const Json::parser_callback_t limitDepth = [](int depth, Json::parse_event_t event, Json&) {
-        if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-            depth >= jsonDepthLimit) {
-            throw TooDeep{};
-        }
-        return true;
-    };
     try {
-        return Json::parse(text, limitDepth);
+        DepthCheck depth;
+        Json::sax_parse(text, &depth);
+        return Json::parse(text);
     } catch (const TooDeep&) {
         throw InputError(fmt::format("{}: expected JSON nested at most {} levels deep, found deeper nesting",
                                      file.string(), jsonDepthLimit));

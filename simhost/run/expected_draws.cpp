@@ -58,6 +58,13 @@ std::string inLogSpelling(const std::string& text) {
     return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
+// A plugin's class name as the log reads back: bytes that are not UTF-8 came back as U+FFFD. Names
+// of plain ASCII, nearly all, are as they are.
+std::string asLogged(const std::string& name) {
+    if (std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) return name;
+    return Json::parse(inLogSpelling(name)).get<std::string>();
+}
+
 // The keys a row of each kind has, and how the refusal of another names them.
 struct RowShape {
     std::vector<std::string_view> keys;
@@ -160,7 +167,7 @@ bool near(const std::optional<double>& logged, float drawn, double tolerance) {
 
 bool matches(const LoggedDraw& expected, double t, const DrawCall& drawn, double tolerance) {
     const bool common = expected.t == t && expected.kind == drawn.kind &&
-                        (!expected.plugin || *expected.plugin == drawn.plugin) &&
+                        (!expected.plugin || *expected.plugin == asLogged(drawn.plugin)) &&
                         same(expected.color[0], drawn.color.R) && same(expected.color[1], drawn.color.G) &&
                         same(expected.color[2], drawn.color.B) && same(expected.color[3], drawn.color.A) &&
                         near(expected.x, drawn.position.X, tolerance) && near(expected.y, drawn.position.Y, tolerance);
@@ -213,7 +220,8 @@ std::vector<std::string> differingFields(const LoggedDraw& expected, double t, c
     exact("t", expected.t == t, fmt::format("{}", expected.t), fmt::format("{}", t));
     exact("kind", expected.kind == drawn.kind, kindName(expected.kind), kindName(drawn.kind));
     if (expected.kind != drawn.kind) return fields;
-    exact("plugin", !expected.plugin || *expected.plugin == drawn.plugin, expected.plugin.value_or(""), drawn.plugin);
+    exact("plugin", !expected.plugin || *expected.plugin == asLogged(drawn.plugin), expected.plugin.value_or(""),
+          drawn.plugin);
     const char* channels[] = {"color[0]", "color[1]", "color[2]", "color[3]"};
     const float drawnColor[] = {drawn.color.R, drawn.color.G, drawn.color.B, drawn.color.A};
     for (std::size_t i = 0; i < 4; ++i) {
@@ -354,7 +362,7 @@ void ExpectedDraws::compareFrame(std::size_t frame, double t, const std::vector<
         wantedIndex[group].push_back(i);
     }
     for (std::size_t i = 0; i < calls.size(); ++i) {
-        const std::size_t group = groupOf(calls[i].plugin);
+        const std::size_t group = groupOf(asLogged(calls[i].plugin));
         grow();
         got[group].push_back(&calls[i]);
         gotIndex[group].push_back(i);

@@ -17,14 +17,53 @@ namespace simhost {
 
 namespace {
 
-std::string replaced(std::string text, const std::vector<std::pair<std::string, std::string>>& names) {
-    for (const auto& [from, to] : names) {
-        for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
-            text.replace(at, from.size(), to);
+// Every name of the template replaced in one pass, the first that matches at each place: what one
+// replacement wrote is never matched again ("hello_" inside the "hello_world" of HelloWorld).
+std::string replaced(const std::string& text, const std::vector<std::pair<std::string, std::string>>& names) {
+    std::string result;
+    result.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        bool matched = false;
+        for (const auto& [from, to] : names) {
+            if (text.compare(at, from.size(), from) == 0) {
+                result += to;
+                at += from.size();
+                matched = true;
+                break;
+            }
         }
+        if (!matched) result += text[at++];
     }
-    return text;
+    return result;
 }
+
+// Names a plugin class cannot take in a project that includes the SDK and Dear ImGui: the SDK's own
+// at global scope, its namespace, and ImGui's.
+constexpr const char* takenNames[] = {
+    "ActorWrapper",
+    "BallWrapper",
+    "CVarManagerWrapper",
+    "CVarWrapper",
+    "CameraWrapper",
+    "CanvasWrapper",
+    "CarWrapper",
+    "GameWrapper",
+    "ServerWrapper",
+    "LinearColor",
+    "Rotator",
+    "Vector",
+    "Vector2F",
+    "PluginExportRecord",
+    "PluginInstance",
+    "BakkesMod",
+    "ImGui",
+    "PluginSettingsWindow",
+    "ImGuiSettingsWindow",
+};
+
+// The longest suffix the template gives a variable name ("NAME_shown"), and the host's limit on one.
+constexpr std::size_t variableSuffix = std::string_view("_shown").size();
+constexpr std::size_t variableNameLimit = 64;
 
 constexpr const char* ciScript = R"script(#!/usr/bin/env bash
 # This plugin's CI: build it against the kit and play its scenario against the expected draws.
@@ -45,6 +84,19 @@ std::optional<std::string> pluginNameProblem(const std::string& name) {
             return std::isalnum(static_cast<unsigned char>(c)) != 0 && static_cast<unsigned char>(c) < 0x80;
         });
     if (!letters) return "expected a class name: a capital letter, then letters and digits, at most 64 (SpeedReadout)";
+    if (std::none_of(name.begin(), name.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); })) {
+        return "expected a name with a small letter in it: names in capitals alone are taken for macros (NULL, EOF)";
+    }
+    const bool imGuis = name.size() > 2 && name.starts_with("Im") && std::isupper(static_cast<unsigned char>(name[2]));
+    if (imGuis || std::find(std::begin(takenNames), std::end(takenNames), name) != std::end(takenNames)) {
+        return "expected a name of its own: the plugin SDK or Dear ImGui has one by that name";
+    }
+    if (const std::size_t length = snakeCaseOf(name).size(); length + variableSuffix > variableNameLimit) {
+        return fmt::format(
+            "expected a shorter name: its variables ({}_shown) would pass the {} characters a "
+            "variable name may have",
+            snakeCaseOf(name), variableNameLimit);
+    }
     return std::nullopt;
 }
 
@@ -73,6 +125,7 @@ int writeNewPlugin(const std::string& name, std::optional<std::filesystem::path>
                    echoed(into.string()));
         return exitBadInput;
     }
+    const bool made = !std::filesystem::exists(into, error);
     std::filesystem::create_directories(into, error);
     if (error) {
         fmt::print(err, "new-plugin: {}: cannot make the folder: {}\n", echoed(into.string()), error.message());
@@ -98,7 +151,12 @@ int writeNewPlugin(const std::string& name, std::optional<std::filesystem::path>
         file << text;
         file.close();
         if (!file) {
-            fmt::print(err, "new-plugin: {}: cannot be written\n", echoed(path.string()));
+            fmt::print(err, "new-plugin: {}: cannot be written; nothing kept\n", echoed(path.string()));
+            if (made) {
+                std::filesystem::remove_all(into, error);
+            } else {
+                for (const auto& entry : files) std::filesystem::remove(entry.first, error);
+            }
             return exitOutputFailed;
         }
     }
@@ -114,7 +172,8 @@ int writeNewPlugin(const std::string& name, std::optional<std::filesystem::path>
                        return written;
                    }(),
                    ", "));
-    fmt::print(out, "build and test it: {}/ci.sh (with CMAKE_PREFIX_PATH set to a kit outside /usr)\n", terminalLine(into.string()));
+    fmt::print(out, "build and test it: {}/ci.sh (with CMAKE_PREFIX_PATH set to a kit outside /usr)\n",
+               terminalLine(into.string()));
     return exitSuccess;
 }
 

@@ -45,10 +45,16 @@ case $mode in
     # The examples are installed with the kit, and the pkg-config file pins Dear ImGui 1.86.
     [ -f "$work/prefix/share/pluginsdk/examples/match_hud/match_hud.cpp" ] || { echo "no installed examples"; exit 1; }
     grep -qx 'Requires.private: imgui = 1.86' "$work/prefix/lib/pkgconfig/pluginsdk.pc"
-    # A project from simhost new-plugin builds and passes its own CI as written.
-    "$work/prefix/bin/simhost" new-plugin SpeedReadout "$work/speed_readout" >/dev/null
-    CMAKE_PREFIX_PATH=$work/prefix "$work/speed_readout/ci.sh" >"$work/new-plugin.log" 2>&1 ||
-      { cat "$work/new-plugin.log"; exit 1; }
+    # A project from simhost new-plugin builds and passes its own CI as written, whatever name it
+    # accepts: one that holds the template's own words (HelloWorld), and the longest whose variable
+    # names still fit.
+    longest=Q$(printf 'x%.0s' $(seq 57))
+    for name in SpeedReadout HelloWorld "$longest"; do
+      "$work/prefix/bin/simhost" new-plugin "$name" "$work/project_$name" >/dev/null
+      CMAKE_PREFIX_PATH=$work/prefix "$work/project_$name/ci.sh" >"$work/new-plugin.log" 2>&1 ||
+        { echo "new-plugin $name:"; cat "$work/new-plugin.log"; exit 1; }
+    done
+    [ -f "$work/project_HelloWorld/hello_world.cpp" ] || { ls "$work/project_HelloWorld"; exit 1; }
     # The installed simhost finds its own Padwatch when no plugin is named.
     "$work/prefix/bin/simhost" info | grep -q '^class        Padwatch$'
     ;;
