@@ -102,14 +102,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 #if !defined(_WIN32)
 // Faults that only a check in a child process of its own can survive.
-INSTANTIATE_TEST_SUITE_P(
-    ChildProcessFixtures, BrokenModuleCheck,
-    testing::Values(
-        // It leaves the check's process group for the checker's own and hangs there.
-        FixtureCase{"group_leaver", "load-with-game", "timeout", "no result within "},
-        FixtureCase{"channel_scribbler", "load-with-game", "failed",
-                    "the module wrote into the checker's result channel"}),
-    [](const auto& info) { return std::string(info.param.fixture) + "_" + std::to_string(info.index); });
+INSTANTIATE_TEST_SUITE_P(ChildProcessFixtures, BrokenModuleCheck,
+                         testing::Values(
+                             // It leaves the check's process group for the checker's own and hangs there.
+                             FixtureCase{"group_leaver", "load-with-game", "timeout", "no result within "},
+                             FixtureCase{"channel_scribbler", "load-with-game", "failed",
+                                         "the module wrote into the checker's result channel"}),
+                         [](const auto& info) {
+                             return std::string(info.param.fixture) + "_" + std::to_string(info.index);
+                         });
 #endif
 
 #if !defined(_WIN32)

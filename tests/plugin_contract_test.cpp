@@ -41,30 +41,32 @@ Played play(const char* fixture, const std::string& scenarioText) {
 }
 
 std::size_t linesWith(const std::vector<std::string>& lines, const std::string& part) {
-    return static_cast<std::size_t>(
-        std::count_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != line.npos; }));
+    return static_cast<std::size_t>(std::count_if(
+        lines.begin(), lines.end(), [&](const std::string& line) { return line.find(part) != line.npos; }));
 }
 
 TEST(PluginContract, TimeoutsThatMultiplyAreCappedAndTheCapIsSaidOnce) {
     // Doubling each frame, 20 frames would want a million callbacks; it runs at the cap instead.
     const Played played = play("doubling_timeouts", R"({"duration": 2, "fps": 10})");
-    EXPECT_EQ(linesWith(played.console, "error: plugin Doubler: SetTimeout refused: 1000 timeouts and Execute "
-                                        "callbacks already waiting"),
+    EXPECT_EQ(linesWith(played.console,
+                        "error: plugin Doubler: SetTimeout refused: 1000 timeouts and Execute "
+                        "callbacks already waiting"),
               1U);
     EXPECT_EQ(linesWith(played.console, "threw"), 0U) << "the host's own limits are never the plugin's exception";
 }
 
 TEST(PluginContract, AValueChangedChainThatNeverSettlesIsCutAndSaid) {
     const Played played = play("restless_value", R"({"duration": 0.1, "fps": 10, "cvars": {"restless": "1"}})");
-    EXPECT_EQ(linesWith(played.console, "error: plugin Restless: value-changed callbacks of restless stopped 16 "
-                                        "levels deep"),
+    EXPECT_EQ(linesWith(played.console,
+                        "error: plugin Restless: value-changed callbacks of restless stopped 16 "
+                        "levels deep"),
               1U);
 }
 
 TEST(PluginContract, UnregisteringInADrawableOrUnhookingInAHookActsFromTheNextFrameOrFiring) {
-    const Played played = play(
-        "leaves_early",
-        R"({"duration": 0.2, "fps": 10, "events": [{"t": 0, "type": "reset"}, {"t": 0.1, "type": "reset"}]})");
+    const Played played =
+        play("leaves_early",
+             R"({"duration": 0.2, "fps": 10, "events": [{"t": 0, "type": "reset"}, {"t": 0.1, "type": "reset"}]})");
     ASSERT_EQ(played.texts.size(), 3U);
     EXPECT_EQ(played.texts[0], (std::vector<std::string>{"first", "second", "third"}));
     EXPECT_TRUE(played.texts[1].empty());

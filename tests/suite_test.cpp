@@ -206,7 +206,6 @@ TEST_F(Suite, AFolderWithoutCasesOrAPathThatIsNoneIsBadInput) {
     EXPECT_NE(missing.err.find("expected a scenario file or a folder of them, found neither"), std::string::npos);
 }
 
-
 // Cases that end, hang or linger in ways a case's own process cannot report, one folder each.
 class SuiteCaseFaults : public testing::Test {
 protected:

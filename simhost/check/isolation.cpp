@@ -118,16 +118,16 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
                     end.output.erase(at, line.size() + 1);
                 }
             }
-            return CheckResult{CheckStatus::Crashed, describeSignal(end.status) +
-                                                         (line.empty() ? "" : "; " + echoed(line, 400)) +
-                                                         tailOf(end.output)};
+            return CheckResult{
+                CheckStatus::Crashed,
+                describeSignal(end.status) + (line.empty() ? "" : "; " + echoed(line, 400)) + tailOf(end.output)};
         }
         case ChildEndKind::Exited:
             break;
     }
     if (end.mirror && !end.mirror->finished) {
-        return CheckResult{CheckStatus::Crashed, fmt::format("{}{}", endedLine(*end.mirror, end.status),
-                                                             tailOf(end.output))};
+        return CheckResult{CheckStatus::Crashed,
+                           fmt::format("{}{}", endedLine(*end.mirror, end.status), tailOf(end.output))};
     }
     auto outcome = parseResult(end.result);
     if (!outcome) {

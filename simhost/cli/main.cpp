@@ -22,8 +22,8 @@
 #include "info/info_command.h"
 #include "input/echo.h"
 #include "loader/default_plugin.h"
-#include "process/supervisor.h"
 #include "pluginsdk/plugin.h"
+#include "process/supervisor.h"
 #include "scaffold/new_plugin.h"
 #if defined(SIMHOST_HAVE_PLAY)
 #include "play/play_command.h"

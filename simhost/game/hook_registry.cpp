@@ -35,7 +35,8 @@ void HookRegistry::releaseOwner(const void* owner) {
 }
 
 void HookRegistry::unhook(const void* owner, const std::string& functionName) {
-    for (Hook& hook : hooks) hook.retiring = hook.retiring || (hook.owner == owner && hook.functionName == functionName);
+    for (Hook& hook : hooks)
+        hook.retiring = hook.retiring || (hook.owner == owner && hook.functionName == functionName);
     sweep();
 }
 

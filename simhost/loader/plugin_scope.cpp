@@ -50,17 +50,15 @@ public:
         ConsoleVariable* target = live();
         if (owner->refusedLate("addOnValueChanged")) return;
         const std::string what = "value-changed callback of " + target->name();
-        target->listen(
-            [this, what, callback = std::move(callback)](const std::string& oldValue) {
-                owner->guard(what, [&] { callback(oldValue, this); });
-            },
-            owner,
-            [scope = owner, variable = target->name()] {
-                scope->host.console.error(fmt::format(
-                    "plugin {}: value-changed callbacks of {} stopped {} levels deep: callbacks that keep "
-                    "changing the variable they hear from",
-                    echoed(scope->name, 64), variable, ConsoleVariable::listenerDepth));
-            });
+        target->listen([this, what, callback = std::move(callback)](
+                           const std::string& oldValue) { owner->guard(what, [&] { callback(oldValue, this); }); },
+                       owner,
+                       [scope = owner, variable = target->name()] {
+                           scope->host.console.error(fmt::format(
+                               "plugin {}: value-changed callbacks of {} stopped {} levels deep: callbacks that keep "
+                               "changing the variable they hear from",
+                               echoed(scope->name, 64), variable, ConsoleVariable::listenerDepth));
+                       });
     }
 
     const std::shared_ptr<ConsoleVariable>& target() const { return variable; }
@@ -301,8 +299,8 @@ void PluginScope::hookEventWithCaller(const std::string& functionName,
     noteHookedName(functionName);
     host.hooks.addWithCaller(
         functionName,
-        [this, what = "hook " + functionName, callback = std::move(callback)](
-            pluginsdk::runtime::Actor* caller, void* params, std::string eventName) {
+        [this, what = "hook " + functionName, callback = std::move(callback)](pluginsdk::runtime::Actor* caller,
+                                                                              void* params, std::string eventName) {
             guard(what, [&] { callback(caller, params, std::move(eventName)); });
         },
         this);
@@ -324,14 +322,16 @@ void PluginScope::setTimeout(std::function<void()> callback, float seconds) {
     // NaN fails every comparison, so it is tested the way round that turns it into no delay. The due
     // time is in float, as the plugin reads game time: 0.3 s after 0 is due at a frame at 0.3.
     const float delay = seconds > 0.0F ? seconds : 0.0F;
-    queueTask("SetTimeout", [this, callback = std::move(callback)] { guard("timeout", callback); },
-              static_cast<float>(host.world.match.time) + delay);
+    queueTask(
+        "SetTimeout", [this, callback = std::move(callback)] { guard("timeout", callback); },
+        static_cast<float>(host.world.match.time) + delay);
 }
 
 void PluginScope::execute(std::function<void()> callback) {
     requireUsable("GameWrapper");
     if (refusedLate("Execute")) return;
-    queueTask("Execute", [this, callback = std::move(callback)] { guard("Execute callback", callback); }, std::nullopt);
+    queueTask(
+        "Execute", [this, callback = std::move(callback)] { guard("Execute callback", callback); }, std::nullopt);
 }
 
 void PluginScope::queueTask(std::string_view call, std::function<void()> task, std::optional<double> due) noexcept {

@@ -99,7 +99,8 @@ std::optional<std::string> writeHtmlReport(const std::filesystem::path& folder,
         const ReportedCase& c = cases[i];
         if (c.outcome.verdict == "PASS") continue;
         page += fmt::format("<section class=\"failure\" id=\"case-{}\">\n<h2>{} {}</h2>\n<pre>{}</pre>\n", i + 1,
-                            c.outcome.verdict, markupText(terminalLine(c.outcome.name)), markupText(c.outcome.reason + "\n" + c.outcome.detail));
+                            c.outcome.verdict, markupText(terminalLine(c.outcome.name)),
+                            markupText(c.outcome.reason + "\n" + c.outcome.detail));
         const std::string expected = picture(c.expectedPicture, "expected draws", "expected");
         const std::string drawn = picture(c.drawnPicture, "drawn", "drawn");
         if (!expected.empty() || !drawn.empty()) page += "<div class=\"pair\">" + expected + drawn + "</div>\n";

@@ -81,8 +81,7 @@ std::vector<SuiteCase> findSuiteCases(const std::vector<std::filesystem::path>& 
                 skip(folder, "a folder that cannot be read: " + listing.message());
                 continue;
             }
-            std::sort(entries.begin(), entries.end(),
-                      [](const auto& x, const auto& y) { return x.path() < y.path(); });
+            std::sort(entries.begin(), entries.end(), [](const auto& x, const auto& y) { return x.path() < y.path(); });
             for (const auto& entry : entries) {
                 const std::filesystem::path& file = entry.path();
                 std::error_code kind;

@@ -20,17 +20,17 @@
 
 #include "console/atomic_file.h"
 #include "core/exit_status.h"
-#include "loader/crash_report.h"
-#include "process/child_process.h"
-#include "process/supervisor.h"
 #include "input/echo.h"
 #include "input/input_error.h"
+#include "loader/crash_report.h"
+#include "loader/default_plugin.h"
 #include "output/output_log.h"
 #include "output/output_paths.h"
-#include "loader/default_plugin.h"
+#include "process/child_process.h"
+#include "process/supervisor.h"
 #include "render/render_backend.h"
-#include "scenario/scenario_reader.h"
 #include "run/scenario_run.h"
+#include "scenario/scenario_reader.h"
 #include "suite/html_report.h"
 #include "suite/junit_report.h"
 #include "suite/suite_cases.h"
@@ -326,8 +326,8 @@ int runSuite(const SuiteOptions& options, std::ostream& out, std::ostream& err) 
     std::vector<SuiteCase> cases;
     std::vector<std::string> skipped;
     try {
-        cases = findSuiteCases(options.paths.empty() ? std::vector<std::filesystem::path>{"."} : options.paths,
-                               &skipped);
+        cases =
+            findSuiteCases(options.paths.empty() ? std::vector<std::filesystem::path>{"."} : options.paths, &skipped);
     } catch (const InputError& error) {
         fmt::print(err, "test: {}\n", terminalLine(error.what()));
         return exitBadInput;
