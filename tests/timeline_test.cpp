@@ -72,6 +72,28 @@ TEST(Timeline, ShowsWhenAPadWasAwayAndWhenSomethingWasDrawnOverIt) {
     std::filesystem::remove_all(work);
 }
 
+// Fewer frames than pixel columns (60 fps over 15 s on a plot of about 1300): a column between two
+// frames shows what held at its time, never the background between the bars.
+TEST(Timeline, AColumnWithoutAFrameShowsTheStateThatHolds) {
+    const auto work = testsupport::freshTestFolder("simhost_timeline_sparse_");
+    // A car parked on pad 0 from the start: the pad is away from 0 to 10 s.
+    std::ofstream(work / "scenario.json") << R"({"duration": 15, "fps": 60,
+        "cars": [{"name": "a", "path": [{"t": 0, "location": [3072, 4096, 17]}]}]})";
+    const auto outcome = testsupport::runSimhost(work, "run scenario.json --timeline timeline.png");
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const Chart chart(work / "timeline.png");
+    ASSERT_TRUE(chart.read());
+    simhost::TimelineLayout layout;
+    layout.duration = 15;
+    const unsigned away = simhost::padStateColours[static_cast<std::size_t>(simhost::PadState::Away)];
+    int other = 0;
+    for (int x = layout.xOf(0.1); x <= layout.xOf(9.9); ++x) {
+        if (chart.colourAt(x, simhost::TimelineLayout::rowMiddle(0)) != away) ++other;
+    }
+    EXPECT_EQ(other, 0) << "columns of pad 0's row in another colour than its state while it is away";
+    std::filesystem::remove_all(work);
+}
+
 // A plugin that is not Padwatch, and every kind of event, a second apart: each is marked on the time
 // axis in its own colour (the legend has an entry for each), and the plugin gets its row.
 TEST(Timeline, MarksEveryKindOfEventForAnyPlugin) {

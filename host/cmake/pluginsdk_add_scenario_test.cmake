@@ -31,3 +31,37 @@ function(pluginsdk_add_scenario_test name scenario expected)
   endif()
   add_test(NAME ${name} COMMAND pluginsdk::simhost ${arguments})
 endfunction()
+
+# pluginsdk_add_scenario_suite(<name> <folder> [PLUGIN <target>] [STRICT])
+#
+# One CTest test that runs every scenario under <folder> that has its expected draws beside it
+# (NAME.json and NAME.expected.jsonl) as a suite (`simhost test`), each case in a process of its
+# own, and writes the suite's JUnit report beside the build (<name>.junit.xml) for a CI system to
+# read. PLUGIN and STRICT as for pluginsdk_add_scenario_test; a relative <folder> is taken from the
+# calling CMakeLists.txt's folder. The expected draws of every case are written once with
+#   simhost test <folder> --plugin <module> --update-expect
+function(pluginsdk_add_scenario_suite name folder)
+  cmake_parse_arguments(PARSE_ARGV 2 SCENARIO_SUITE "STRICT" "PLUGIN" "")
+  if(SCENARIO_SUITE_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "pluginsdk_add_scenario_suite(${name}): unexpected ${SCENARIO_SUITE_UNPARSED_ARGUMENTS}; "
+                        "expected pluginsdk_add_scenario_suite(<name> <folder> [PLUGIN <target>] [STRICT])")
+  endif()
+  if(NOT TARGET pluginsdk::simhost)
+    message(FATAL_ERROR "pluginsdk_add_scenario_suite(${name}): no pluginsdk::simhost; find_package(pluginsdk) first")
+  endif()
+  cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
+  if(NOT IS_DIRECTORY ${folder})
+    message(FATAL_ERROR "pluginsdk_add_scenario_suite(${name}): ${folder}: expected a folder of scenarios")
+  endif()
+  set(arguments test ${folder} --junit ${CMAKE_CURRENT_BINARY_DIR}/${name}.junit.xml)
+  if(SCENARIO_SUITE_PLUGIN)
+    if(NOT TARGET ${SCENARIO_SUITE_PLUGIN})
+      message(FATAL_ERROR "pluginsdk_add_scenario_suite(${name}): PLUGIN ${SCENARIO_SUITE_PLUGIN} is not a target")
+    endif()
+    list(APPEND arguments --plugin $<TARGET_FILE:${SCENARIO_SUITE_PLUGIN}>)
+  endif()
+  if(SCENARIO_SUITE_STRICT)
+    list(APPEND arguments --strict)
+  endif()
+  add_test(NAME ${name} COMMAND pluginsdk::simhost ${arguments})
+endfunction()

@@ -76,7 +76,12 @@ void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, cons
         }
     }
     const std::size_t rows = std::min(data.padCount, maxPadRows);
-    TimelineColumn& column = data.columns[columnOf(t)];
+    const std::size_t at = columnOf(t);
+    // Columns between two frames (fewer frames than pixels) show what held from the frame before.
+    if (lastColumn) {
+        for (std::size_t x = *lastColumn + 1; x < at; ++x) data.columns[x] = lastFrame;
+    }
+    TimelineColumn& column = data.columns[at];
     column.pads.resize(rows, 0);
     std::vector<bool> drawnOver(rows, false);
     for (const DrawCall& call : canvas.calls()) {
@@ -96,6 +101,10 @@ void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, cons
         }
         column.pads[i] |= static_cast<unsigned char>(1U << static_cast<unsigned>(state));
     }
+    // Where frames are sparser than columns, a column holds one frame: its state is that frame's.
+    lastColumn = at;
+    lastFrame.pads = column.pads;
+    lastFrame.drawers = column.drawers;
 }
 
 std::optional<std::string> Timeline::write(const RenderBackend& renderer, const std::filesystem::path& file,

@@ -47,6 +47,8 @@ private:
     std::vector<double> seenAvailableAt;  // per pad, to see the world's own pickups
     std::size_t nextEvent = 0;
     std::vector<std::size_t> eventsByTime;
+    std::optional<std::size_t> lastColumn;  // of the frame recorded last
+    TimelineColumn lastFrame;               // its pads and drawers, no marks
 };
 
 }  // namespace simhost

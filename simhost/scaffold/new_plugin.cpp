@@ -139,7 +139,7 @@ int writeNewPlugin(const std::string& name, std::optional<std::filesystem::path>
         {"hello.expected.jsonl", snake + ".expected.jsonl"},
         {"hello.json", snake + ".json"},
         {"hello_", snake + "_"},
-        {"pluginsdk_add_scenario_test(hello ", "pluginsdk_add_scenario_test(" + snake + " "},
+        {"pluginsdk_add_scenario_suite(hello ", "pluginsdk_add_scenario_suite(" + snake + " "},
     };
     std::vector<std::pair<std::filesystem::path, std::string>> files;
     for (const TemplateFile& file : pluginTemplate()) {

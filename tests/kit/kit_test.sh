@@ -21,7 +21,7 @@ try_module() {
   "$1" run "$folder/$scenario.json" --plugin "$2" --expect "$folder/$scenario.expected.jsonl" --strict
 }
 
-# Then its own CI, as an author runs it: ctest runs the tests pluginsdk_add_scenario_test made.
+# Then its own CI, as an author runs it: ctest runs the suite pluginsdk_add_scenario_suite made.
 build_with_cmake() {  # $1: the prefix the kit is in, $2: the example folder, $3: its build folder
   local folder=${2:-$example} into=${3:-$work/example}
   cmake -S "$folder" -B "$into" -G Ninja -DCMAKE_PREFIX_PATH="$1" >"$work/configure.log" ||
