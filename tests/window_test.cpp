@@ -372,6 +372,85 @@ std::vector<nlohmann::json> drawRows(const std::filesystem::path& file) {
     return rows;
 }
 
+// What the settings page changes is in the recording, at the frame it happened: a run of the
+// recording draws what the session drew.
+TEST_F(Window, AChangeOnTheSettingsPageIsRecorded) {
+    const std::string opened = play(R"([{"frame": 2, "key": "f2", "down": true}])", 6);
+    std::smatch layout;
+    ASSERT_TRUE(
+        std::regex_search(opened, layout, std::regex(R"(controls from \(([0-9.]+), ([0-9.]+)\), .* ([0-9.]+) high)")))
+        << opened;
+    const double boxX = std::stod(layout[1]) + std::stod(layout[3]) / 2;
+    const double boxY = std::stod(layout[2]) + std::stod(layout[3]) / 2;
+    // The car drives onto pad 2 (as driveOntoPad does) while the page's checkbox turns the overlay on.
+    const nlohmann::json script = {
+        {{"frame", 1}, {"key", "w"}, {"down", true}},
+        {{"frame", 2}, {"key", "f2"}, {"down", true}},
+        {{"frame", 6}, {"mouse", {boxX, boxY}}, {"down", false}},
+        {{"frame", 7}, {"mouse", {boxX, boxY}}, {"down", true}},
+        {{"frame", 8}, {"mouse", {boxX, boxY}}, {"down", false}},
+        {{"frame", 75}, {"key", "w"}, {"down", false}},
+        {{"frame", 75}, {"key", "s"}, {"down", true}},
+        {{"frame", 108}, {"key", "s"}, {"down", false}},
+        {{"frame", 130}, {"command", "scale 2"}},
+    };
+    std::ofstream(work / "script.json") << script.dump();
+    const auto recording = work / "paged.json";
+    ASSERT_EQ(xvfbPlay("--config " + quoted(work / "config.cfg") + " --script " + quoted(work / "script.json") +
+                       " --draw-log " + quoted(work / "played.jsonl") + " --record " + quoted(recording)),
+              0)
+        << testsupport::readText(work / "out.txt");
+    const auto events = nlohmann::json::parse(testsupport::readText(recording))["events"];
+    ASSERT_TRUE(std::any_of(events.begin(), events.end(), [](const nlohmann::json& event) {
+        return event["command"] == "enable 1";
+    })) << events.dump();
+    const testsupport::SimhostOutcome replay =
+        testsupport::runSimhost(work, "run " + quoted(recording) + " --draw-log " + quoted(work / "replayed.jsonl"));
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    const std::vector<nlohmann::json> played = drawRows(work / "played.jsonl");
+    const std::vector<nlohmann::json> replayed = drawRows(work / "replayed.jsonl");
+    ASSERT_FALSE(played.empty()) << "the checkbox turned the overlay on";
+    ASSERT_EQ(replayed.size(), played.size());
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        EXPECT_EQ(replayed[i]["frame"], played[i]["frame"]) << i;
+        EXPECT_EQ(replayed[i]["text"], played[i]["text"]) << i;
+    }
+}
+
+// A recording made through a linked folder names its plugin from where the file really is; and a
+// run of it that fails leaves the recording and its expected draws as they were.
+TEST_F(Window, ARecordingThroughALinkReplaysAndAFailedReplayReplacesNothing) {
+    std::filesystem::create_directories(work / "real" / "deeper");
+    std::filesystem::create_directory_symlink(work / "real" / "deeper", work / "link");
+    ASSERT_EQ(xvfbPlay("--config " + quoted(work / "config.cfg") + " --plugin " +
+                       quoted(testsupport::fixtureModule("stamp")) + " --after 5 --record " +
+                       quoted(work / "link" / "r.json")),
+              0)
+        << testsupport::readText(work / "out.txt");
+    const testsupport::SimhostOutcome replay = testsupport::runSimhost(work, "run " + quoted(work / "link" / "r.json"));
+    EXPECT_EQ(replay.status, 0) << replay.err;
+
+    const auto recording = work / "once.json";
+    const auto expected = work / "once.expected.jsonl";
+    std::ofstream(recording) << "earlier recording\n";
+    std::ofstream(expected) << "earlier draws\n";
+    const auto mark = work / "loaded.mark";
+    EXPECT_EQ(xvfbPlay("--config " + quoted(work / "config.cfg") + " --plugin " +
+                           quoted(testsupport::fixtureModule("loads_once")) + " --after 5 --record " +
+                           quoted(recording) + " --update-expect " + quoted(expected),
+                       "FIXTURE_LOADED=" + quoted(mark)),
+              1)
+        << testsupport::readText(work / "out.txt");
+    EXPECT_NE(testsupport::readText(work / "out.txt").find("left as it was: a run of the recording did not succeed"),
+              std::string::npos)
+        << testsupport::readText(work / "out.txt");
+    EXPECT_EQ(testsupport::readText(recording), "earlier recording\n");
+    EXPECT_EQ(testsupport::readText(expected), "earlier draws\n");
+    for (const auto& entry : std::filesystem::directory_iterator(work)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp."), std::string::npos) << entry.path();
+    }
+}
+
 }  // namespace
 
 // A situation found by driving becomes a suite case: the recording of a scripted session, run,

@@ -21,9 +21,11 @@ std::shared_ptr<ConsoleVariable> CVarRegistry::registerVariable(const pluginsdk:
                                           definition.name, *expected, echoed(definition.defaultValue)));
             }
         }
-        variable->setChangeListener(
-            [this](const ConsoleVariable& changed) { config.remember(changed.name(), changed.text()); });
     }
+    variable->setChangeListener([this, persist = definition.persist](const ConsoleVariable& changed) {
+        if (persist) config.remember(changed.name(), changed.text());
+        if (changeObserver) changeObserver(changed);
+    });
     variables.emplace(definition.name, Entry{variable, owner});
     ++changes;
     return variable;

@@ -47,6 +47,9 @@ public:
     void notePluginWrite(const PluginWrite& write) const {
         if (writeObserver) writeObserver(write);
     }
+    // Hears every change of every variable's value, whatever made it (a recording of a session).
+    using ChangeObserver = std::function<void(const ConsoleVariable&)>;
+    void observeChanges(ChangeObserver observer) { changeObserver = std::move(observer); }
 
 private:
     struct Entry {
@@ -58,6 +61,7 @@ private:
     ConfigStore& config;
     std::map<std::string, Entry> variables;
     std::uint64_t changes = 0;
+    ChangeObserver changeObserver;
     WriteObserver writeObserver;
 };
 

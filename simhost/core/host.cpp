@@ -157,6 +157,7 @@ void Host::runQueuedCommands() {
             break;
         }
         if (next->echo) hostConsole.log("> " + next->command);
+        if (queuedObserver) queuedObserver(next->command);
         executeCommand(next->command);
     }
     draining = false;

@@ -101,6 +101,14 @@ public:
     // A frame (frame_step.h) holds the commands plugins queue until its drawables have run; outside
     // a frame they run as soon as the host call that let the plugin queue them returns.
     void beginFrame() { framing = true; }
+    // Hears each command a plugin queued (executeCommand) as it runs; and whether one runs now.
+    void observeQueuedCommands(std::function<void(const std::string&)> observer) {
+        queuedObserver = std::move(observer);
+    }
+    bool runningQueuedCommands() const { return draining; }
+    // Runs the queued commands unless a frame holds them or they are running already: after a host
+    // call into plugins that is not itself a command or an event (the window's settings pages).
+    void settle();
     // Game time in float, as plugins read it and as their timeouts were set.
     void runDueTasks(double gameTime) { pluginTasks.runDue(static_cast<float>(gameTime)); }
     void endFrame();
@@ -124,13 +132,12 @@ private:
     CommandQueue queuedCommands;
     bool framing = false;
     bool draining = false;
+    std::function<void(const std::string&)> queuedObserver;
     LoadedPlugin& loadInto(const std::filesystem::path& path, std::size_t slot, std::size_t position);
     LoadedPlugin& startInto(OpenedModule module, std::size_t slot, std::size_t position);
     // Refuses a record whose class name a loaded plugin other than `replacing` has.
     LoadedPlugin::RecordGate uniqueNames(const LoadedPlugin* replacing) const;
 
-    // Runs the queued commands unless a frame holds them or they are running already.
-    void settle();
     void runQueuedCommands();
     bool runNotifier(std::string_view command);
 

@@ -85,18 +85,47 @@ std::optional<std::pair<std::string, int>> recordingProblem(const PlayOptions& o
 
 // --update-expect: the expected draws are those of a run of the recording, which is what a suite
 // holds it against: a person's session has frames of the time that passed, a run has them at
-// 60 fps. (A scripted session's are the same as its own draws.)
-int writeRecordingsDraws(const PlayOptions& options, std::ostream& out, std::ostream& err) {
+// 60 fps. (A scripted session's are the same as its own draws.) The recording is run from a draft
+// beside it, and replaces the file only once the run has written its draws: a run that fails
+// leaves both files as they were.
+int keepRecording(const SessionRecording& recording, const PlayOptions& options, std::ostream& out, std::ostream& err) {
+    if (const auto note = recording.resizeNote()) fmt::print(err, "{}\n", terminalLine(*note));
+    if (!options.updateExpect) {
+        if (const auto error = recording.write(*options.record)) {
+            fmt::print(err, "{}\n", terminalLine(*error));
+            return exitOutputFailed;
+        }
+        fmt::print(out, "recording: {}\n", terminalLine(options.record->string()));
+        return exitSuccess;
+    }
+    const SessionRecording::Draft draft = recording.writeDraft(*options.record);
+    if (!draft.path) {
+        fmt::print(err, "{}\n", terminalLine(draft.problem));
+        return exitOutputFailed;
+    }
     RunOptions run;
     run.expect = options.updateExpect;
     run.updateExpect = true;
     std::ostringstream summary;  // the session said what it had to
-    const int status = runScenario(*options.record, run, summary, err);
-    if (status == exitSuccess) {
-        fmt::print(out, "expected draws written: {}, from a run of the recording\n",
-                   terminalLine(options.updateExpect->string()));
+    const int status = runScenario(*draft.path, run, summary, err);
+    std::error_code error;
+    if (status != exitSuccess) {
+        std::filesystem::remove(*draft.path, error);
+        fmt::print(err, "--record: {} left as it was: a run of the recording did not succeed\n",
+                   terminalLine(options.record->string()));
+        return status;
     }
-    return status;
+    std::filesystem::rename(*draft.path, followLinks(*options.record), error);
+    if (error) {
+        std::filesystem::remove(*draft.path, error);
+        fmt::print(err, "--record: {}: cannot be replaced: {}\n", terminalLine(options.record->string()),
+                   error.message());
+        return exitOutputFailed;
+    }
+    fmt::print(out, "recording: {}\n", terminalLine(options.record->string()));
+    fmt::print(out, "expected draws written: {}, from a run of the recording\n",
+               terminalLine(options.updateExpect->string()));
+    return exitSuccess;
 }
 
 }  // namespace
@@ -206,24 +235,17 @@ int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
                             recording ? &*recording : nullptr);
         status = session.run(out, err);
     }
-    // A session that did not succeed leaves the recording (and its expected draws) as they were.
-    if (recording && status != exitSuccess) {
-        fmt::print(err, "--record: {} left as it was: the session did not succeed\n",
-                   terminalLine(options.record->string()));
-    } else if (recording) {
-        if (const auto note = recording->resizeNote()) fmt::print(err, "{}\n", terminalLine(*note));
-        if (const auto error = recording->write(*options.record)) {
-            fmt::print(err, "{}\n", terminalLine(*error));
-            status = exitOutputFailed;
-        } else {
-            fmt::print(out, "recording: {}\n", terminalLine(options.record->string()));
-        }
-    }
     noteFrame(std::nullopt);
     host.unloadAll();
     errors.printRepeats();
     if (!logs.close(err) || host.config().saveFailed()) status = exitOutputFailed;
-    if (options.updateExpect && status == exitSuccess) return writeRecordingsDraws(options, out, err);
+    // A session that did not succeed leaves the recording (and its expected draws) as they were.
+    if (recording && status != exitSuccess) {
+        fmt::print(err, "--record: {} left as it was: the session did not succeed\n",
+                   terminalLine(options.record->string()));
+        return status;
+    }
+    if (recording) return keepRecording(*recording, options, out, err);
     return status;
 }
 

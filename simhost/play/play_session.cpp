@@ -62,10 +62,25 @@ PlaySession::PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, cons
                                           watchModule(plugin.path());
                                       },
                                       [this](const LoadedPlugin& plugin) { this->gui.detach(plugin); }});
+    if (recording) {
+        // What the window's pages change, and the commands their buttons queue, happen between
+        // frames, where a replay has no page to do them again: they are recorded as commands of
+        // the frame that follows. (Changes a plugin makes in its frame's callbacks it makes again.)
+        host.cvars().observeChanges([this](const ConsoleVariable& changed) {
+            if (betweenFrames && !this->host.runningQueuedCommands()) {
+                entered.push_back(changed.name() + " " + changed.text());
+            }
+        });
+        host.observeQueuedCommands([this](const std::string& command) {
+            if (betweenFrames) entered.push_back(command);
+        });
+    }
 }
 
 PlaySession::~PlaySession() {
     host.setPluginEvents({});
+    host.cvars().observeChanges({});
+    host.observeQueuedCommands({});
     for (const auto& plugin : host.plugins()) gui.detach(*plugin);
     window.detachGui();
 }
@@ -110,10 +125,16 @@ void PlaySession::sessionKey(const std::string& key) {
     if (key == ".") stepOnce = true;
 }
 
+// A command runs in the frame played next, at its game time, as a recording's console event runs
+// in a replay; while the session is paused it runs at once, so that a person who asks is answered.
 void PlaySession::enter(const std::string& command) {
     if (recording) entered.push_back(command);
-    if (options.consoleLogFrames) host.console().log("> " + command);
-    host.executeCommand(command);
+    if (paused && !stepOnce) {
+        if (options.consoleLogFrames) host.console().log("> " + command);
+        host.executeCommand(command);
+        return;
+    }
+    player.enter(command);
 }
 
 double PlaySession::frameTime(std::size_t frame, double dt) const {
@@ -258,7 +279,11 @@ int PlaySession::run(std::ostream& out, std::ostream& err) {
             if (!renderFrame(played, err)) return exitOutputFailed;
             shownFrame = played++;
         }
+        // The window and its pages: what they change or queue takes effect before the next frame.
+        betweenFrames = true;
         render(out);
+        host.settle();
+        betweenFrames = false;
         if (frame == last) {
             if (options.screenshot) {
                 if (const auto error = saveScreenshot(*options.screenshot)) {

@@ -79,6 +79,7 @@ private:
     const RenderBackend* renderer;     // for --frames and --screenshot
     SessionRecording* recording;       // --record; null without
     std::vector<std::string> entered;  // commands entered since the last frame played, for the recording
+    bool betweenFrames = false;        // the window and its pages are drawn
     GuiHost gui;
     ImFont* canvasFont = nullptr;
     ConsoleWindow console;

@@ -1,8 +1,13 @@
 #include "play/session_recording.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <tuple>
+
+#include <fmt/format.h>
 
 #include "console/atomic_file.h"
 #include "core/host_commands.h"
@@ -76,11 +81,17 @@ Json SessionRecording::scenarioFor(const std::filesystem::path& file) const {
     out["duration"] = durationEndingAt(lastT);
     out["fps"] = recordedFps;
     if (screen) out["screen"] = Json::array({screen->width, screen->height});
-    const std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
+    // Relative to where the file really is: a run resolves them from there, through any link in
+    // the path it was given.
+    std::error_code error;
+    const std::filesystem::path folder =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(followLinks(file)).parent_path(), error);
     Json modules = Json::array();
     for (const auto& plugin : plugins) {
-        const std::filesystem::path relative = std::filesystem::absolute(plugin).lexically_relative(folder);
-        modules.push_back(relative.empty() ? std::filesystem::absolute(plugin).string() : relative.string());
+        const std::filesystem::path module =
+            std::filesystem::weakly_canonical(std::filesystem::absolute(plugin), error);
+        const std::filesystem::path relative = module.lexically_relative(folder);
+        modules.push_back(relative.empty() ? module.string() : relative.string());
     }
     out["plugin"] = modules.size() == 1 ? modules.front() : modules;
     // The scenario's own keys as they were, but for those the session replaces.
@@ -113,6 +124,23 @@ Json SessionRecording::scenarioFor(const std::filesystem::path& file) const {
     for (auto& event : events) eventList.push_back(std::move(std::get<2>(event)));
     out["events"] = eventList;
     return out;
+}
+
+SessionRecording::Draft SessionRecording::writeDraft(const std::filesystem::path& file) const {
+    const std::filesystem::path target = followLinks(file);
+    TemporaryFile draft = createTemporaryBeside(target);
+    if (draft.file == nullptr) {
+        return Draft{std::nullopt,
+                     fmt::format("--record: {}: cannot be written: {}", target.string(), std::strerror(errno))};
+    }
+    const std::string text = scenarioFor(file).dump(2) + "\n";
+    const bool written = std::fwrite(text.data(), 1, text.size(), draft.file) == text.size();
+    if (std::fclose(draft.file) != 0 || !written) {
+        std::error_code ignored;
+        std::filesystem::remove(draft.path, ignored);
+        return Draft{std::nullopt, fmt::format("--record: {}: cannot be written", target.string())};
+    }
+    return Draft{draft.path, {}};
 }
 
 std::optional<std::string> SessionRecording::write(const std::filesystem::path& file) const {

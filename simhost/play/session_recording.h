@@ -56,6 +56,14 @@ public:
     std::optional<std::string> resizeNote() const;
     // Writes the scenario to `file` atomically. The reason when it cannot.
     std::optional<std::string> write(const std::filesystem::path& file) const;
+    // The scenario for `file` written to a temporary beside it (where the file leads, through a
+    // link), so that a run of it can be tried before the file is replaced; the temporary's path,
+    // or the reason when it cannot be written.
+    struct Draft {
+        std::optional<std::filesystem::path> path;
+        std::string problem;
+    };
+    Draft writeDraft(const std::filesystem::path& file) const;
 
 private:
     struct Pose {

@@ -118,7 +118,13 @@ void ScenarioPlayer::advanceTo(double t, bool moveCamera) {
     for (; nextEvent < byTime.size() && scenario.events[byTime[nextEvent]].t <= t; ++nextEvent) {
         due.push_back(byTime[nextEvent]);
     }
-    // Events due in the same frame fire in file order, whatever their times.
+    // Commands entered for this frame run first, where a recording of the session puts them; then
+    // the events due in the frame, in file order, whatever their times.
+    for (const std::string& command : entered) {
+        if (echoing) boundHost.console().log("> " + command);
+        boundHost.executeCommand(command);
+    }
+    entered.clear();
     std::sort(due.begin(), due.end());
     for (const std::size_t index : due) fire(scenario.events[index]);
     if (scenario.autoPickups) {

@@ -3,6 +3,7 @@
 // is frame_step.h; playFrame is that frame without its logs, for tests and tools.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "canvas/recording_canvas.h"
@@ -20,6 +21,9 @@ public:
     void applyCvars();
     // Console events then write "> COMMAND" to the console before they run.
     void echoCommands(bool echo) { echoing = echo; }
+    // A command a person or a script entered: it runs in the next frame's step 3, before the
+    // frame's own events and at the frame's game time, as a console event would.
+    void enter(std::string command) { entered.push_back(std::move(command)); }
 
     std::size_t frameCount() const { return scenario.frameCount(); }
     // Plays frame k; frames must be played in rising order.
@@ -48,6 +52,7 @@ private:
     std::vector<std::size_t> byTime;
     std::size_t nextEvent = 0;
     std::vector<std::size_t> due;
+    std::vector<std::string> entered;
 };
 
 }  // namespace simhost
