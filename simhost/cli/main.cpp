@@ -240,10 +240,13 @@ CLI::App* addCheck(CLI::App& app, CheckCommand& command) {
 Checks: record-fields, single-instance, load-with-game, load-without-game, frames-without-game,
 match-frames, unload-after-match, settings-interface, unload-release, load-unload-cycles.
 match-frames plays three seconds of a match (two cars over pads, the ball, goals, a boost, a
-reset, a replay, overtime) and fails on a callback's exception, naming it and the frame; a crash
-there names the callback and the frame too. Each runs in a child process of its own
-process group, with the module's output captured (a few lines of it appear in a failing check's
-reason); at its end the whole group, with anything the module started in it, is stopped. Each is
+reset, a replay, overtime), then runs each console command the plugin added (with no argument and
+with one), and fails on a callback's exception, naming it and the frame; a crash there names the
+callback and the frame too. Each runs in a child process of its own process group, with the
+module's output captured (a few lines of it appear in a failing check's reason); at its end the
+whole group, the child itself wherever it moved, and anything that escaped the group are stopped;
+a checker that is killed takes its child along. A result the child's channel does not hold as
+written (a module that wrote into it) fails that check, and the checker goes on. Each is
 reported as passed, failed, skipped, crashed or timeout with a reason; a check that passed or was
 skipped is a success.
 )") + simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitPluginNotLoaded, simhost::exitBadInput}));
@@ -325,8 +328,10 @@ CLI::App* addNewPlugin(CLI::App& app, NewPluginCommand& command) {
     scaffold->add_option("DIR", command.folder, "A new or empty folder (default: the name in snake case)")
         ->check(aPath);
     scaffold->footer(
-        "\nThe project builds against the installed kit and passes its scenario test as written: run its "
-        "ci.sh.\n" +
+        "\nThe project builds against the installed kit and passes its scenario suite as written: run its "
+        "ci.sh. Refused (exit 2, nothing written): names the SDK or Dear ImGui already has (CanvasWrapper,\n"
+        "Vector, ImGui, ImVec2), names in capitals alone (macros such as NULL), and names whose variables\n"
+        "(NAME_shown in snake case) would pass 64 characters.\n" +
         simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitBadInput, simhost::exitOutputFailed}));
     return scaffold;
 }
@@ -357,12 +362,17 @@ CLI::App* addTest(CLI::App& app, simhost::SuiteOptions& options, double& timeout
         ->check(aPath);
     test->footer(std::string(R"(
 Each case runs in a child process of its own, forked from this one, which loads the case's
-plugins afresh: a crash (CRASH) or a hang (TIMEOUT) fails that case only; a scenario that
-cannot run is ERROR with its reason; draws that differ are FAIL with the first difference.
-One line per case in path order, then "N passed, M failed"; exit status 3 when any case did not
-pass (FAIL, CRASH, TIMEOUT or ERROR). With --report, each case that FAIL is run once more for its
-pictures. SIGINT, SIGTERM and SIGHUP stop the running cases too. --update-expect writes only the expected files found
-(a scenario named as a file gets one written).
+plugins afresh: a crash, or a plugin that ends the process (exit(), _exit()), is CRASH naming the
+plugin and the frame; a hang (TIMEOUT) fails that case only; a scenario that cannot run is ERROR
+with its reason; draws that differ are FAIL with the first difference. Each case counts once,
+however it was reached; what the search skipped is named. One line per case in path order, its
+reason on a line of its own, then "N passed, M failed"; exit status 3 when any case did not pass
+(FAIL, CRASH, TIMEOUT or ERROR); a shard with no case passes. Whatever a case started ends with it,
+and a suite that is killed takes its cases along. With --report, each case that FAIL is run once
+more for its pictures. SIGINT, SIGTERM and SIGHUP stop the running cases too. --update-expect
+writes only the expected files found (a scenario named as a file gets one written). --junit and
+--report never replace the suite's scenarios, expected files or plugin modules (exit 2); a named
+pipe that nothing reads is refused (exit 4).
 )") + simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitBadInput, simhost::exitExpectationsUnmet,
                                simhost::exitOutputFailed}));
     return test;

@@ -51,7 +51,9 @@ public:
 
     // Called after every change that alters the value, whoever makes it (the console, a plugin, the
     // settings page), with the text it had before and a handle to the variable; never for a write of
-    // the same value. Kept until this plugin is unloaded; refused like bindTo from onUnload on.
+    // the same value. Kept until this plugin is unloaded; refused like bindTo from onUnload on. A
+    // callback's own writes call the callbacks again, 16 levels deep at most: a change past that is
+    // not heard, and an error line names the plugin and the variable.
     void addOnValueChanged(std::function<void(std::string oldValue, CVarWrapper cvar)> callback);
 
 private:

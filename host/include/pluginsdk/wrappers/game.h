@@ -53,6 +53,8 @@ public:
     // frame, in the order they were set, before the frame's events; one set during a frame runs in a later frame.
     void SetTimeout(std::function<void(GameWrapper*)> callback, float seconds);
     // Runs the callback once at the start of the next frame, with the due timeouts, in order.
+    // A plugin has at most 1000 timeouts and Execute callbacks waiting at once: one more is refused
+    // with an error line naming the plugin (said once until its waiting ones run down to half).
     void Execute(std::function<void(GameWrapper*)> callback);
     // Drops this plugin's hooks on the function (others' stay), from the next firing on.
     void UnhookEvent(std::string functionName);
