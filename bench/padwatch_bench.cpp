@@ -193,6 +193,14 @@ void BM_ReadLargeScenario(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadLargeScenario)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Every frame of `scenario` on a host with Padwatch loaded, as a run plays them, without its logs.
+void playWithPadwatch(const simhost::Scenario& scenario) {
+    simhost::Host host;
+    host.loadPlugin(PADWATCH_MODULE);
+    simhost::ScenarioPlayer player(host, scenario);
+    for (std::size_t k = 0; k < scenario.frameCount(); ++k) player.playFrame(k);
+}
+
 // Automatic pickups at their most: 2000 pads that are back at once (respawn 0), all under one
 // parked car, so that every frame takes each of them and fires the pickup hook into Padwatch.
 // What the host pays per pickup and per call into a plugin's hook.
@@ -207,10 +215,7 @@ void BM_AutomaticPickups(benchmark::State& state) {
     scenario.cars.push_back(car);
     std::size_t taken = 0;
     for (auto _ : state) {
-        simhost::Host host;
-        host.loadPlugin(PADWATCH_MODULE);
-        simhost::ScenarioPlayer player(host, scenario);
-        for (std::size_t k = 0; k < scenario.frameCount(); ++k) player.playFrame(k);
+        playWithPadwatch(scenario);
         taken += 2000 * scenario.frameCount();
     }
     state.counters["pickups_per_s"] = benchmark::Counter(static_cast<double>(taken), benchmark::Counter::kIsRate);
@@ -232,10 +237,7 @@ void BM_EventDispatch(benchmark::State& state) {
     }
     std::size_t fired = 0;
     for (auto _ : state) {
-        simhost::Host host;
-        host.loadPlugin(PADWATCH_MODULE);
-        simhost::ScenarioPlayer player(host, scenario);
-        for (std::size_t k = 0; k < scenario.frameCount(); ++k) player.playFrame(k);
+        playWithPadwatch(scenario);
         fired += events;
     }
     state.counters["events_per_s"] = benchmark::Counter(static_cast<double>(fired), benchmark::Counter::kIsRate);

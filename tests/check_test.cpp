@@ -97,7 +97,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "plugin Fixture crashed in its onLoad: SIGABRT"},
         FixtureCase{"hanging_onload", "load-without-game", "timeout", "no result within "},
         // A console command is run as a user would run it, and its exception is the plugin's fault.
-        FixtureCase{"throwing_notifier", "match-frames", "failed", "notifier fault"}),
+        FixtureCase{"throwing_notifier", "match-frames", "failed", "notifier fault"},
+        // Frames are whole frames: a plugin's Execute and SetTimeout callbacks run in them.
+        FixtureCase{"throwing_execute", "frames-without-game", "failed", "Execute callback threw: execute fault"},
+        FixtureCase{"throwing_execute", "load-unload-cycles", "failed", "cycle 1: "}),
     [](const auto& info) { return std::string(info.param.fixture) + "_" + std::to_string(info.index); });
 
 #if !defined(_WIN32)

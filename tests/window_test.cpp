@@ -48,6 +48,18 @@ protected:
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
+    // Where the first settings page's checkbox is, as a session that opens the page says; (0, 0)
+    // when it does not say.
+    std::pair<double, double> settingsCheckbox() const {
+        const std::string opened = play(R"([{"frame": 2, "key": "f2", "down": true}])", 6);
+        std::smatch layout;
+        if (!std::regex_search(opened, layout,
+                               std::regex(R"(controls from \(([0-9.]+), ([0-9.]+)\), .* ([0-9.]+) high)"))) {
+            ADD_FAILURE() << opened;
+            return {0.0, 0.0};
+        }
+        return {std::stod(layout[1]) + std::stod(layout[3]) / 2, std::stod(layout[2]) + std::stod(layout[3]) / 2};
+    }
     // Plays the script with this test's config and logs, saves frame `after`, and returns what simhost printed.
     std::string play(const std::string& script, std::size_t after, const std::string& wrapper = "") const {
         std::ofstream(work / "script.json") << script;
@@ -116,13 +128,8 @@ TEST_F(Window, DrivingOntoAPadShowsItsCountdownInTheChosenColour) {
 }
 
 TEST_F(Window, TheSettingsCheckboxTurnsTheOverlayOn) {
-    const std::string opened = play(R"([{"frame": 2, "key": "f2", "down": true}])", 6);
-    std::smatch layout;
-    ASSERT_TRUE(
-        std::regex_search(opened, layout, std::regex(R"(controls from \(([0-9.]+), ([0-9.]+)\), .* ([0-9.]+) high)")))
-        << opened;
-    const double boxX = std::stod(layout[1]) + std::stod(layout[3]) / 2;
-    const double boxY = std::stod(layout[2]) + std::stod(layout[3]) / 2;
+    const auto [boxX, boxY] = settingsCheckbox();
+    ASSERT_GT(boxX, 0.0);
     const nlohmann::json click = {
         {{"frame", 2}, {"key", "f2"}, {"down", true}},
         {{"frame", 6}, {"mouse", {boxX, boxY}}, {"down", false}},
@@ -375,13 +382,8 @@ std::vector<nlohmann::json> drawRows(const std::filesystem::path& file) {
 // What the settings page changes is in the recording, at the frame it happened: a run of the
 // recording draws what the session drew.
 TEST_F(Window, AChangeOnTheSettingsPageIsRecorded) {
-    const std::string opened = play(R"([{"frame": 2, "key": "f2", "down": true}])", 6);
-    std::smatch layout;
-    ASSERT_TRUE(
-        std::regex_search(opened, layout, std::regex(R"(controls from \(([0-9.]+), ([0-9.]+)\), .* ([0-9.]+) high)")))
-        << opened;
-    const double boxX = std::stod(layout[1]) + std::stod(layout[3]) / 2;
-    const double boxY = std::stod(layout[2]) + std::stod(layout[3]) / 2;
+    const auto [boxX, boxY] = settingsCheckbox();
+    ASSERT_GT(boxX, 0.0);
     // The car drives onto pad 2 (as driveOntoPad does) while the page's checkbox turns the overlay on.
     const nlohmann::json script = {
         {{"frame", 1}, {"key", "w"}, {"down", true}},

@@ -13,6 +13,7 @@
 
 #include "check/conformance.h"
 #include "check/isolation.h"
+#include "core/exit_status.h"
 #include "input/echo.h"
 #include "loader/crash_report.h"
 
@@ -56,7 +57,7 @@ int runChecks(const std::filesystem::path& module, const CheckOptions& options, 
             std::string names;
             for (const auto& check : checks) names += (names.empty() ? "" : ", ") + std::string(check.name);
             fmt::print(err, "--only: expected one of {}, found '{}'\n", names, echoed(*options.only));
-            return 2;
+            return exitBadInput;
         }
     }
     nlohmann::ordered_json results = nlohmann::ordered_json::array();
@@ -88,7 +89,7 @@ int runChecks(const std::filesystem::path& module, const CheckOptions& options, 
                    2, ' ', false, nlohmann::ordered_json::error_handler_t::replace)
             << '\n';
     }
-    return allGood ? 0 : 1;
+    return allGood ? exitSuccess : exitChecksFailed;
 }
 
 }  // namespace simhost

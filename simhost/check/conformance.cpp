@@ -124,12 +124,16 @@ CheckResult loadWith(const std::filesystem::path& module, bool gameState) {
     });
 }
 
+// Frames of a match with nothing in it: whole frames as a run plays them, the plugin's Execute
+// and SetTimeout callbacks included.
+constexpr const char* emptyMatch = R"({"duration": 1.99})";
+
 CheckResult framesWithoutGame(const std::filesystem::path& module) {
     return withLoaded(module, false, Refusal::Skips, [](Host& host, LoadedPlugin&) {
-        RecordingCanvas canvas;
-        for (int i = 0; i < 120; ++i) {
-            host.world().match.time = i / 60.0;
-            drawFrame(host, canvas);
+        const Scenario frames = parseScenario(emptyMatch, "the check's frames");
+        ScenarioPlayer player(host, frames);
+        for (std::size_t k = 0; k < frames.frameCount(); ++k) {
+            player.playFrame(k);
             if (const auto error = firstError(host)) return failed(*error);
         }
         return passed("120 frames with no game state, no exception");
@@ -250,16 +254,17 @@ CheckResult loadUnloadCycles(const std::filesystem::path& module) {
         return skipped("needs a usable record: " + access.problem);
     }
     Host host;
-    RecordingCanvas canvas;
+    const Scenario frame = parseScenario(R"({"duration": 0})", "the check's frame");
     for (int cycle = 1; cycle <= 100; ++cycle) {
         try {
             const LoadedPlugin& plugin = host.loadPlugin(module);
-            drawFrame(host, canvas);
+            ScenarioPlayer(host, frame).playFrame(0);
             host.unloadPlugin(plugin);
         } catch (const PluginLoadError& error) {
             if (cycle == 1) return skipped(std::string("needs a module that loads: ") + error.what());
             return failed(fmt::format("cycle {}: {}", cycle, error.what()));
         }
+        if (const auto error = firstError(host)) return failed(fmt::format("cycle {}: {}", cycle, *error));
         if (host.drawables().size() + host.hooks().size() + host.cvars().names().size() +
                 host.notifiers().all().size() + host.tasks().size() !=
             0) {

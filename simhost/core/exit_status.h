@@ -10,6 +10,7 @@ namespace simhost {
 enum ExitStatus : int {
     exitSuccess = 0,
     exitPluginNotLoaded = 1,     // the plugin did not load (check: a check failed; play: no window)
+    exitChecksFailed = 1,        // check: a check failed, crashed or timed out (the same status as above)
     exitBadInput = 2,            // bad arguments, a bad scenario, script or config file
     exitExpectationsUnmet = 3,   // the run finished, but drew otherwise than --expect, or (--strict) logged an error
     exitOutputFailed = 4,        // an output could not be written: the message names the file and the reason

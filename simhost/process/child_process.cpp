@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,12 @@ constexpr std::size_t resultKept = 64 * 1024;
 // How long a child killed with SIGKILL is given to go: a process in an uninterruptible wait (a
 // dead network file system) can take that long, and the parent must not hang on it.
 constexpr auto reapBound = std::chrono::seconds(5);
+
+// Whether this process is the reaper of its descendants' orphans (collectOrphans).
+bool& collectingOrphans() {
+    static bool collecting = false;
+    return collecting;
+}
 
 // The children this process started and has not reaped: the others that come here are orphans
 // of theirs, to be ended.
@@ -95,6 +102,7 @@ std::vector<pid_t> childrenOfThisProcess() {
 // reaped. A child of this process in its own process group was started by other code (a pipe to
 // a command), which is left to it.
 void endOrphans() {
+    if (!collectingOrphans()) return;  // no orphan comes to a process that is not their reaper
     const pid_t ownGroup = ::getpgrp();
     const auto& live = liveChildren();
     for (const pid_t pid : childrenOfThisProcess()) {
@@ -108,8 +116,7 @@ void endOrphans() {
 }  // namespace
 
 void collectOrphans() {
-    static const bool collecting = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
-    (void)collecting;
+    if (!collectingOrphans()) collectingOrphans() = ::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0;
 }
 
 std::unique_ptr<ChildProcess> ChildProcess::start(const ChildOptions& options, const Body& body) {
@@ -186,6 +193,10 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ChildOptions& options, c
     if (resultPipe[1] >= 0) ::close(resultPipe[1]);
     made->output = outputPipe[0];
     made->result = resultPipe[0];
+    // Readable once the child has ended: a caller asleep in poll() wakes at its end, not at the
+    // next look (a child's pipes close a moment before it can be waited for). Without it (a kernel
+    // before 5.3) the child is looked at every few milliseconds.
+    made->ending = static_cast<int>(::syscall(SYS_pidfd_open, child, 0));
     if (made->output >= 0) setNonBlocking(made->output);
     if (made->result >= 0) setNonBlocking(made->result);
     liveChildren().push_back(child);
@@ -196,12 +207,14 @@ ChildProcess::~ChildProcess() {
     if (!reaped && child > 0) finish(true);
     if (output >= 0) ::close(output);
     if (result >= 0) ::close(result);
+    if (ending >= 0) ::close(ending);
     if (mirror != nullptr) ::munmap(mirror, sizeof(SessionMirror));
 }
 
 void ChildProcess::watch(std::vector<pollfd>& into) const {
     if (output >= 0) into.push_back(pollfd{output, POLLIN, 0});
     if (result >= 0) into.push_back(pollfd{result, POLLIN, 0});
+    if (ending >= 0 && !ended && !reaped) into.push_back(pollfd{ending, POLLIN, 0});
 }
 
 void ChildProcess::readPipes() {
@@ -260,7 +273,7 @@ bool ChildProcess::poll(std::chrono::milliseconds wait) {
     }
     std::vector<pollfd> waiting;
     watch(waiting);
-    // A child with no pipes open is looked at again every few milliseconds.
+    // A child with nothing to wait on is looked at again every few milliseconds.
     if (waiting.empty()) wait = std::min(wait, std::chrono::milliseconds(5));
     ::poll(waiting.data(), waiting.size(), static_cast<int>(wait.count()));
     readPipes();

@@ -92,6 +92,7 @@ private:
     bool ended = false;  // seen ended, not yet reaped
     int output = -1;
     int result = -1;
+    int ending = -1;  // a pidfd of the child: readable once it has ended
     std::chrono::steady_clock::time_point begun;
     std::optional<std::chrono::steady_clock::time_point> deadline;
     bool ownGroup = true;

@@ -9,32 +9,15 @@
 #include <sstream>
 #include <string>
 
-#include <unistd.h>
-
 #include "input/input_error.h"
 #include "run/expected_draws.h"
-
-namespace {
-
-// One file of this process's, rewritten for each input.
-const std::string& inputFile() {
-    static const std::string path = [] {
-        std::string name = "/tmp/fuzz_expected_draws.XXXXXX";
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) std::abort();
-        ::close(fd);
-        return name;
-    }();
-    return path;
-}
-
-}  // namespace
+#include "scratch_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::ofstream(inputFile(), std::ios::binary | std::ios::trunc)
+    std::ofstream(fuzzing::scratchFile("fuzz_expected_draws"), std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
     try {
-        simhost::ExpectedDraws expected = simhost::ExpectedDraws::read(inputFile());
+        simhost::ExpectedDraws expected = simhost::ExpectedDraws::read(fuzzing::scratchFile("fuzz_expected_draws"));
         expected.compareFrame(0, 0.0, {}, 0.05);
         expected.finish();
         std::ostringstream report;

@@ -12,23 +12,11 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 #include "run/draw_log.h"
 #include "run/expected_draws.h"
+#include "scratch_file.h"
 
 namespace {
-
-const std::string& logFile() {
-    static const std::string path = [] {
-        std::string name = "/tmp/fuzz_expected_round_trip.XXXXXX";
-        const int fd = ::mkstemp(name.data());
-        if (fd < 0) std::abort();
-        ::close(fd);
-        return name;
-    }();
-    return path;
-}
 
 // Reads the input front to back; past its end, zeros.
 class Bytes {
@@ -77,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string lines;
     for (const simhost::DrawCall& call : calls) simhost::appendDrawLogLine(lines, 0, 0.0, call);
-    std::ofstream(logFile(), std::ios::binary | std::ios::trunc) << lines;
-    simhost::ExpectedDraws expected = simhost::ExpectedDraws::read(logFile());
+    std::ofstream(fuzzing::scratchFile("fuzz_expected_round_trip"), std::ios::binary | std::ios::trunc) << lines;
+    simhost::ExpectedDraws expected = simhost::ExpectedDraws::read(fuzzing::scratchFile("fuzz_expected_round_trip"));
     expected.compareFrame(0, 0.0, calls, 0.0);
     expected.finish();
     if (expected.differing() != 0) {
