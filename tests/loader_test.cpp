@@ -375,7 +375,9 @@ TEST(SdkReads, WholeNumbersTextAndTheCarsOfTheMatch) {
 namespace {
 
 // A rebuild that is another plugin (a module of another class written over the watched one) is
-// named for what was loaded, not for what it replaced.
+// named for what was loaded, not for what it replaced. (Windows keeps a loaded DLL from being
+// replaced, so there a rebuild cannot land on the module's path while it runs.)
+#if !defined(_WIN32)
 TEST(Loader, AReloadThatBringsAnotherClassSaysSo) {
     const auto work = testsupport::freshTestFolder("simhost_reload_class_");
     const auto module = work / ("watched" FIXTURE_SUFFIX);
@@ -398,5 +400,6 @@ TEST(Loader, AReloadThatBringsAnotherClassSaysSo) {
     host.unloadAll();
     std::filesystem::remove_all(work);
 }
+#endif
 
 }  // namespace
