@@ -71,8 +71,7 @@ int runChecks(const std::filesystem::path& module, const CheckOptions& options, 
         CheckResult result =
             options.inProcess ? runInProcess(check, module) : runIsolated(check, module, options.timeout);
         // A hook the host never fires is legal for a plugin written for the game: a warning, unless asked.
-        if (options.strictHooks && result.status == CheckStatus::Passed &&
-            result.reason.find("which this host never fires") != std::string::npos) {
+        if (options.strictHooks && result.status == CheckStatus::Passed && result.unfiredHooks) {
             result.status = CheckStatus::Failed;
         }
         allGood = allGood && (result.status == CheckStatus::Passed || result.status == CheckStatus::Skipped);

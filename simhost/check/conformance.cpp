@@ -92,7 +92,7 @@ CheckResult singleInstance(const std::filesystem::path& module) {
             first = access.record->createInstance();
             second = access.record->createInstance();
         })) {
-        return failed(*escaped);
+        return failed(escaped->text());
     }
     CheckResult result = passed("the same instance pointer on both calls, one object");
     if (first == nullptr || second == nullptr) {
@@ -105,7 +105,7 @@ CheckResult singleInstance(const std::filesystem::path& module) {
         result = failed(fmt::format("the instance has {} owners after two calls, expected 1", first->use_count()));
     }
     if (auto escaped = callPlugin(who, "releaseInstance", [&] { access.record->releaseInstance(); })) {
-        return failed(*escaped);
+        return failed(escaped->text());
     }
     return result;
 }
@@ -118,9 +118,12 @@ CheckResult loadWith(const std::filesystem::path& module, bool gameState) {
         for (const ConsoleLine& line : host.console().recentLines()) {
             if (line.kind == LineKind::Warning) warnings += "; warning: " + line.message;
         }
-        return passed(fmt::format("onLoad registered {} variables, {} drawables, {} hooks, {} console commands{}",
-                                  host.cvars().names().size(), host.drawables().size(), host.hooks().size(),
-                                  host.notifiers().all().size(), warnings));
+        CheckResult result =
+            passed(fmt::format("onLoad registered {} variables, {} drawables, {} hooks, {} console commands{}",
+                               host.cvars().names().size(), host.drawables().size(), host.hooks().size(),
+                               host.notifiers().all().size(), warnings));
+        result.unfiredHooks = host.hooks().unfiredCount() > 0;
+        return result;
     });
 }
 
@@ -166,7 +169,7 @@ CheckResult unloadRelease(const std::filesystem::path& module) {
         if (const auto error = firstError(host)) return failed(*error);
         const std::string who = std::string("plugin ") + access.record->className;
         if (auto escaped = callPlugin(who, "a second releaseInstance", [&] { access.record->releaseInstance(); })) {
-            return failed(*escaped);
+            return failed(escaped->text());
         }
         return passed("onUnload and releaseInstance ran clean; a second releaseInstance did nothing");
     });

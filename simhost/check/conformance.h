@@ -13,7 +13,8 @@ enum class CheckStatus { Passed, Failed, Skipped, Crashed, Timeout };
 
 struct CheckResult {
     CheckStatus status;
-    std::string reason;  // one line
+    std::string reason;         // one line
+    bool unfiredHooks = false;  // the module hooks a function this host never fires (a warning unless asked)
 };
 
 struct ConformanceCheck {

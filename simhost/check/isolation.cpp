@@ -59,16 +59,23 @@ std::string tailOf(std::string_view captured) {
     return "; the module printed: " + tail;
 }
 
-// The result as the child wrote it: the mark, the status's number, a newline, the reason. Nothing
-// when something else is there (a module that wrote into the channel).
+// The result as the child wrote it: the mark, the status's number, whether hooks are on functions
+// the host never fires (0 or 1), the reason, a line each. Nothing when something else is there (a
+// module that wrote into the channel).
+std::string resultText(const CheckResult& result) {
+    return fmt::format("{}{}\n{}\n{}", resultMark, static_cast<int>(result.status), result.unfiredHooks ? 1 : 0,
+                       result.reason);
+}
+
 std::optional<CheckResult> parseResult(std::string_view text) {
     if (!text.starts_with(resultMark)) return std::nullopt;
     text.remove_prefix(resultMark.size());
-    const auto newline = text.find('\n');
-    if (newline != 1 || text[0] < '0' || text[0] > static_cast<char>('0' + static_cast<int>(CheckStatus::Timeout))) {
+    const char maximum = static_cast<char>('0' + static_cast<int>(CheckStatus::Timeout));
+    if (text.size() < 4 || text[0] < '0' || text[0] > maximum || text[1] != '\n' ||
+        (text[2] != '0' && text[2] != '1') || text[3] != '\n') {
         return std::nullopt;
     }
-    return CheckResult{static_cast<CheckStatus>(text[0] - '0'), std::string(text.substr(2))};
+    return CheckResult{static_cast<CheckStatus>(text[0] - '0'), std::string(text.substr(4)), text[2] == '1'};
 }
 
 }  // namespace
@@ -101,7 +108,7 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
     ChildEnd end = runChild(options, [&](int channel) {
         reportPluginCrashes();
         const CheckResult outcome = runInProcess(check, module);
-        writeAll(channel, fmt::format("{}{}\n{}", resultMark, static_cast<int>(outcome.status), outcome.reason));
+        writeAll(channel, resultText(outcome));
         return 0;
     });
     if (end.status < 0 && end.kind == ChildEndKind::Exited) return runInProcess(check, module);  // no child

@@ -40,6 +40,12 @@ void HookRegistry::unhook(const void* owner, const std::string& functionName) {
     sweep();
 }
 
+std::size_t HookRegistry::unfiredCount() const {
+    std::size_t count = 0;
+    for (const Hook& hook : hooks) count += !hook.dropped && !isFired(hook.functionName) ? 1 : 0;
+    return count;
+}
+
 void HookRegistry::sweep() {
     if (firing != 0) return;
     std::erase_if(hooks, [](const Hook& hook) { return hook.dropped || hook.retiring; });

@@ -30,6 +30,8 @@ public:
     // it would never run, which a plugin author wants to hear about rather than find out.
     void declareFired(std::string functionName) { fired.insert(std::move(functionName)); }
     bool isFired(const std::string& functionName) const { return fired.count(functionName) != 0; }
+    // How many hooks are on functions this host never fires.
+    std::size_t unfiredCount() const;
 
 private:
     struct Hook {

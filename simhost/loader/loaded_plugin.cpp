@@ -62,8 +62,8 @@ void LoadedPlugin::start() {
     // Each failure below unloads what was done so far before the refusal travels on.
     PluginInstance* shared = nullptr;
     const std::string who = std::string("plugin ") + exportsRecord->className;
-    std::string failure =
-        callPlugin(who, "createInstance", [&] { shared = exportsRecord->createInstance(); }).value_or("");
+    const auto said = [](const std::optional<PluginFault>& fault) { return fault ? fault->text() : std::string(); };
+    std::string failure = said(callPlugin(who, "createInstance", [&] { shared = exportsRecord->createInstance(); }));
     if (failure.empty() && shared == nullptr) failure = "createInstance returned null, expected its instance pointer";
     if (failure.empty() && !*shared) failure = "createInstance returned an empty instance";
     if (!failure.empty()) {
@@ -76,7 +76,7 @@ void LoadedPlugin::start() {
     instance->varManager = std::make_shared<CVarManagerWrapper>(scope.get());
     instance->game = std::make_shared<GameWrapper>(scope.get());
 
-    failure = callPlugin(who, "onLoad", [&] { instance->onLoad(); }).value_or("");
+    failure = said(callPlugin(who, "onLoad", [&] { instance->onLoad(); }));
     if (!failure.empty()) {
         unload();
         refuse(modulePath, failure);

@@ -77,22 +77,33 @@ private:
     std::optional<PluginCallRecord> outer;  // the call this one is inside, when nested
 };
 
+// An exception that escaped plugin code: the call it escaped from and what it said.
+struct PluginFault {
+    std::string what;    // "onLoad", "drawable", "hook Function ..."
+    std::string reason;  // the exception's what(), or what kind of exception it was
+    // "WHAT threw: REASON" (the console's line adds the frame after "threw").
+    std::string text() const {
+        return what.empty() ? "an exception escaped and no words for it could be made" : what + " threw: " + reason;
+    }
+};
+
 // Runs `call` as plugin code under a PluginCall. An exception escaping it is the one way plugin
-// faults are put into words: "WHAT threw: REASON".
+// faults are put into words.
 template <typename Call>
-std::optional<std::string> callPlugin(std::string_view who, std::string_view what, Call&& call) noexcept {
+std::optional<PluginFault> callPlugin(std::string_view who, std::string_view what, Call&& call) noexcept {
     try {
         try {
             const PluginCall running(who, what);
             call();
             return std::nullopt;
         } catch (const std::exception& error) {
-            return std::string(what) + " threw: " + error.what();
+            return PluginFault{std::string(what), error.what()};
         } catch (...) {
-            return std::string(what) + " threw: an exception that is not a std::exception";
+            return PluginFault{std::string(what), "an exception that is not a std::exception"};
         }
     } catch (...) {
-        return std::string("an exception escaped and no words for it could be made");
+        // No memory even for the words: the one text that needs none made.
+        return PluginFault{};
     }
 }
 

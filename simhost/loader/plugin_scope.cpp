@@ -39,9 +39,8 @@ public:
         ConsoleVariable* target = live();
         owner->host.cvars.notePluginWrite(PluginWrite{owner->name, target->name(), value});
         if (const auto expected = target->assign(value)) {
-            owner->host.console.error(fmt::format(
-                "plugin {}: setValue '{}' on {} refused: expected {}; value kept at {}", echoed(owner->name, 64),
-                echoed(value, 80), target->name(), *expected, echoed(target->text(), 80)));
+            owner->errorLine(fmt::format("setValue '{}' on {} refused: expected {}; value kept at {}",
+                                         echoed(value, 80), target->name(), *expected, echoed(target->text(), 80)));
         }
     }
     void bindTo(std::shared_ptr<bool> cell) override { bind(std::move(cell)); }
@@ -54,10 +53,10 @@ public:
                            const std::string& oldValue) { owner->guard(what, [&] { callback(oldValue, this); }); },
                        owner,
                        [scope = owner, variable = target->name()] {
-                           scope->host.console.error(fmt::format(
-                               "plugin {}: value-changed callbacks of {} stopped {} levels deep: callbacks that keep "
-                               "changing the variable they hear from",
-                               echoed(scope->name, 64), variable, ConsoleVariable::listenerDepth));
+                           scope->errorLine(
+                               fmt::format("value-changed callbacks of {} stopped {} levels deep: "
+                                           "callbacks that keep changing the variable they hear from",
+                                           variable, ConsoleVariable::listenerDepth));
                        });
     }
 
@@ -154,20 +153,29 @@ void PluginScope::requireUsable(const char* handle) const {
     }
 }
 
+void PluginScope::errorLine(std::string_view text) const {
+    host.console.error(fmt::format("plugin {}: {}", echoed(name, 64), text));
+}
+
+void PluginScope::warningLine(std::string_view text) const {
+    host.console.warning(fmt::format("plugin {}: {}", echoed(name, 64), text));
+}
+
 bool PluginScope::refusedLate(std::string_view call) {
     if (stage == Stage::Live) return false;
-    host.console.error(fmt::format("plugin {}: {} refused: the plugin is being unloaded", echoed(name, 64), call));
+    errorLine(fmt::format("{} refused: the plugin is being unloaded", call));
     return true;
 }
 
-void PluginScope::reportEscape(std::string_view what, std::string_view escaped) noexcept {
+void PluginScope::reportEscape(const PluginFault& fault) noexcept {
     try {
-        std::string text(escaped);
-        const std::string threw = std::string(what) + " threw";
-        if (const auto moment = notedFrame(); moment && text.starts_with(threw)) {
-            text.insert(threw.size(), fmt::format(" at frame {} (t {:.3f})", moment->frame, moment->t));
+        if (fault.what.empty()) {
+            errorLine(fault.text());
+            return;
         }
-        host.console.error(fmt::format("plugin {}: {}", echoed(name, 64), echoed(text, 1000)));
+        const auto moment = notedFrame();
+        const std::string at = moment ? fmt::format(" at frame {} (t {:.3f})", moment->frame, moment->t) : "";
+        errorLine(echoed(fmt::format("{} threw{}: {}", fault.what, at, fault.reason), 1000));
     } catch (...) {
         // Nothing more can be said when even the error line cannot be written.
     }
@@ -187,20 +195,18 @@ pluginsdk::runtime::CVar* PluginScope::handleFor(const std::shared_ptr<ConsoleVa
 pluginsdk::runtime::CVar* PluginScope::registerCvar(const pluginsdk::runtime::CVarDefinition& definition) {
     requireUsable("CVarManagerWrapper");
     if (const auto problem = variableNameProblem(definition.name)) {
-        host.console.error(fmt::format("plugin {}: registerCvar '{}' refused: {}", echoed(name, 64),
-                                       echoed(definition.name, 80), *problem));
+        errorLine(fmt::format("registerCvar '{}' refused: {}", echoed(definition.name, 80), *problem));
         return nullptr;
     }
     if (host.notifiers.find(definition.name) != nullptr) {
-        host.console.error(fmt::format("plugin {}: registerCvar '{}' refused: a console command has that name",
-                                       echoed(name, 64), definition.name));
+        errorLine(fmt::format("registerCvar '{}' refused: a console command has that name", definition.name));
         return nullptr;
     }
     if (const auto existing = host.cvars.find(definition.name)) {
         const std::string had = definitionText(existing->definition());
         if (const std::string asked = definitionText(definition); asked != had) {
-            host.console.error(fmt::format("plugin {}: registers {} again with {}, but it has {}; the first holds",
-                                           echoed(name, 64), definition.name, asked, had));
+            errorLine(
+                fmt::format("registers {} again with {}, but it has {}; the first holds", definition.name, asked, had));
         }
         return handleFor(existing);
     }
@@ -228,12 +234,12 @@ void PluginScope::log(std::string text) {
 
 void PluginScope::logError(std::string text) {
     requireUsable("CVarManagerWrapper");
-    host.console.error(fmt::format("plugin {}: {}", echoed(name, 64), text));
+    errorLine(text);
 }
 
 void PluginScope::logWarning(std::string text) {
     requireUsable("CVarManagerWrapper");
-    host.console.warning(fmt::format("plugin {}: {}", echoed(name, 64), text));
+    warningLine(text);
 }
 
 void PluginScope::registerNotifier(const std::string& notifierName,
@@ -242,8 +248,7 @@ void PluginScope::registerNotifier(const std::string& notifierName,
     requireUsable("CVarManagerWrapper");
     if (refusedLate("registerNotifier")) return;
     const auto refuse = [&](std::string_view why) {
-        host.console.error(fmt::format("plugin {}: registerNotifier '{}' refused: {}", echoed(name, 64),
-                                       echoed(notifierName, 80), why));
+        errorLine(fmt::format("registerNotifier '{}' refused: {}", echoed(notifierName, 80), why));
     };
     if (const auto problem = variableNameProblem(notifierName)) return refuse(*problem);
     if (isHostCommandName(notifierName)) return refuse("the host has a command of that name");
@@ -274,9 +279,8 @@ void PluginScope::registerDrawable(pluginsdk::runtime::DrawableCallback callback
 
 void PluginScope::noteHookedName(const std::string& functionName) {
     if (host.hooks.isFired(functionName)) return;
-    host.console.warning(
-        fmt::format("plugin {}: hooks '{}', which this host never fires (simhost hooks lists those it does)",
-                    echoed(name, 64), echoed(functionName)));
+    warningLine(fmt::format("hooks '{}', which this host never fires (simhost hooks lists those it does)",
+                            echoed(functionName)));
 }
 
 void PluginScope::hookEvent(const std::string& functionName, pluginsdk::runtime::EventCallback callback) {
@@ -343,8 +347,7 @@ void PluginScope::queueTask(std::string_view call, std::function<void()> task, s
         // Said once until the plugin's waiting callbacks have run down to half the bound, not once for
         // each of thousands.
         if (std::exchange(tasksRefused, true)) return;
-        host.console.error(fmt::format("plugin {}: {} refused: {} timeouts and Execute callbacks already waiting",
-                                       echoed(name, 64), call, pendingTaskLimit));
+        errorLine(fmt::format("{} refused: {} timeouts and Execute callbacks already waiting", call, pendingTaskLimit));
     } catch (...) {
         // The host's own memory ran out, not the plugin's call: nothing of it reaches the plugin.
         try {

@@ -39,8 +39,8 @@ public:
     // Runs a call into the plugin; an escaping exception is logged and false returned.
     template <typename Call>
     bool guard(std::string_view what, Call&& call) noexcept {
-        const std::optional<std::string> escaped = callPlugin(who, what, std::forward<Call>(call));
-        if (escaped) reportEscape(what, *escaped);
+        const std::optional<PluginFault> escaped = callPlugin(who, what, std::forward<Call>(call));
+        if (escaped) reportEscape(*escaped);
         return !escaped;
     }
 
@@ -86,10 +86,13 @@ private:
     void requireUsable(const char* handle) const;
     // True, with an error line naming the call, once the plugin is being unloaded.
     bool refusedLate(std::string_view call);
+    // A console line of this plugin's: "plugin NAME: TEXT", the name escaped.
+    void errorLine(std::string_view text) const;
+    void warningLine(std::string_view text) const;
     // A timeout or Execute callback kept for later, unless the plugin has too many waiting.
     void queueTask(std::string_view call, std::function<void()> task, std::optional<double> due) noexcept;
     // One error line; in a frame, "WHAT threw at frame K (t T): REASON".
-    void reportEscape(std::string_view what, std::string_view escaped) noexcept;
+    void reportEscape(const PluginFault& fault) noexcept;
     void noteHookedName(const std::string& functionName);
     pluginsdk::runtime::CVar* handleFor(const std::shared_ptr<ConsoleVariable>& variable);
 

@@ -81,16 +81,20 @@ Json SessionRecording::scenarioFor(const std::filesystem::path& file) const {
     out["duration"] = durationEndingAt(lastT);
     out["fps"] = recordedFps;
     if (screen) out["screen"] = Json::array({screen->width, screen->height});
-    // Relative to where the file really is: a run resolves them from there, through any link in
-    // the path it was given.
+    // Relative to the recording's folder; but where that folder is reached through a link, a
+    // relative path would mean one thing to the system (from where the link leads) and another to
+    // the host, which takes ".." as the folder above the link: then the modules are named whole.
     std::error_code error;
+    const std::filesystem::path given = std::filesystem::absolute(file).parent_path().lexically_normal();
     const std::filesystem::path folder =
         std::filesystem::weakly_canonical(std::filesystem::absolute(followLinks(file)).parent_path(), error);
+    const bool throughLink = given != folder;
     Json modules = Json::array();
     for (const auto& plugin : plugins) {
         const std::filesystem::path module =
             std::filesystem::weakly_canonical(std::filesystem::absolute(plugin), error);
-        const std::filesystem::path relative = module.lexically_relative(folder);
+        const std::filesystem::path relative =
+            throughLink ? std::filesystem::path() : module.lexically_relative(folder);
         modules.push_back(relative.empty() ? module.string() : relative.string());
     }
     out["plugin"] = modules.size() == 1 ? modules.front() : modules;

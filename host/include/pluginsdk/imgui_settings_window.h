@@ -14,6 +14,10 @@
 
 #include "pluginsdk/plugin.h"
 
+// The host's context is a Dear ImGui 1.86 one: a page compiled against another version would read
+// it with another layout and crash in it.
+static_assert(IMGUI_VERSION_NUM == 18600, "a settings page needs Dear ImGui 1.86, the version of the host's context");
+
 namespace pluginsdk {
 
 class ImGuiSettingsWindow : public BakkesMod::Plugin::PluginSettingsWindow {
