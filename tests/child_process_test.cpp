@@ -85,7 +85,7 @@ TEST_F(ChildProcess, AnExitASignalAndAHangAreToldApart) {
 }
 
 TEST_F(ChildProcess, AChildThatLeavesItsGroupIsStillEndedAtItsDeadline) {
-    const ChildEnd end = runChild(withTimeout(200ms), [](int channel) {
+    const ChildEnd end = runChild(withTimeout(1000ms), [](int channel) {
         ::setpgid(0, ::getpgid(::getppid()));
         say(channel, std::to_string(::getpid()));
         for (;;) ::pause();

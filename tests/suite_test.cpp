@@ -172,7 +172,13 @@ TEST_F(Suite, ASignalStopsTheCasesWithTheSuite) {
                                                           std::to_string(suitePid) + "/children"));
         children >> casePid;
     }
-    const pid_t caseGroup = casePid != 0 ? ::getpgid(casePid) : 0;
+    // The case is seen from the moment it is forked; its group is made a moment after, by the
+    // suite and by the case, whichever runs first.
+    pid_t caseGroup = casePid != 0 ? ::getpgid(casePid) : 0;
+    for (int i = 0; i < 100 && casePid != 0 && caseGroup != casePid; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        caseGroup = ::getpgid(casePid);
+    }
     if (suitePid != 0) ::kill(suitePid, SIGTERM);
     suite.join();
     ASSERT_NE(casePid, 0) << "the case never started";

@@ -163,11 +163,11 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ChildOptions& options, c
         return nullptr;
     }
     if (child == 0) {
+        if (options.ownGroup) ::setpgid(0, 0);
         // A parent that is killed takes its child along; one already gone before this line ran
         // cannot be told apart except by asking.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != parent) ::_exit(1);
-        if (options.ownGroup) ::setpgid(0, 0);
         if (options.captureOutput) {
             const int quiet = options.quietOutput ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
             ::dup2(quiet >= 0 ? quiet : outputPipe[1], STDOUT_FILENO);
