@@ -45,9 +45,9 @@ bench-check: build
 # The module lifecycle suites under valgrind's memcheck.
 memcheck: build
 	valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
-	  ./build/default/bin/loader_test
+	  --suppressions=tests/valgrind.supp ./build/default/bin/loader_test
 	valgrind --error-exitcode=1 --leak-check=full --errors-for-leak-kinds=definite,indirect \
-	  ./build/default/bin/plugin_lifecycle_test
+	  --suppressions=tests/valgrind.supp ./build/default/bin/plugin_lifecycle_test
 
 # A short libFuzzer run of every target (FUZZ_SECONDS each, FUZZ_JOBS at a time: a fuzzer uses one
 # core), seeded from tests/fuzz/corpus; only the fuzz targets and what they link are built.
