@@ -31,6 +31,9 @@ protected:
 };
 
 TEST_F(CrashLine, ACrashOnAPluginsOwnThreadIsBlamedOnItsModuleNotOnTheCallRunning) {
+#if defined(SIMHOST_TESTS_SANITIZED)
+    GTEST_SKIP() << "the sanitizer ends the process at the null store itself, before any signal";
+#endif
     const auto outcome = run("run " + scenario(R"("duration": 3, "fps": 30)") + " --plugin " +
                              quoted(testsupport::fixtureModule("thread_culprit")) + " --plugin " +
                              quoted(testsupport::fixtureModule("slow_innocent")));
@@ -51,6 +54,9 @@ struct HiddenSignal {
 class HiddenSignalCrash : public CrashLine, public testing::WithParamInterface<HiddenSignal> {};
 
 TEST_P(HiddenSignalCrash, IsNamedByTheSupervisingParent) {
+#if defined(SIMHOST_TESTS_SANITIZED)
+    if (GetParam().signal == SIGSEGV) GTEST_SKIP() << "the sanitizer ends the process at the null store itself";
+#endif
     const auto outcome = run("run " + scenario(R"("duration": 1, "fps": 10)") + " --plugin " +
                                  quoted(testsupport::fixtureModule("signal_hider")),
                              std::string("FIXTURE_SIGNAL_WAY=") + GetParam().way);

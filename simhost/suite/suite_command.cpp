@@ -124,7 +124,13 @@ CaseOutcome verdictOf(const SuiteCase& c, const RunOptions& run, ChildEnd end, d
             break;
         }
         case ChildEndKind::Exited:
-            if (!finished && session != nullptr && !session->exitReported) {
+            if (session != nullptr && session->crash.reported) {
+                // The crash handler wrote its line, and something after it (a sanitizer's report)
+                // ended the process with a status of its own.
+                outcome.verdict = "CRASH";
+                outcome.reason =
+                    fmt::format("{} (then exit status {})", crashLine(*session, session->crash.signal), end.status);
+            } else if (!finished && session != nullptr && !session->exitReported) {
                 // Ended from plugin code by a call no handler sees (_exit, exit_group).
                 outcome.verdict = "CRASH";
                 outcome.reason = endedLine(*session, end.status);
