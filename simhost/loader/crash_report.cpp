@@ -335,7 +335,10 @@ std::string crashLine(const SessionMirror& mirror, int signal) {
     } line;
     const bool offThread = mirror.crash.reported && mirror.crash.offThread;
     if (!offThread && !mirror.call.active) return {};
-    composeCrashLine(line, mirror.call, mirror.frame, signal, offThread, const_cast<const char*>(mirror.crash.module));
+    // The signal the handler saw, where it wrote its line: what ended the process after it (a
+    // sanitizer's abort) is another.
+    const int shown = mirror.crash.reported ? mirror.crash.signal : signal;
+    composeCrashLine(line, mirror.call, mirror.frame, shown, offThread, const_cast<const char*>(mirror.crash.module));
     return line.text;
 }
 
