@@ -187,10 +187,15 @@ volatile pid_t hostThread = 0;
 #endif
 
 // A forked copy of the host that crashes is not the host that made the call: it says nothing.
+// One line a process: the abort that a sanitizer's report of the crash ends in is not a second crash.
+volatile std::sig_atomic_t crashLineWritten = 0;
+
 void writeCrashLine(int signal, bool offThread, const char* module) {
     const PluginCallRecord& call = PluginCall::current();
     if (call.pid != 0 && call.pid != processId()) return;
     if (!offThread && !call.active) return;
+    if (crashLineWritten) return;
+    crashLineWritten = 1;
     Line line;
     composeCrashLine(line, call, frameKnown ? playingFrame : -1, signal, offThread, module);
     line << "\n";
