@@ -16,11 +16,12 @@
 
 #include "allocation_counter.h"
 #include "canvas/recording_canvas.h"
-#include "core/frame.h"
 #include "core/host.h"
 #include "run/scenario_run.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
+#include "session/frame.h"
+#include "support/hand_frames.h"
 #include "support/reference_math.h"
 
 namespace {
@@ -57,12 +58,13 @@ public:
         host.unloadAll();
         if (log) std::fclose(log);
     }
-    void frame() { simhost::drawFrame(host, canvas); }
+    void frame() { frames.play(canvas); }
     std::size_t drawn() const { return canvas.calls().size(); }
     simhost::Host host;
 
 private:
     simhost::RecordingCanvas canvas;
+    testsupport::HandFrames frames{host};
     std::FILE* log = nullptr;
 };
 
@@ -198,7 +200,8 @@ void playWithPadwatch(const simhost::Scenario& scenario) {
     simhost::Host host;
     host.loadPlugin(PADWATCH_MODULE);
     simhost::ScenarioPlayer player(host, scenario);
-    for (std::size_t k = 0; k < scenario.frameCount(); ++k) player.playFrame(k);
+    simhost::RecordingCanvas canvas(scenario.screen);
+    for (std::size_t k = 0; k < scenario.frameCount(); ++k) simhost::playFrame(player, k, canvas);
 }
 
 // Automatic pickups at their most: 2000 pads that are back at once (respawn 0), all under one

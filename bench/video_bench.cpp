@@ -21,6 +21,7 @@ extern "C" {
 #include "run/scenario_run.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
+#include "session/frame.h"
 
 namespace {
 
@@ -39,9 +40,10 @@ const std::vector<AVFrame*>& readyMadeFrames() {
         const int height = scenario.screen.height;
         SwsContext* scaler = sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, AV_PIX_FMT_YUV420P,
                                             SWS_BILINEAR, nullptr, nullptr, nullptr);
+        simhost::RecordingCanvas canvas(scenario.screen);
         for (std::size_t k = 0; k < scenario.frameCount(); ++k) {
-            player.playFrame(k);
-            const simhost::FrameImage image = simhost::renderFrameImage(host.world(), player.canvas());
+            simhost::playFrame(player, k, canvas);
+            const simhost::FrameImage image = simhost::renderFrameImage(host.world(), canvas);
             AVFrame* frame = av_frame_alloc();
             frame->format = AV_PIX_FMT_YUV420P;
             frame->width = width;

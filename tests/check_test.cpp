@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         FixtureCase{"null_create", "record-fields", "failed", "exports.createInstance is null, expected a function"},
         FixtureCase{"empty_instance", "single-instance", "failed", "empty instance"},
         FixtureCase{"throwing_onload", "load-with-game", "failed", "onLoad threw: fixture onLoad failed"},
-        FixtureCase{"throwing_callbacks", "frames-without-game", "failed", "drawable threw: drawable fault"},
+        FixtureCase{"throwing_callbacks", "frames-without-game", "failed",
+                    "drawable threw at frame 0 (t 0.000): drawable fault"},
         FixtureCase{"throwing_callbacks", "unload-release", "failed", "onUnload threw: onUnload fault"},
         // A match's frames: the callback and the frame, for an exception and for a crash.
         FixtureCase{"throwing_callbacks", "match-frames", "failed",
@@ -99,7 +100,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A console command is run as a user would run it, and its exception is the plugin's fault.
         FixtureCase{"throwing_notifier", "match-frames", "failed", "notifier fault"},
         // Frames are whole frames: a plugin's Execute and SetTimeout callbacks run in them.
-        FixtureCase{"throwing_execute", "frames-without-game", "failed", "Execute callback threw: execute fault"},
+        FixtureCase{"throwing_execute", "frames-without-game", "failed",
+                    "Execute callback threw at frame 0 (t 0.000): execute fault"},
         FixtureCase{"throwing_execute", "load-unload-cycles", "failed", "cycle 1: "}),
     [](const auto& info) { return std::string(info.param.fixture) + "_" + std::to_string(info.index); });
 

@@ -371,9 +371,10 @@ TEST_F(InCi, TheVersionAndEveryHelpNameWhatTheyShould) {
     for (const char* command : {"run", "check", "play", "info"}) {
         const SimhostOutcome help = run(std::string(command) + " --help");
         EXPECT_EQ(help.status, 0) << command;
-        EXPECT_NE(help.out.find("Exit status: 0 "), std::string::npos) << command;
+        EXPECT_NE(help.out.find("Exit status:\n  0  success\n"), std::string::npos) << command;
     }
-    EXPECT_NE(run("run --help").out.find("3 the run finished but its draws differ from --expect"), std::string::npos);
+    EXPECT_NE(run("run --help").out.find("\n  3  the run finished but its draws differ from --expect"),
+              std::string::npos);
 }
 
 TEST_F(InCi, CheckTakesItsModuleEitherWayButOnlyOnce) {

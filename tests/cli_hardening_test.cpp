@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include "core/exit_status.h"
 #include "support/padwatch_host.h"
 
 namespace {
@@ -186,7 +187,7 @@ TEST_F(Hostile, ArgumentErrorsAreOneLineWithTheInputCutAndEscaped) {
 
 TEST_F(Hostile, PlayWithoutADisplayStopsAtOnce) {
     const Outcome outcome = run("play", "env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER");
-    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.status, simhost::exitNoDisplay);
     EXPECT_EQ(outcome.err, "no display: set DISPLAY or run under xvfb-run\n");
 }
 

@@ -8,8 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "input/input_error.h"
-#include "run/draw_log.h"
 #include "run/expected_draws.h"
+#include "session/draw_log.h"
 #include "support/padwatch_host.h"
 
 namespace {

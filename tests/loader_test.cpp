@@ -106,7 +106,8 @@ TEST(Loader, RegistrationsFromOnUnloadOrTheDestructorAreRefusedAndNothingOutlive
     EXPECT_EQ(host.drawables().size(), 0U);
     EXPECT_EQ(host.hooks().size(), 0U);
     simhost::RecordingCanvas canvas;
-    simhost::drawFrame(host, canvas);
+    testsupport::HandFrames frames(host);
+    frames.play(canvas);
     host.fireEvent("Function TAGame.GameEvent_TA.ResetPlayers", nullptr);
     EXPECT_TRUE(canvas.calls().empty());
 }
@@ -188,15 +189,16 @@ TEST(Loader, ExceptionsFromCallbacksAreContainedAndLogged) {
     simhost::Host host;
     const simhost::LoadedPlugin& plugin = host.loadPlugin(fixtureModule("throwing_callbacks"));
     simhost::RecordingCanvas canvas;
+    testsupport::HandFrames frames(host);
     simhost::Car& car = host.world().addCar("car", Vector{});
-    for (int frame = 0; frame < 3; ++frame) simhost::drawFrame(host, canvas);
+    for (int frame = 0; frame < 3; ++frame) frames.play(canvas);
     host.fireEvent(simhost::resetFunction);
     host.fireEvent(simhost::pickupFunction, &car);
     host.unloadPlugin(plugin);
 
     const std::vector<std::string> errors = testsupport::consoleText(host.console());
     ASSERT_EQ(errors.size(), 6U);
-    EXPECT_EQ(errors[0], "error: plugin Fixture: drawable threw: drawable fault");
+    EXPECT_EQ(errors[0], "error: plugin Fixture: drawable threw at frame 0 (t 0.000): drawable fault");
     EXPECT_EQ(errors[3],
               "error: plugin Fixture: hook Function TAGame.GameEvent_TA.ResetPlayers threw: reset hook fault");
     EXPECT_EQ(errors[4],
@@ -210,18 +212,20 @@ TEST(Loader, AHandleKeptPastItsCallThrowsInsteadOfReadingFreedMemory) {
     simhost::Host host;
     host.loadPlugin(fixtureModule("keeps_handles"));
     simhost::RecordingCanvas canvas;
+    testsupport::HandFrames frames(host);
     {
         // Gone as soon as its hook has run, as a scenario's pickup at a place is.
         simhost::Car passing("passing", Vector{3072, 4096, 17});
         host.fireEvent(simhost::pickupFunction, &passing);
     }
-    simhost::drawFrame(host, canvas);
-    simhost::drawFrame(host, canvas);
+    frames.play(canvas);
+    frames.play(canvas);
     const std::vector<std::string> lines = testsupport::consoleText(host.console());
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "error: plugin Fixture: drawable threw: CarWrapper used after its call",
-                         "error: plugin Fixture: drawable threw: CarWrapper used after its call",
-                         "error: plugin Fixture: drawable threw: CanvasWrapper used after its call",
+                         "error: plugin Fixture: drawable threw at frame 0 (t 0.000): CarWrapper used after its call",
+                         "error: plugin Fixture: drawable threw at frame 1 (t 0.000): CarWrapper used after its call",
+                         "error: plugin Fixture: drawable threw at frame 1 (t 0.000): CanvasWrapper used after its "
+                         "call",
                      }));
     EXPECT_TRUE(canvas.calls().empty());
 }
@@ -256,7 +260,8 @@ TEST(Loader, AVariableLeavesWithThePluginThatRegisteredIt) {
     EXPECT_EQ(host.cvars().find("scale"), nullptr);
     EXPECT_FALSE(host.executeCommand("scale 4"));
     simhost::RecordingCanvas canvas;
-    simhost::drawFrame(host, canvas);
+    testsupport::HandFrames frames(host);
+    frames.play(canvas);
     ASSERT_EQ(canvas.calls().size(), 1U);
     EXPECT_EQ(canvas.calls()[0].text, "3.000000");
 }
@@ -281,9 +286,10 @@ TEST(Loader, AHandleAPluginHoldsSurvivesItsVariableBeingRegisteredAnew) {
     host.loadPlugin(fixtureModule("looks_again"));
     padwatch.command("scale 3");
     simhost::RecordingCanvas canvas;
-    simhost::drawFrame(host, canvas);
+    testsupport::HandFrames frames(host);
+    frames.play(canvas);
     host.reloadPlugin(*padwatch.plugin);
-    simhost::drawFrame(host, canvas);
+    frames.play(canvas);
     std::vector<std::string> texts;
     for (const auto& call : canvas.calls()) {
         if (call.plugin == "LooksAgain") texts.push_back(call.text);
@@ -292,7 +298,7 @@ TEST(Loader, AHandleAPluginHoldsSurvivesItsVariableBeingRegisteredAnew) {
     // took the value the host remembered for it.
     EXPECT_EQ(texts, (std::vector<std::string>{"3.000000", "3.000000"}));
     host.executeCommand("scale 4");
-    simhost::drawFrame(host, canvas);
+    frames.play(canvas);
     texts.clear();
     for (const auto& call : canvas.calls()) {
         if (call.plugin == "LooksAgain") texts.push_back(call.text);
@@ -353,20 +359,21 @@ TEST(SdkReads, WholeNumbersTextAndTheCarsOfTheMatch) {
     host.world().addCar("b", Vector{3, 4, 17});
     host.loadPlugin(fixtureModule("reads_values"));
     simhost::RecordingCanvas canvas;
+    testsupport::HandFrames frames(host);
     const ValueRead reads[] = {
         {"2.75", "2|2.75"},          {"-2.75", "-2|-2.75"},          {"0", "0|0"},
         {"1e12", "2147483647|1e12"}, {"-1e12", "-2147483648|-1e12"},
     };
     for (const ValueRead& read : reads) {
         ASSERT_TRUE(host.executeCommand(std::string("number ") + read.number));
-        simhost::drawFrame(host, canvas);
+        frames.play(canvas);
         std::vector<std::string> texts;
         for (const auto& call : canvas.calls()) texts.push_back(call.text);
         ASSERT_EQ(texts, (std::vector<std::string>{"car", "car", read.expected, "0|some text"})) << read.number;
         EXPECT_EQ(canvas.calls()[1].position.X, 3.0F) << "the cars in the order they joined";
     }
     host.world().gameStatePresent = false;
-    simhost::drawFrame(host, canvas);
+    frames.play(canvas);
     EXPECT_TRUE(canvas.calls().empty());
 }
 

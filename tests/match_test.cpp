@@ -13,6 +13,7 @@
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 #include "scenario/scene_motion.h"
+#include "session/frame.h"
 #include "support/padwatch_host.h"
 
 namespace {
@@ -25,23 +26,25 @@ protected:
     simhost::Host host;
     simhost::Scenario scenario;
     std::unique_ptr<simhost::ScenarioPlayer> player;
+    simhost::RecordingCanvas canvas;
     std::size_t frame = 0;
 
     void play(const std::string& keys) {
         scenario = parseScenario(R"({"duration": 10, "fps": 10)" + keys + "}", "probe.json");
         player = std::make_unique<simhost::ScenarioPlayer>(host, scenario);
+        canvas = simhost::RecordingCanvas(scenario.screen);
         host.loadPlugin(testsupport::fixtureModule("match_probe"));
     }
     // The texts of the next frame.
     std::vector<std::string> texts() {
-        player->playFrame(frame++);
+        simhost::playFrame(*player, frame++, canvas);
         std::vector<std::string> result;
-        for (const simhost::DrawCall& call : player->canvas().calls()) {
+        for (const simhost::DrawCall& call : canvas.calls()) {
             if (call.kind == simhost::DrawKind::Text) result.push_back(call.text);
         }
         return result;
     }
-    const std::vector<simhost::DrawCall>& calls() { return player->canvas().calls(); }
+    const std::vector<simhost::DrawCall>& calls() { return canvas.calls(); }
     bool logged(const std::string& line) const {
         const auto lines = testsupport::consoleText(host.console());
         return std::find(lines.begin(), lines.end(), line) != lines.end();
@@ -103,9 +106,10 @@ TEST_F(Probed, TheBallIsReadAtRestOnAPathOrNotAtAll) {
         const simhost::Scenario one = parseScenario(R"({"duration": 1)" + std::string(c.keys) + "}", "ball.json");
         simhost::ScenarioPlayer played(fresh, one);
         fresh.loadPlugin(testsupport::fixtureModule("match_probe"));
-        played.playFrame(0);
+        simhost::RecordingCanvas canvas(one.screen);
+        simhost::playFrame(played, 0, canvas);
         std::vector<std::string> drawn;
-        for (const auto& call : played.canvas().calls()) drawn.push_back(call.text);
+        for (const auto& call : canvas.calls()) drawn.push_back(call.text);
         EXPECT_NE(std::find(drawn.begin(), drawn.end(), c.text), drawn.end())
             << c.keys << ": " << ::testing::PrintToString(drawn);
     }

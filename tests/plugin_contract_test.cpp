@@ -12,6 +12,7 @@
 #include "game/plugin_tasks.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
+#include "session/frame.h"
 #include "support/padwatch_host.h"
 
 namespace {
@@ -29,10 +30,11 @@ Played play(const char* fixture, const std::string& scenarioText) {
     host.loadPlugin(testsupport::fixtureModule(fixture));
     player.applyCvars();
     Played played;
+    simhost::RecordingCanvas canvas(scenario.screen);
     for (std::size_t k = 0; k < player.frameCount(); ++k) {
-        player.playFrame(k);
+        simhost::playFrame(player, k, canvas);
         std::vector<std::string> texts;
-        for (const simhost::DrawCall& call : player.canvas().calls()) texts.push_back(call.text);
+        for (const simhost::DrawCall& call : canvas.calls()) texts.push_back(call.text);
         played.texts.push_back(std::move(texts));
     }
     host.unloadAll();

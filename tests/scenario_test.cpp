@@ -13,6 +13,7 @@
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 #include "scenario/scene_motion.h"
+#include "session/frame.h"
 #include "support/padwatch_host.h"
 
 namespace {
@@ -207,16 +208,18 @@ protected:
     simhost::Scenario scenario;
     std::unique_ptr<testsupport::PadwatchHost> padwatch;
     std::unique_ptr<simhost::ScenarioPlayer> player;
+    simhost::RecordingCanvas canvas;
 
     void play(const char* name) {
         scenario = simhost::readScenario(scenarioFile(name));
         padwatch = std::make_unique<testsupport::PadwatchHost>();
         player = std::make_unique<simhost::ScenarioPlayer>(padwatch->host, scenario);
+        canvas = simhost::RecordingCanvas(scenario.screen);
         player->applyCvars();
     }
     const std::vector<simhost::DrawCall>& frame(std::size_t k) {
-        player->playFrame(k);
-        return player->canvas().calls();
+        simhost::playFrame(*player, k, canvas);
+        return canvas.calls();
     }
 };
 
@@ -245,11 +248,12 @@ TEST(PlayedEvents, FireByTimeAcrossFramesAndInFileOrderWithinOne) {
     testsupport::PadwatchHost padwatch;
     simhost::ScenarioPlayer player(padwatch.host, scenario);
     const std::size_t before = padwatch.consoleSize();
-    player.playFrame(0);
+    simhost::RecordingCanvas canvas(scenario.screen);
+    simhost::playFrame(player, 0, canvas);
     EXPECT_EQ(padwatch.consoleSize(), before);
-    player.playFrame(1);
+    simhost::playFrame(player, 1, canvas);
     EXPECT_EQ(padwatch.consoleSince(before), std::vector<std::string>{"scale = 3"}) << "file order within the frame";
-    player.playFrame(2);
+    simhost::playFrame(player, 2, canvas);
     EXPECT_EQ(padwatch.consoleSince(before), (std::vector<std::string>{"scale = 3", "scale = 4"}))
         << "t = 2.0 and t = 1.5 are both due at t = 2 and fire as listed";
 }
@@ -350,7 +354,8 @@ TEST(LongMatch, TheConsoleStaysBounded) {
     testsupport::PadwatchHost padwatch;
     simhost::ScenarioPlayer player(padwatch.host, scenario);
     player.applyCvars();
-    for (std::size_t k = 0; k < player.frameCount(); ++k) player.playFrame(k);
+    simhost::RecordingCanvas canvas(scenario.screen);
+    for (std::size_t k = 0; k < player.frameCount(); ++k) simhost::playFrame(player, k, canvas);
     const simhost::Console& console = padwatch.host.console();
     EXPECT_GT(console.lineCount(), 5U * 144000U);
     EXPECT_EQ(console.recentLines().size(), console.capacity());

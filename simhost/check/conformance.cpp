@@ -7,7 +7,6 @@
 #endif
 
 #include "canvas/recording_canvas.h"
-#include "core/frame.h"
 #include "core/host.h"
 #include "gui/gui_host.h"
 #include "loader/crash_report.h"
@@ -16,6 +15,7 @@
 #include "loader/record_check.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
+#include "session/frame.h"
 
 namespace simhost {
 
@@ -135,8 +135,9 @@ CheckResult framesWithoutGame(const std::filesystem::path& module) {
     return withLoaded(module, false, Refusal::Skips, [](Host& host, LoadedPlugin&) {
         const Scenario frames = parseScenario(emptyMatch, "the check's frames");
         ScenarioPlayer player(host, frames);
+        RecordingCanvas canvas(frames.screen);
         for (std::size_t k = 0; k < frames.frameCount(); ++k) {
-            player.playFrame(k);
+            playFrame(player, k, canvas);
             if (const auto error = firstError(host)) return failed(*error);
         }
         return passed("120 frames with no game state, no exception");
@@ -189,21 +190,17 @@ constexpr const char* checkMatch = R"({"duration": 3, "match": {"seconds_remaini
              {"t": 1.5, "type": "boost", "car": "blue", "amount": 0}, {"t": 2, "type": "reset"},
              {"t": 2.5, "type": "replay"}]})";
 
-// Plays `seconds` of the check's match against the loaded plugin, each frame noted so that an
-// exception's line and a crash's line name it. The first error line fails the check.
+// Plays `seconds` of the check's match against the loaded plugin, whole frames, each noted while
+// it plays so that an exception's line and a crash's line name it. The first error line fails the check.
 std::optional<std::string> playMatch(Host& host, double seconds) {
     Scenario match = parseScenario(checkMatch, "the check's match");
     match.duration = seconds;
     ScenarioPlayer player(host, match);
+    RecordingCanvas canvas(match.screen);
     for (std::size_t k = 0; k < match.frameCount(); ++k) {
-        noteFrame(k, match.frameTime(k));
-        player.playFrame(k);
-        if (auto error = firstError(host)) {
-            noteFrame(std::nullopt);
-            return error;
-        }
+        playFrame(player, k, canvas);
+        if (auto error = firstError(host)) return error;
     }
-    noteFrame(std::nullopt);
     return std::nullopt;
 }
 
@@ -261,7 +258,9 @@ CheckResult loadUnloadCycles(const std::filesystem::path& module) {
     for (int cycle = 1; cycle <= 100; ++cycle) {
         try {
             const LoadedPlugin& plugin = host.loadPlugin(module);
-            ScenarioPlayer(host, frame).playFrame(0);
+            ScenarioPlayer player(host, frame);
+            RecordingCanvas canvas(frame.screen);
+            playFrame(player, 0, canvas);
             host.unloadPlugin(plugin);
         } catch (const PluginLoadError& error) {
             if (cycle == 1) return skipped(std::string("needs a module that loads: ") + error.what());

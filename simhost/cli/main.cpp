@@ -141,9 +141,8 @@ int checkStandardOutput(int status) {
     return status == simhost::exitSuccess ? simhost::exitOutputFailed : status;
 }
 
-// The options `run` and `play` share, bound into either's options.
-template <typename Options>
-void addSessionOptions(CLI::App& command, Options& options, bool& noSupervise, const char* configHelp) {
+// The options `run` and `play` share.
+void addSessionOptions(CLI::App& command, simhost::SessionOptions& options, bool& noSupervise, const char* configHelp) {
     command
         .add_option("--plugin", options.plugins,
                     "Plugin module to load; repeat to load several, in order (default: the scenario's, else "
@@ -249,7 +248,8 @@ a checker that is killed takes its child along. A result the child's channel doe
 written (a module that wrote into it) fails that check, and the checker goes on. Each is
 reported as passed, failed, skipped, crashed or timeout with a reason; a check that passed or was
 skipped is a success.
-)") + simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitPluginNotLoaded, simhost::exitBadInput}));
+)") + simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitChecksFailed, simhost::exitBadInput,
+                               simhost::exitOutputFailed}));
     return check;
 }
 
@@ -298,14 +298,18 @@ Execute and timeout callbacks); a person's session records the time that passed,
 samples at 60 fps. The recording keeps the window's first size.
 A plugin that crashes leaves a line naming it, the callback and the frame.
 )") + simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitPluginNotLoaded, simhost::exitBadInput,
-                               simhost::exitOutputFailed, simhost::exitPluginEndedProcess}));
+                               simhost::exitOutputFailed, simhost::exitPluginEndedProcess, simhost::exitNoDisplay}));
     return play;
 }
 #endif
 
 // `simhost hooks`: every function the host fires, when and with which caller.
 CLI::App* addHooks(CLI::App& app) {
-    return app.add_subcommand("hooks", "List the game functions this host fires, when, and with which caller");
+    CLI::App* hooks =
+        app.add_subcommand("hooks", "List the game functions this host fires, when, and with which caller");
+    hooks->footer("\n" +
+                  simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitBadInput, simhost::exitOutputFailed}));
+    return hooks;
 }
 
 void printHooks(std::ostream& out) {

@@ -12,29 +12,25 @@ const char* exitStatusMeaning(int status) {
 }
 
 std::string exitStatusHelp(std::initializer_list<ExitStatus> statuses) {
-    std::string sentence = "Exit status:";
-    const char* separator = " ";
-    for (const ExitStatus status : statuses) {
-        for (const ExitStatusMeaning& entry : exitStatusMeanings) {
-            if (entry.status != status) continue;
-            sentence += separator + std::to_string(static_cast<int>(status)) + " " + entry.meaning;
-            separator = ", ";
-        }
-    }
-    sentence += ".";
-    // Wrapped word by word, as the rest of a help footer is.
+    // A status a line, its meaning wrapped word by word under itself.
     constexpr std::size_t width = 92;
-    std::istringstream words(sentence);
-    std::string text;
-    std::string line;
-    for (std::string word; words >> word;) {
-        if (!line.empty() && line.size() + 1 + word.size() > width) {
-            text += line + "\n";
-            line.clear();
+    constexpr const char* indent = "     ";
+    std::string text = "Exit status:\n";
+    for (const ExitStatus status : statuses) {
+        std::string line = "  " + std::to_string(static_cast<int>(status)) + "  ";
+        std::istringstream words(exitStatusMeaning(status));
+        bool first = true;
+        for (std::string word; words >> word; first = false) {
+            if (!first && line.size() + 1 + word.size() > width) {
+                text += line + "\n";
+                line = indent;
+                first = true;
+            }
+            line += (first ? "" : " ") + word;
         }
-        line += (line.empty() ? "" : " ") + word;
+        text += line + "\n";
     }
-    return text + line;
+    return text;
 }
 
 }  // namespace simhost

@@ -1,5 +1,5 @@
 // The exit statuses of simhost's commands, one meaning each. The help footers
-// are printed from this table, and the README lists the same.
+// and docs/exit-statuses.md are printed from this table.
 #pragma once
 
 #include <initializer_list>
@@ -9,12 +9,13 @@ namespace simhost {
 
 enum ExitStatus : int {
     exitSuccess = 0,
-    exitPluginNotLoaded = 1,     // the plugin did not load (check: a check failed; play: no window)
+    exitPluginNotLoaded = 1,     // the plugin did not load
     exitChecksFailed = 1,        // check: a check failed, crashed or timed out (the same status as above)
     exitBadInput = 2,            // bad arguments, a bad scenario, script or config file
     exitExpectationsUnmet = 3,   // the run finished, but drew otherwise than --expect, or (--strict) logged an error
     exitOutputFailed = 4,        // an output could not be written: the message names the file and the reason
     exitPluginEndedProcess = 5,  // a plugin ended the process while its code ran
+    exitNoDisplay = 6,           // play: no display, or no window could be opened on it
 };
 
 struct ExitStatusMeaning {
@@ -24,7 +25,7 @@ struct ExitStatusMeaning {
 
 inline constexpr ExitStatusMeaning exitStatusMeanings[] = {
     {exitSuccess, "success"},
-    {exitPluginNotLoaded, "a plugin did not load (check: a check failed; play: no window could be opened)"},
+    {exitPluginNotLoaded, "a plugin did not load (check: a check failed)"},
     {exitBadInput, "bad arguments, or a bad scenario, script, config or expected-draws file"},
     {exitExpectationsUnmet,
      "the run finished but its draws differ from --expect, or (--strict) it logged an error line"},
@@ -32,12 +33,15 @@ inline constexpr ExitStatusMeaning exitStatusMeanings[] = {
      "an output could not be written (the line names the file and the reason), or memory ran out "
      "during the run"},
     {exitPluginEndedProcess, "a plugin ended the process (exit(), _exit() or the like from its code)"},
+    {exitNoDisplay,
+     "no display to open a window on (DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER unset), or the "
+     "window could not be opened"},
 };
 
 // What `status` means, from the table; for a number not in it, says so.
 const char* exitStatusMeaning(int status);
 
-// "Exit status: 0 success, 1 ..." for the statuses a command can end with, wrapped for a help footer.
+// "Exit status:" and a line a status ("  0  success") for those a command can end with, for its help.
 std::string exitStatusHelp(std::initializer_list<ExitStatus> statuses);
 
 }  // namespace simhost

@@ -98,7 +98,7 @@ public:
     bool executeCommand(std::string_view command);
     void fireEvent(const std::string& functionName, pluginsdk::runtime::Actor* caller = nullptr);
 
-    // A frame (frame_step.h) holds the commands plugins queue until its drawables have run; outside
+    // A frame (session/frame.h) holds the commands plugins queue until its drawables have run; outside
     // a frame they run as soon as the host call that let the plugin queue them returns.
     void beginFrame() { framing = true; }
     // Hears each command a plugin queued (executeCommand) as it runs; and whether one runs now.
@@ -112,7 +112,7 @@ public:
     // Game time in float, as plugins read it and as their timeouts were set.
     void runDueTasks(double gameTime) { pluginTasks.runDue(static_cast<float>(gameTime)); }
     void endFrame();
-    // Every plugin's drawables, in load and registration order, on this canvas (see frame.h for a whole frame).
+    // Every plugin's drawables, in load and registration order, on this canvas (session/frame.h is a whole frame).
     // Each draw is recorded under the plugin that made it.
     void runDrawables(RecordingCanvas& canvas) {
         drawableRegistry.drawAll(canvas, [&canvas](const std::string& plugin) { canvas.setDrawer(plugin); });

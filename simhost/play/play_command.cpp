@@ -24,11 +24,12 @@
 #include "play/session_recording.h"
 #include "render/render_backend.h"
 #include "run/expected_update.h"
-#include "run/run_logs.h"
 #include "run/run_outputs.h"
 #include "run/scenario_run.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
+#include "session/run_logs.h"
+#include "session/session.h"
 
 namespace simhost {
 
@@ -44,17 +45,12 @@ bool displayAvailable() {
 
 std::optional<std::string> collidingFiles(const PlayOptions& options, const std::filesystem::path& config,
                                           const std::vector<std::filesystem::path>& plugins) {
-    std::vector<NamedFile> outputs = {{"--config", config}};
-    if (options.drawLog) outputs.push_back({"--draw-log", *options.drawLog});
-    if (options.consoleLog) outputs.push_back({"--console-log", *options.consoleLog});
-    if (options.screenshot) outputs.push_back({"--screenshot", *options.screenshot});
-    if (options.record) outputs.push_back({"--record", *options.record});
-    if (options.updateExpect) outputs.push_back({"--update-expect", *options.updateExpect});
-    std::vector<NamedFile> inputs;
-    for (const auto& plugin : plugins) inputs.push_back({"the plugin module", plugin});
-    if (options.scenario) inputs.push_back({"the scenario", *options.scenario});
-    if (options.script) inputs.push_back({"the script", *options.script});
-    return findCollision(outputs, inputs, options.framesDir);
+    SessionFiles files = sessionFiles(options, config, plugins, options.scenario);
+    if (options.screenshot) files.outputs.push_back({"--screenshot", *options.screenshot});
+    if (options.record) files.outputs.push_back({"--record", *options.record});
+    if (options.updateExpect) files.outputs.push_back({"--update-expect", *options.updateExpect});
+    if (options.script) files.inputs.push_back({"the script", *options.script});
+    return findCollision(files.outputs, files.inputs, options.framesDir);
 }
 
 // What makes --record or --update-expect impossible, found before the session rather than after
@@ -128,6 +124,84 @@ int keepRecording(const SessionRecording& recording, const PlayOptions& options,
     return exitSuccess;
 }
 
+// What a session reads before it opens anything: refusals here are exit 2.
+struct PlayInputs {
+    // Without a scenario the session is an empty one: the arena's pads, no other cars, no events.
+    Scenario scenario;
+    nlohmann::ordered_json scenarioDocument = nlohmann::ordered_json::object();  // for --record
+    std::vector<ScriptStep> script;
+    std::filesystem::path config;
+    std::vector<std::filesystem::path> plugins;
+};
+
+std::optional<std::string> readInputs(const PlayOptions& options, PlayInputs& inputs) {
+    try {
+        if (options.scenario) {
+            const std::string text = readBoundedFile(*options.scenario);
+            inputs.scenario = parseScenario(text, *options.scenario);
+            if (options.record) inputs.scenarioDocument = parseJsonDocument(text, *options.scenario);
+        }
+        if (options.script) inputs.script = readPlayScript(*options.script);
+    } catch (const InputError& error) {
+        return error.what();
+    }
+    inputs.config = options.config.value_or(defaultConfigPath());
+    inputs.plugins = pluginsToLoad(options.plugins, inputs.scenario.plugins);
+    if (auto collision = collidingFiles(options, inputs.config, inputs.plugins)) return collision;
+#if !defined(SIMHOST_HAVE_PNG)
+    if (options.framesDir) return "--frames: this build of simhost renders no PNG frames (it has no cairo)";
+#endif
+    return std::nullopt;
+}
+
+// The window, and the renderer that frames and the screenshot need (its library is loaded only
+// for them); the exit status when either cannot be had, said on `err`.
+struct PlayScreen {
+    std::unique_ptr<PlayWindow> window;
+    const RenderBackend* renderer = nullptr;
+};
+
+std::optional<int> openScreen(const PlayOptions& options, PlayScreen& screen, std::ostream& err) {
+    std::string error;
+    const WindowBackend* windows = windowBackend(error);
+    screen.window = windows ? windows->open(!options.script, error) : nullptr;
+    if (!screen.window) {
+        fmt::print(err, "{}\n", terminalLine(error));
+        return exitNoDisplay;
+    }
+    if (options.framesDir || options.screenshot) {
+        screen.renderer = renderBackend(error);
+        if (!screen.renderer) {
+            fmt::print(err, "{}\n", terminalLine(error));
+            return exitOutputFailed;
+        }
+    }
+    return std::nullopt;
+}
+
+// Only with the window open may the outputs replace what their files held.
+std::optional<int> openOutputs(const PlayOptions& options, RunLogs& logs, std::ostream& err) {
+    if (options.framesDir) {
+        if (const auto error = prepareFramesFolder(*options.framesDir)) {
+            fmt::print(err, "{}\n", terminalLine(*error));
+            return exitOutputFailed;
+        }
+    }
+    if (!logs.open(err)) return exitOutputFailed;
+    return std::nullopt;
+}
+
+// The session as a scenario, from the scenario it started from and the variables that differ
+// from their defaults once the scenario's cvars are applied.
+SessionRecording startRecording(PlayInputs& inputs, Host& host) {
+    std::vector<std::pair<std::string, std::string>> changed;
+    for (const std::string& name : host.cvars().names()) {
+        const auto variable = host.cvars().find(name);
+        if (variable->text() != variable->definition().defaultValue) changed.emplace_back(name, variable->text());
+    }
+    return SessionRecording(std::move(inputs.scenarioDocument), inputs.plugins, std::move(changed));
+}
+
 }  // namespace
 
 std::filesystem::path defaultConfigPath() {
@@ -139,106 +213,38 @@ std::filesystem::path defaultConfigPath() {
 }
 
 int runPlay(const PlayOptions& options, std::ostream& out, std::ostream& err) {
-    // Without a scenario the session is an empty one: the arena's pads, no other cars, no events.
-    Scenario scenario;
-    nlohmann::ordered_json scenarioDocument = nlohmann::ordered_json::object();  // for --record
-    std::vector<ScriptStep> script;
-    try {
-        if (options.scenario) {
-            const std::string text = readBoundedFile(*options.scenario);
-            scenario = parseScenario(text, *options.scenario);
-            if (options.record) scenarioDocument = parseJsonDocument(text, *options.scenario);
-        }
-        if (options.script) script = readPlayScript(*options.script);
-    } catch (const InputError& error) {
-        fmt::print(err, "{}\n", terminalLine(error.what()));
+    PlayInputs inputs;
+    if (const auto problem = readInputs(options, inputs)) {
+        fmt::print(err, "{}\n", terminalLine(*problem));
         return exitBadInput;
     }
     if (!displayAvailable()) {
         fmt::print(err, "no display: set DISPLAY or run under xvfb-run\n");
-        return exitPluginNotLoaded;
+        return exitNoDisplay;
     }
-    const std::filesystem::path config = options.config.value_or(defaultConfigPath());
-    const std::vector<std::filesystem::path> plugins = pluginsToLoad(options.plugins, scenario.plugins);
-    if (const auto collision = collidingFiles(options, config, plugins)) {
-        fmt::print(err, "{}\n", terminalLine(*collision));
-        return exitBadInput;
-    }
-#if !defined(SIMHOST_HAVE_PNG)
-    if (options.framesDir) {
-        fmt::print(err, "--frames: this build of simhost renders no PNG frames (it has no cairo)\n");
-        return exitBadInput;
-    }
-#endif
-
-    if (const auto problem = recordingProblem(options, scenario)) {
+    if (const auto problem = recordingProblem(options, inputs.scenario)) {
         fmt::print(err, "{}\n", terminalLine(problem->first));
         return problem->second;
     }
     RunLogs logs(options.drawLog, options.consoleLog);
-    Host host;
-    ErrorEcho errors(err);
-    connectConsole(host, logs.consoleLog, errors, options.consoleLogFrames);
-    if (const auto refused = host.useConfig(config)) {
-        fmt::print(err, "--config: {}\n", terminalLine(*refused));
-        return exitBadInput;
-    }
-    ScenarioPlayer player(host, scenario);
-    player.echoCommands(options.consoleLogFrames);
-    reportPluginCrashes();
-    backtraceCrashes(options.backtrace);
+    Session session(options, inputs.scenario, logs.consoleLog, err);
+    if (const auto failed = session.start(inputs.config)) return *failed;
     // Watched modules are rebuilt under the session: each is mapped from a copy of its own.
     if (options.watch) mapModulesFromPrivateCopies(true);
-    try {
-        for (const auto& plugin : plugins) host.loadPlugin(plugin);
-    } catch (const PluginLoadError&) {
-        return exitPluginNotLoaded;
-    }
-    std::string windowError;
-    const WindowBackend* windows = windowBackend(windowError);
-    const std::unique_ptr<PlayWindow> window = windows ? windows->open(!options.script, windowError) : nullptr;
-    if (!window) {
-        fmt::print(err, "{}\n", terminalLine(windowError));
-        return exitPluginNotLoaded;
-    }
-    // Frames and the screenshot are PNG files: the renderer's library is loaded only for them.
-    const RenderBackend* renderer = nullptr;
-    if (options.framesDir || options.screenshot) {
-        std::string error;
-        renderer = renderBackend(error);
-        if (!renderer) {
-            fmt::print(err, "{}\n", terminalLine(error));
-            return exitOutputFailed;
-        }
-    }
-    // Only now, with the window open, may the outputs replace what the files held.
-    if (options.framesDir) {
-        if (const auto error = prepareFramesFolder(*options.framesDir)) {
-            fmt::print(err, "{}\n", terminalLine(*error));
-            return exitOutputFailed;
-        }
-    }
-    if (!logs.open(err)) return exitOutputFailed;
-    player.applyCvars();
+    if (const auto failed = session.loadPlugins(inputs.plugins)) return *failed;
+    PlayScreen screen;
+    if (const auto failed = openScreen(options, screen, err)) return *failed;
+    if (const auto failed = openOutputs(options, logs, err)) return *failed;
+    session.player.applyCvars();
     std::optional<SessionRecording> recording;
-    if (options.record) {
-        std::vector<std::pair<std::string, std::string>> changed;
-        for (const std::string& name : host.cvars().names()) {
-            const auto variable = host.cvars().find(name);
-            if (variable->text() != variable->definition().defaultValue) changed.emplace_back(name, variable->text());
-        }
-        recording.emplace(std::move(scenarioDocument), plugins, std::move(changed));
-    }
-    int status = exitSuccess;
-    {
-        PlaySession session(host, player, logs, options, std::move(script), *window, renderer,
-                            recording ? &*recording : nullptr);
-        status = session.run(out, err);
-    }
-    noteFrame(std::nullopt);
-    host.unloadAll();
-    errors.printRepeats();
-    if (!logs.close(err) || host.config().saveFailed()) status = exitOutputFailed;
+    if (options.record) recording.emplace(startRecording(inputs, session.host));
+
+    int status = PlaySession(session.host, session.player, logs, options, std::move(inputs.script), *screen.window,
+                             screen.renderer, recording ? &*recording : nullptr)
+                     .run(out, err);
+    session.end();
+    session.errors.printRepeats();
+    if (!logs.close(err) || session.host.config().saveFailed()) status = exitOutputFailed;
     // A session that did not succeed leaves the recording (and its expected draws) as they were.
     if (recording && status != exitSuccess) {
         fmt::print(err, "--record: {} left as it was: the session did not succeed\n",

@@ -12,21 +12,16 @@
 #include <ostream>
 #include <vector>
 
+#include "session/session_options.h"
+
 namespace simhost {
 
-struct PlayOptions {
-    std::vector<std::filesystem::path> plugins;   // in load order; none: the scenario's, else Padwatch
-    std::optional<std::filesystem::path> config;  // default: $XDG_CONFIG_HOME/simhost/config.cfg
+// The session's options (config by default: $XDG_CONFIG_HOME/simhost/config.cfg) and a window's.
+struct PlayOptions : SessionOptions {
     std::optional<std::filesystem::path> scenario;
     std::optional<std::filesystem::path> script;
-    std::optional<std::filesystem::path> screenshot;  // of the last frame
-    std::optional<std::size_t> after;                 // the last frame; by default a script's last step's
-    std::optional<std::filesystem::path> drawLog;
-    std::optional<std::filesystem::path> consoleLog;
-    bool consoleLogFrames = false;  // each console-log line stamped with its frame; scenario commands echoed
-    bool backtrace = false;         // a crash line is followed by the stack
-    std::optional<std::filesystem::path> framesDir;
-    std::size_t every = 1;
+    std::optional<std::filesystem::path> screenshot;    // of the last frame
+    std::optional<std::size_t> after;                   // the last frame; by default a script's last step's
     bool watch = false;                                 // reload a plugin when its module file is rebuilt
     std::optional<std::filesystem::path> record;        // the session written as a scenario
     std::optional<std::filesystem::path> updateExpect;  // with record: the session's draws as its expected file

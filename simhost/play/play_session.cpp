@@ -12,8 +12,8 @@
 #include "loader/elf_image.h"
 #include "render/drawlist_renderer.h"
 #include "render/scene_geometry.h"
-#include "run/frame_step.h"
 #include "run/run_outputs.h"
+#include "session/frame.h"
 
 namespace simhost {
 
@@ -200,7 +200,7 @@ bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
         recording->frame(frame, t, Motion{driven.location(), driven.velocityVector(), driven.rotation()}, boostBefore,
                          boost, host.world().camera.pose, canvas.screen());
     }
-    return stepFrame(player, frame, t, ViewFrom::Caller, canvas, logs, err);
+    return playFrame(player, FrameAt{frame, t, ViewFrom::Caller}, canvas, logs, err);
 }
 
 void PlaySession::render(std::ostream& out) {

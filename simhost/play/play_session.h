@@ -1,6 +1,6 @@
 // One `simhost play` session in its window: each frame replays the script's
 // steps that fall due, steps the world (the driven car and chase camera, then
-// the shared frame step of frame_step.h), renders the scene, the plugin's text
+// the frame of session/frame.h), renders the scene, the plugin's text
 // and the host's windows, and saves the frames and the screenshot asked for.
 #pragma once
 
@@ -25,8 +25,8 @@
 #include "play/play_window.h"
 #include "play/session_recording.h"
 #include "render/render_backend.h"
-#include "run/run_logs.h"
 #include "scenario/scenario_player.h"
+#include "session/run_logs.h"
 
 namespace simhost {
 

@@ -14,7 +14,7 @@
 #include "input/echo.h"
 #include "input/input_error.h"
 #include "input/json_document.h"
-#include "run/draw_log.h"
+#include "session/draw_log.h"
 
 namespace simhost {
 

@@ -1,23 +1,16 @@
-// What `simhost run` was asked to write, and how.
+// What `simhost run` was asked to write, and how: the session's options (config: none by default)
+// and the outputs of a run.
 #pragma once
 
-#include <cstddef>
 #include <filesystem>
 #include <optional>
-#include <vector>
+
+#include "session/session_options.h"
 
 namespace simhost {
 
-struct RunOptions {
-    std::vector<std::filesystem::path> plugins;  // in load order; none: the scenario's, else Padwatch
-    std::optional<std::filesystem::path> drawLog;
-    std::optional<std::filesystem::path> consoleLog;
-    bool consoleLogFrames = false;  // each console-log line stamped with its frame; scenario commands echoed
-    bool backtrace = false;         // a crash line is followed by the stack
-    std::optional<std::filesystem::path> framesDir;
-    std::size_t every = 1;
+struct RunOptions : SessionOptions {
     std::optional<std::filesystem::path> contactSheet;
-    std::optional<std::filesystem::path> config;
     std::optional<std::filesystem::path> video;     // .mp4 (H.264) or .webm (VP9), every frame
     int videoQuality = -1;                          // the codec's constant-quality level; -1: its default
     std::optional<std::filesystem::path> timeline;  // .png or .svg: the chart of the run

@@ -18,8 +18,8 @@
 #include "render/render_backend.h"
 #include "render/video_backend.h"
 #include "run/expected_draws.h"
-#include "run/run_logs.h"
 #include "run/run_options.h"
+#include "session/run_logs.h"
 
 namespace simhost {
 

@@ -13,10 +13,8 @@
 #include "loader/crash_report.h"
 #include "loader/default_plugin.h"
 #include "output/output_paths.h"
-#include "run/error_echo.h"
 #include "run/expected_draws.h"
 #include "run/expected_update.h"
-#include "run/frame_step.h"
 #include "run/run_outputs.h"
 #include "run/run_summary.h"
 #if defined(SIMHOST_HAVE_PNG)
@@ -25,6 +23,8 @@
 #include "render/video_limits.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
+#include "session/frame.h"
+#include "session/session.h"
 
 namespace simhost {
 
@@ -34,17 +34,14 @@ namespace {
 std::optional<std::string> collidingFiles(const std::filesystem::path& scenarioFile,
                                           const std::vector<std::filesystem::path>& plugins,
                                           const RunOptions& options) {
-    std::vector<NamedFile> outputs;
-    if (options.drawLog) outputs.push_back({"--draw-log", *options.drawLog});
-    if (options.consoleLog) outputs.push_back({"--console-log", *options.consoleLog});
-    if (options.contactSheet) outputs.push_back({"--contact-sheet", *options.contactSheet});
-    if (options.video) outputs.push_back({"--video", *options.video});
-    if (options.timeline) outputs.push_back({"--timeline", *options.timeline});
-    if (options.config) outputs.push_back({"--config", *options.config});  // read, and written on exit
-    std::vector<NamedFile> inputs = {{"the scenario", scenarioFile}};
-    for (const auto& plugin : plugins) inputs.push_back({"the plugin module", plugin});
-    if (options.expect) (options.updateExpect ? outputs : inputs).push_back({"--expect", *options.expect});
-    return findCollision(outputs, inputs, options.framesDir);
+    SessionFiles files = sessionFiles(options, options.config, plugins, scenarioFile);
+    if (options.contactSheet) files.outputs.push_back({"--contact-sheet", *options.contactSheet});
+    if (options.video) files.outputs.push_back({"--video", *options.video});
+    if (options.timeline) files.outputs.push_back({"--timeline", *options.timeline});
+    if (options.expect) {
+        (options.updateExpect ? files.outputs : files.inputs).push_back({"--expect", *options.expect});
+    }
+    return findCollision(files.outputs, files.inputs, options.framesDir);
 }
 
 // What makes a run impossible before anything is read or loaded.
@@ -133,6 +130,46 @@ std::optional<std::string> readInputs(const std::filesystem::path& scenarioFile,
     return std::nullopt;
 }
 
+// The chart of the run, recorded frame by frame where this build draws charts and one was asked for.
+class RunTimeline {
+public:
+    RunTimeline(const RunOptions& options, const Scenario& scenario) : options(options) {
+#if defined(SIMHOST_HAVE_PNG)
+        if (options.timeline) chart.emplace(scenario);
+#else
+        (void)scenario;
+#endif
+    }
+    void record(std::size_t k, double t, const RecordingCanvas& canvas, const World& world) {
+#if defined(SIMHOST_HAVE_PNG)
+        if (chart) chart->record(k, t, canvas, world);
+#else
+        (void)k, (void)t, (void)canvas, (void)world;
+#endif
+    }
+    // False when the chart could not be written, said on `err`.
+    bool write(RunOutputs& outputs, const RunSummary& summary, std::ostream& out, std::ostream& err) const {
+#if defined(SIMHOST_HAVE_PNG)
+        if (!chart) return true;
+        // Every plugin that was loaded or drew, in load order.
+        if (const auto error = chart->write(*outputs.renderer(), *options.timeline, summary.pluginNames())) {
+            fmt::print(err, "{}\n", terminalLine(*error));
+            return false;
+        }
+        fmt::print(out, "timeline: {}\n", terminalLine(options.timeline->string()));
+#else
+        (void)outputs, (void)summary, (void)out, (void)err;
+#endif
+        return true;
+    }
+
+private:
+    const RunOptions& options;
+#if defined(SIMHOST_HAVE_PNG)
+    std::optional<Timeline> chart;
+#endif
+};
+
 // Where the run stopped early, and what its outputs hold then.
 struct Stop {
     std::size_t frame;
@@ -141,18 +178,18 @@ struct Stop {
 };
 
 // The frames, in order, each compared, summed up and rendered as it is drawn. Where it stopped, if it did.
-template <typename RecordTimeline>
-std::optional<Stop> playFrames(const RunInputs& inputs, const RunOptions& options, ScenarioPlayer& player, Host& host,
-                               RunOutputs& outputs, RunSummary& summary, const RecordTimeline& recordTimeline,
-                               std::optional<ExpectedDraws>& expected, std::ostream& err) {
+std::optional<Stop> playFrames(RunInputs& inputs, const RunOptions& options, Session& session, RunOutputs& outputs,
+                               RunSummary& summary, RunTimeline& timeline, std::ostream& err) {
     const Scenario& scenario = inputs.scenario;
+    std::optional<ExpectedDraws>& expected = inputs.expected;
+    const World& world = session.host.world();
     const std::size_t frames = scenario.frameCount();
     RecordingCanvas canvas(scenario.screen);
     for (std::size_t k = 0; k < frames; ++k) {
         const double t = scenario.frameTime(k);
         const char* doing = "playing the frame";
         try {
-            if (!stepFrame(player, k, t, ViewFrom::Scenario, canvas, outputs.logs(), err)) {
+            if (!playFrame(session.player, FrameAt{k, t}, canvas, outputs.logs(), err)) {
                 return Stop{k, k == 0 ? "no whole frame" : fmt::format("frames 0 to {}", k - 1)};
             }
             doing = "comparing and summing up the frame";
@@ -160,15 +197,15 @@ std::optional<Stop> playFrames(const RunInputs& inputs, const RunOptions& option
                 expected->compareFrame(k, t, canvas.calls(), options.tolerance);
                 const auto& differing = expected->firstDifferingFrame();
                 if (options.differencePictures && differing && differing->frame == k &&
-                    !outputs.pictureDifference(host.world(), canvas, *differing, err)) {
+                    !outputs.pictureDifference(world, canvas, *differing, err)) {
                     return Stop{k, fmt::format("frames 0 to {}", k)};
                 }
             }
-            summary.record(k, t, canvas, host.world());
+            summary.record(k, t, canvas, world);
             doing = "recording the timeline";
-            recordTimeline(k, t, canvas);
+            timeline.record(k, t, canvas, world);
             doing = "rendering the frame";
-            if (!outputs.renderFrame(k, t, host.world(), canvas, err)) {
+            if (!outputs.renderFrame(k, t, world, canvas, err)) {
                 return Stop{k,
                             fmt::format("frames 0 to {} in the logs, and the rendered frames before frame {}", k, k)};
             }
@@ -221,6 +258,49 @@ int verdict(const RunOptions& options, std::optional<ExpectedDraws>& expected, c
     return status;
 }
 
+// --update-expect: the temporary the draws go to before they replace the file.
+std::optional<int> beginUpdate(const RunOptions& options, std::optional<ExpectedUpdate>& update, std::ostream& err) {
+    if (!options.updateExpect) return std::nullopt;
+    update.emplace(*options.expect);
+    if (const auto error = update->begin()) {
+        fmt::print(err, "{}\n", terminalLine(*error));
+        return exitOutputFailed;
+    }
+    return std::nullopt;
+}
+
+// Every output but the logs, finished before any plugin is unloaded: an onUnload that crashes or
+// ends the process must not cost the video, the timeline or the summary. False when one failed.
+bool finishOutputs(const std::filesystem::path& scenarioFile, const Scenario& scenario,
+                   const std::optional<Stop>& stopped, RunOutputs& outputs, const RunTimeline& timeline,
+                   const RunSummary& summary, const World& world, std::ostream& out, std::ostream& err) {
+    if (stopped) outputs.stopRendered();
+    const bool written = !stopped && outputs.finishRendered(out, err) && timeline.write(outputs, summary, out, err);
+    fmt::print(out, "{}: {} frames at {:g} fps, {} s of game time\n", terminalLine(scenarioFile.string()),
+               scenario.frameCount(), scenario.fps, secondsText(scenario.duration));
+    summary.print(out, world);
+    out.flush();
+    std::fflush(stdout);
+    return written;
+}
+
+// The session ended: the plugins unloaded, the logs closed, the console counted. False when a log
+// or the config could not be written.
+bool endSession(Session& session, RunOutputs& outputs, const std::optional<Stop>& stopped, std::size_t frames,
+                std::ostream& out, std::ostream& err) {
+    session.end();
+    const bool written = outputs.logs().close(err) && !session.host.config().saveFailed();
+    const Console& console = session.host.console();
+    fmt::print(out, "console: {} lines written, {} errors, {} warnings\n", console.lineCount(), console.errorCount(),
+               console.warningCount());
+    session.errors.printRepeats();
+    if (stopped) {
+        fmt::print(err, "run stopped at frame {} of {}: {}; the outputs hold {}\n", stopped->frame, frames,
+                   stopped->reason, stopped->kept);
+    }
+    return written;
+}
+
 }  // namespace
 
 int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& options, std::ostream& out,
@@ -231,92 +311,28 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
         return exitBadInput;
     }
     const Scenario& scenario = inputs.scenario;
-    const std::size_t frames = scenario.frameCount();
-
-    // Set up: the outputs (nothing written yet), the host, its config, the plugins, then every output at once.
-    // The host is made last: what it logs while it unloads still reaches the outputs.
     std::optional<ExpectedUpdate> update;
-    if (options.updateExpect) {
-        update.emplace(*options.expect);
-        if (const auto error = update->begin()) {
-            fmt::print(err, "{}\n", terminalLine(*error));
-            return exitOutputFailed;
-        }
-    }
-    RunOutputs outputs(options, frames, scenario.screen, scenario.fps,
+    if (const auto failed = beginUpdate(options, update, err)) return *failed;
+    // Nothing is written before every plugin is loaded; the session is made after the outputs, so
+    // that what it logs while it unloads still reaches them.
+    RunOutputs outputs(options, scenario.frameCount(), scenario.screen, scenario.fps,
                        update ? std::optional(update->temporary()) : std::nullopt);
-    ErrorEcho errors(err);
-    Host host;
-    connectConsole(host, outputs.logs().consoleLog, errors, options.consoleLogFrames);
-    if (options.config) {
-        if (const auto refused = host.useConfig(*options.config)) {
-            fmt::print(err, "--config: {}\n", terminalLine(*refused));
-            return exitBadInput;
-        }
-    }
-    ScenarioPlayer player(host, scenario);
-    player.echoCommands(options.consoleLogFrames);
-    reportPluginCrashes();
-    backtraceCrashes(options.backtrace);
-    try {
-        for (const auto& plugin : inputs.plugins) host.loadPlugin(plugin);
-    } catch (const PluginLoadError&) {
-        return exitPluginNotLoaded;
-    }
+    Session session(options, scenario, outputs.logs().consoleLog, err);
+    if (const auto failed = session.start(options.config)) return *failed;
+    if (const auto failed = session.loadPlugins(inputs.plugins)) return *failed;
     if (!outputs.prepare(err)) return exitOutputFailed;
-    RunSummary summary(printModules(host, out));
-    player.applyCvars();
+    RunSummary summary(printModules(session.host, out));
+    session.player.applyCvars();
 
-    // The loop.
-    std::optional<ExpectedDraws>& expected = inputs.expected;
-#if defined(SIMHOST_HAVE_PNG)
-    std::optional<Timeline> timeline;
-    if (options.timeline) timeline.emplace(scenario);
-    const auto recordTimeline = [&](std::size_t k, double t, const RecordingCanvas& canvas) {
-        if (timeline) timeline->record(k, t, canvas, host.world());
-    };
-#else
-    const auto recordTimeline = [](std::size_t, double, const RecordingCanvas&) {};
-#endif
-    const std::optional<Stop> stopped =
-        playFrames(inputs, options, player, host, outputs, summary, recordTimeline, expected, err);
+    RunTimeline timeline(options, scenario);
+    const std::optional<Stop> stopped = playFrames(inputs, options, session, outputs, summary, timeline, err);
     noteFrame(std::nullopt);
 
-    // The report. Every output but the logs is finished before any plugin is unloaded: an onUnload
-    // that crashes or ends the process must not cost the video, the timeline or the summary.
-    if (stopped) outputs.stopRendered();
-    bool written = !stopped && outputs.finishRendered(out, err);
-#if defined(SIMHOST_HAVE_PNG)
-    if (written && timeline) {
-        // Every plugin that was loaded or drew, in load order.
-        if (const auto error = timeline->write(*outputs.renderer(), *options.timeline, summary.pluginNames())) {
-            fmt::print(err, "{}\n", terminalLine(*error));
-            written = false;
-        } else {
-            fmt::print(out, "timeline: {}\n", terminalLine(options.timeline->string()));
-        }
-    }
-#endif
-    fmt::print(out, "{}: {} frames at {:g} fps, {} s of game time\n", terminalLine(scenarioFile.string()), frames,
-               scenario.fps, secondsText(scenario.duration));
-    summary.print(out, host.world());
-    out.flush();
-    std::fflush(stdout);
-    host.unloadAll();
-    written = outputs.logs().close(err) && written && !host.config().saveFailed();
-    fmt::print(out, "console: {} lines written, {} errors, {} warnings\n", host.console().lineCount(),
-               host.console().errorCount(), host.console().warningCount());
-    errors.printRepeats();
-    if (stopped) {
-        fmt::print(err, "run stopped at frame {} of {}: {}; the outputs hold {}\n", stopped->frame, frames,
-                   stopped->reason, stopped->kept);
-    }
-    if (!written) {
-        if (update) return replaceExpected(*update, *options.expect, false, exitOutputFailed, out, err);
-        return exitOutputFailed;
-    }
-
-    const int status = verdict(options, expected, host, errors, out, err);
+    bool written =
+        finishOutputs(scenarioFile, scenario, stopped, outputs, timeline, summary, session.host.world(), out, err);
+    written = endSession(session, outputs, stopped, scenario.frameCount(), out, err) && written;
+    const int status =
+        written ? verdict(options, inputs.expected, session.host, session.errors, out, err) : exitOutputFailed;
     if (update) return replaceExpected(*update, *options.expect, status == exitSuccess, status, out, err);
     return status;
 }

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <numeric>
 
-#include "core/frame.h"
 #include "scenario/scene_motion.h"
 
 namespace simhost {
 
 ScenarioPlayer::ScenarioPlayer(Host& host, const Scenario& scenario)
-    : boundHost(host), scenario(scenario), frameCanvas(scenario.screen), byTime(scenario.events.size()) {
+    : boundHost(host), scenario(scenario), byTime(scenario.events.size()) {
     std::iota(byTime.begin(), byTime.end(), std::size_t{0});
     const auto earlier = [&](std::size_t a, std::size_t b) { return scenario.events[a].t < scenario.events[b].t; };
     // Most files list their events in time order already: looked at once, not sorted again.
@@ -105,13 +104,7 @@ void ScenarioPlayer::fire(const ScenarioEvent& event) {
     }
 }
 
-void ScenarioPlayer::playFrame(std::size_t k) {
-    advanceTo(scenario.frameTime(k));
-    drawFrame(boundHost, frameCanvas);
-}
-
 void ScenarioPlayer::advanceTo(double t, bool moveCamera) {
-    boundHost.beginFrame();
     moveWorld(t, moveCamera);
     boundHost.runDueTasks(t);
     due.clear();

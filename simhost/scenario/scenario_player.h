@@ -1,12 +1,11 @@
 // Moves the host's world along a scenario: cars and camera, the events as
 // they fall due, automatic pickups. A whole frame, drawing and logs included,
-// is frame_step.h; playFrame is that frame without its logs, for tests and tools.
+// is session/frame.h.
 #pragma once
 
 #include <string>
 #include <vector>
 
-#include "canvas/recording_canvas.h"
 #include "core/host.h"
 #include "scenario/scenario.h"
 
@@ -26,14 +25,11 @@ public:
     void enter(std::string command) { entered.push_back(std::move(command)); }
 
     std::size_t frameCount() const { return scenario.frameCount(); }
-    // Plays frame k; frames must be played in rising order.
-    void playFrame(std::size_t k);
-    // Steps 1 to 4 of a frame (frame_step.h): moves the world to time t (rising), the camera unless
-    // `moveCamera` is false; runs the plugins' due callbacks, the due events, the automatic pickups.
-    // Draws nothing; the frame lasts until drawFrame ends it.
-    void advanceTo(double t, bool moveCamera = true);
+    // Steps 1 to 4 of a frame, for the frame (session/frame.h) alone: moves the world to time t
+    // (rising), the camera unless `moveCamera` is false; runs the plugins' due callbacks, the due
+    // events, the automatic pickups.
+    void advanceTo(double t, bool moveCamera);
 
-    const RecordingCanvas& canvas() const { return frameCanvas; }
     const Scenario& script() const { return scenario; }
     Host& host() const { return boundHost; }
 
@@ -43,7 +39,6 @@ private:
 
     Host& boundHost;
     const Scenario& scenario;
-    RecordingCanvas frameCanvas;
     std::vector<Car*> cars;  // in scenario order
     std::vector<std::size_t> boostPointsPassed;
     bool echoing = false;  // per car: the path points whose boost is applied

@@ -138,9 +138,10 @@ CaseOutcome verdictOf(const SuiteCase& c, const RunOptions& run, ChildEnd end, d
                 outcome.verdict = "PASS";
             } else if (end.status == exitPluginEndedProcess) {
                 outcome.verdict = "CRASH";
-                outcome.reason = session != nullptr && session->call.active
-                                     ? endedLine(*session, end.status)
-                                     : "a plugin ended the process (exit status 5)";
+                outcome.reason =
+                    session != nullptr && session->call.active
+                        ? endedLine(*session, end.status)
+                        : fmt::format("a plugin ended the process (exit status {})", int{exitPluginEndedProcess});
             } else if (end.status == exitBadInput || end.status == exitPluginNotLoaded) {
                 outcome.verdict = "ERROR";
                 outcome.reason = fmt::format("exit status {}: {}", end.status, exitStatusMeaning(end.status));

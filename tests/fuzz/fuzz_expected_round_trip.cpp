@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "run/draw_log.h"
 #include "run/expected_draws.h"
 #include "scratch_file.h"
+#include "session/draw_log.h"
 
 namespace {
 

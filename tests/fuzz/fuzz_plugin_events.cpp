@@ -7,14 +7,16 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <iostream>
 #include <string>
 
 #include "canvas/recording_canvas.h"
-#include "core/frame.h"
 #include "core/host.h"
 #include "gui/gui_host.h"
 #include "loader/dynamic_library.h"
 #include "plugin/Padwatch.h"
+#include "scenario/scenario_player.h"
+#include "session/frame.h"
 
 namespace {
 
@@ -49,6 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     static simhost::GuiHost gui;
     gui.attach(plugin);
     simhost::RecordingCanvas canvas;
+    simhost::Scenario handMoved;
+    handMoved.autoPickups = false;  // the script's pickups are the only ones
+    simhost::ScenarioPlayer player(host, handMoved);
+    simhost::RunLogs noLogs(std::nullopt, std::nullopt);
+    std::size_t frame = 0;
     simhost::Car& car = host.world().addCar("fuzz", Vector{});
     Script script(data, size);
     double t = 0.0;
@@ -60,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             case 1:
                 t += script.byte() / 16.0;
-                host.world().match.time = t;
-                simhost::drawFrame(host, canvas);
+                simhost::playFrame(player, simhost::FrameAt{frame++, t, simhost::ViewFrom::Caller}, canvas, noLogs,
+                                   std::cerr);
                 break;
             case 2:
                 host.fireEvent(simhost::resetFunction);

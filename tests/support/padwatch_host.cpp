@@ -57,10 +57,7 @@ void PadwatchHost::pickupAt(Vector where) {
     host.fireEvent(simhost::pickupFunction, car);
 }
 
-const std::vector<simhost::DrawCall>& PadwatchHost::frame() {
-    simhost::drawFrame(host, canvas);
-    return canvas.calls();
-}
+const std::vector<simhost::DrawCall>& PadwatchHost::frame() { return frames.play(canvas); }
 
 void PadwatchHost::lookAlongX(Vector from, float fov) {
     host.world().camera.pose.location = from;

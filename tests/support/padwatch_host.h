@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "canvas/recording_canvas.h"
-#include "core/frame.h"
 #include "core/host.h"
 #include "plugin/Padwatch.h"
+#include "support/hand_frames.h"
 
 namespace testsupport {
 
@@ -29,6 +29,7 @@ public:
     simhost::Host host;
     simhost::RecordingCanvas canvas;
     simhost::LoadedPlugin* plugin = nullptr;
+    HandFrames frames{host};
 
     // The plugin object inside the module, for reading its state.
     Padwatch& padwatch() const;

@@ -1,5 +1,5 @@
-// One frame as `simhost run` and `simhost play` both take it, in the order
-// scenario files and plugins rely on:
+// One frame, as `simhost run`, `simhost play`, `simhost check` and the tests all take it, in
+// the order scenario files and plugins rely on:
 //   1. the clock, the scenario's cars, the ball, (unless the caller drives the
 //      view, as the window's chase camera does) its camera, and the match clock
 //      move to the frame's time;
@@ -20,15 +20,24 @@
 #include <ostream>
 
 #include "canvas/recording_canvas.h"
-#include "run/run_logs.h"
 #include "scenario/scenario_player.h"
+#include "session/run_logs.h"
 
 namespace simhost {
 
 enum class ViewFrom { Scenario, Caller };
 
-// False when a log could not be written; the failure is reported on `err`.
-bool stepFrame(ScenarioPlayer& player, std::size_t frame, double t, ViewFrom view, RecordingCanvas& canvas,
-               RunLogs& logs, std::ostream& err);
+struct FrameAt {
+    std::size_t index;
+    double t;
+    ViewFrom view = ViewFrom::Scenario;
+};
+
+// The whole frame. False when a log could not be written; the failure is reported on `err`.
+bool playFrame(ScenarioPlayer& player, FrameAt frame, RecordingCanvas& canvas, RunLogs& logs, std::ostream& err);
+
+// Frame k of the player's scenario at the scenario's own time, with no logs to write; the frame
+// is noted only while it plays.
+void playFrame(ScenarioPlayer& player, std::size_t k, RecordingCanvas& canvas);
 
 }  // namespace simhost

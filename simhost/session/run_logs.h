@@ -10,7 +10,7 @@
 
 #include "core/host.h"
 #include "output/output_log.h"
-#include "run/error_echo.h"
+#include "session/error_echo.h"
 
 namespace simhost {
 

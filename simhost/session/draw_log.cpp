@@ -1,4 +1,4 @@
-#include "run/draw_log.h"
+#include "session/draw_log.h"
 
 #include <cmath>
 #include <iterator>

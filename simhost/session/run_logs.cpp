@@ -1,4 +1,4 @@
-#include "run/run_logs.h"
+#include "session/run_logs.h"
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>

@@ -1,4 +1,4 @@
-#include "run/error_echo.h"
+#include "session/error_echo.h"
 
 #include <fmt/format.h>
 #include <fmt/ostream.h>

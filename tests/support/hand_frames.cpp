@@ -1,0 +1,19 @@
+#include "support/hand_frames.h"
+
+#include <iostream>
+
+#include "loader/crash_report.h"
+#include "session/frame.h"
+#include "session/run_logs.h"
+
+namespace testsupport {
+
+const std::vector<simhost::DrawCall>& HandFrames::play(simhost::RecordingCanvas& canvas) {
+    simhost::RunLogs noLogs(std::nullopt, std::nullopt);
+    const double t = player.host().world().match.time;
+    simhost::playFrame(player, simhost::FrameAt{next++, t, simhost::ViewFrom::Caller}, canvas, noLogs, std::cerr);
+    simhost::noteFrame(std::nullopt);
+    return canvas.calls();
+}
+
+}  // namespace testsupport
