@@ -5,10 +5,14 @@
 #include <sstream>
 
 #include <cairo.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <nlohmann/json.hpp>
 
+#include "core/exit_status.h"
+#include "scenario/scenario_format.h"
+#include "session/draw_log.h"
 #include "support/padwatch_host.h"
 
 namespace {
@@ -59,16 +63,45 @@ TEST_F(Simhost, AModuleThatIsRefusedExitsOne) {
 
 TEST_F(Simhost, UnknownFlagsAreBadArguments) { EXPECT_EQ(run("run " + scenario("demo.json") + " --fast").status, 2); }
 
+// The lines below the line `heading` of a help text, up to the first that is not indented.
+std::vector<std::string> helpSection(const std::string& help, const std::string& heading) {
+    std::vector<std::string> lines;
+    std::istringstream text(help);
+    bool inside = false;
+    for (std::string line; std::getline(text, line);) {
+        if (inside && !line.starts_with("  ")) break;
+        if (inside) lines.push_back(line);
+        inside = inside || line == heading;
+    }
+    return lines;
+}
+
 TEST_F(Simhost, HelpDocumentsEveryFlagAndKey) {
     const Outcome outcome = run("run --help");
     EXPECT_EQ(outcome.status, 0);
-    for (
-        const char* word :
-        {"--plugin", "--draw-log",  "--console-log", "--frames", "--every",        "--config",        "--contact-sheet",
-         "--video",  "--timeline",  "--expect",      "--strict", "--no-supervise", "--update-expect", "duration",
-         "fps",      "clock_start", "screen",        "cvars",    "cars",           "camera",          "look_at",
-         "follow",   "pads",        "auto_pickups",  "events",   "game_state"}) {
-        EXPECT_NE(outcome.out.find(word), std::string::npos) << word;
+    const std::string& help = outcome.out;
+    for (const char* flag : {"--plugin", "--draw-log", "--console-log", "--console-log-frames", "--frames", "--every",
+                             "--config", "--backtrace", "--contact-sheet", "--video", "--video-quality", "--timeline",
+                             "--expect", "--tolerance", "--strict", "--no-supervise", "--update-expect"}) {
+        EXPECT_NE(help.find(std::string("\n  ") + flag + " "), std::string::npos) << flag;
+    }
+    // Each object's keys, and only they, under its heading, in the table's order.
+    for (const simhost::ScenarioObject& object : simhost::scenarioObjects()) {
+        std::vector<std::string> keys;
+        for (const simhost::ScenarioKey& key : object.keys) keys.push_back(simhost::scenarioKeyLine(key));
+        EXPECT_EQ(helpSection(help, object.name + " keys (and their defaults):"), keys) << object.name;
+    }
+    std::vector<std::string> events;
+    for (const simhost::EventKind& kind : simhost::eventKinds()) events.push_back(simhost::eventKindLine(kind));
+    EXPECT_EQ(helpSection(help, "An event, {\"t\", \"type\", ...}, by type:"), events);
+    for (const simhost::DrawLogRow& row : simhost::drawLogRows) {
+        EXPECT_NE(help.find(std::string("\n  ") + row.name + " "), std::string::npos) << row.name;
+    }
+    for (const simhost::ExitStatusMeaning& status :
+         {simhost::exitStatusMeanings[simhost::exitSuccess], simhost::exitStatusMeanings[simhost::exitBadInput],
+          simhost::exitStatusMeanings[simhost::exitExpectationsUnmet]}) {
+        EXPECT_NE(help.find(fmt::format("\n  {}  ", static_cast<int>(status.status))), std::string::npos)
+            << status.meaning;
     }
 }
 

@@ -394,9 +394,9 @@ TEST(JunitReport, HostileTextStillMakesXmlAParserReads) {
     const std::string hostile = std::string("bad \xff byte, \xef\xbf\xbf, \xed\xa0\x80 surrogate, \x01 control, ") +
                                 "<tag> & \"quote\"\nsecond line\r\tend";
     const std::vector<simhost::CaseOutcome> cases = {
-        {hostile + ".json", "FAIL", 0.5, hostile, hostile},
-        {"plain.json", "CRASH", 0.1, "ended", std::string(3, '\xff')},
-        {"ok.json", "PASS", 0.1, {}, {}},
+        {hostile + ".json", simhost::Verdict::Failed, 0.5, hostile, hostile},
+        {"plain.json", simhost::Verdict::Crashed, 0.1, "ended", std::string(3, '\xff')},
+        {"ok.json", simhost::Verdict::Passed, 0.1, {}, {}},
     };
     ASSERT_EQ(simhost::writeJunitReport(work / "report.xml", cases), std::nullopt);
     const std::string parse =

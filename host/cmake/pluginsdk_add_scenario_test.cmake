@@ -26,15 +26,21 @@ function(_pluginsdk_add_simhost_test form name plugin strict)
   add_test(NAME ${name} COMMAND pluginsdk::simhost ${arguments})
 endfunction()
 
-function(pluginsdk_add_scenario_test name scenario expected)
-  cmake_parse_arguments(PARSE_ARGV 3 SCENARIO_TEST "STRICT" "PLUGIN" "")
-  if(SCENARIO_TEST_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "pluginsdk_add_scenario_test(${name}): unexpected ${SCENARIO_TEST_UNPARSED_ARGUMENTS}; "
-                        "expected pluginsdk_add_scenario_test(<name> <scenario> <expected> [PLUGIN <target>] [STRICT])")
+# The options both functions take, [PLUGIN <target>] [STRICT], into _PLUGINSDK_TEST_PLUGIN and
+# _PLUGINSDK_TEST_STRICT; anything else stops the configure with the call's usage.
+macro(_pluginsdk_test_options function name usage)
+  cmake_parse_arguments(_PLUGINSDK_TEST "STRICT" "PLUGIN" "" ${ARGN})
+  if(_PLUGINSDK_TEST_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "${function}(${name}): unexpected ${_PLUGINSDK_TEST_UNPARSED_ARGUMENTS}; "
+                        "expected ${function}(${usage} [PLUGIN <target>] [STRICT])")
   endif()
+endmacro()
+
+function(pluginsdk_add_scenario_test name scenario expected)
+  _pluginsdk_test_options(pluginsdk_add_scenario_test ${name} "<name> <scenario> <expected>" ${ARGN})
   cmake_path(ABSOLUTE_PATH scenario BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   cmake_path(ABSOLUTE_PATH expected BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
-  _pluginsdk_add_simhost_test(pluginsdk_add_scenario_test ${name} "${SCENARIO_TEST_PLUGIN}" ${SCENARIO_TEST_STRICT}
+  _pluginsdk_add_simhost_test(pluginsdk_add_scenario_test ${name} "${_PLUGINSDK_TEST_PLUGIN}" ${_PLUGINSDK_TEST_STRICT}
                               run ${scenario} --expect ${expected})
 endfunction()
 
@@ -47,15 +53,11 @@ endfunction()
 # calling CMakeLists.txt's folder. The expected draws of every case are written once with
 #   simhost test <folder> --plugin <module> --update-expect
 function(pluginsdk_add_scenario_suite name folder)
-  cmake_parse_arguments(PARSE_ARGV 2 SCENARIO_SUITE "STRICT" "PLUGIN" "")
-  if(SCENARIO_SUITE_UNPARSED_ARGUMENTS)
-    message(FATAL_ERROR "pluginsdk_add_scenario_suite(${name}): unexpected ${SCENARIO_SUITE_UNPARSED_ARGUMENTS}; "
-                        "expected pluginsdk_add_scenario_suite(<name> <folder> [PLUGIN <target>] [STRICT])")
-  endif()
+  _pluginsdk_test_options(pluginsdk_add_scenario_suite ${name} "<name> <folder>" ${ARGN})
   cmake_path(ABSOLUTE_PATH folder BASE_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR})
   if(NOT IS_DIRECTORY ${folder})
     message(FATAL_ERROR "pluginsdk_add_scenario_suite(${name}): ${folder}: expected a folder of scenarios")
   endif()
-  _pluginsdk_add_simhost_test(pluginsdk_add_scenario_suite ${name} "${SCENARIO_SUITE_PLUGIN}"
-                              ${SCENARIO_SUITE_STRICT} test ${folder} --junit ${CMAKE_CURRENT_BINARY_DIR}/${name}.junit.xml)
+  _pluginsdk_add_simhost_test(pluginsdk_add_scenario_suite ${name} "${_PLUGINSDK_TEST_PLUGIN}"
+                              ${_PLUGINSDK_TEST_STRICT} test ${folder} --junit ${CMAKE_CURRENT_BINARY_DIR}/${name}.junit.xml)
 endfunction()

@@ -71,14 +71,14 @@ int runChecks(const std::filesystem::path& module, const CheckOptions& options, 
         CheckResult result =
             options.inProcess ? runInProcess(check, module) : runIsolated(check, module, options.timeout);
         // A hook the host never fires is legal for a plugin written for the game: a warning, unless asked.
-        if (options.strictHooks && result.status == CheckStatus::Passed && result.unfiredHooks) {
-            result.status = CheckStatus::Failed;
+        if (options.strictHooks && result.status == Verdict::Passed && result.unfiredHooks) {
+            result.status = Verdict::Failed;
         }
-        allGood = allGood && (result.status == CheckStatus::Passed || result.status == CheckStatus::Skipped);
+        allGood = allGood && (result.status == Verdict::Passed || result.status == Verdict::Skipped);
         if (options.json) {
-            results.push_back({{"name", check.name}, {"status", statusName(result.status)}, {"reason", result.reason}});
+            results.push_back({{"name", check.name}, {"status", checkWord(result.status)}, {"reason", result.reason}});
         } else {
-            fmt::print(out, "{:<8} {:<20} {}\n", statusName(result.status), check.name, terminalLine(result.reason));
+            fmt::print(out, "{:<8} {:<20} {}\n", checkWord(result.status), check.name, terminalLine(result.reason));
         }
     }
     moduleOutputAside.restore();

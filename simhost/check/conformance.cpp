@@ -21,9 +21,9 @@ namespace simhost {
 
 namespace {
 
-CheckResult passed(std::string reason) { return {CheckStatus::Passed, std::move(reason)}; }
-CheckResult failed(std::string reason) { return {CheckStatus::Failed, std::move(reason)}; }
-CheckResult skipped(std::string reason) { return {CheckStatus::Skipped, std::move(reason)}; }
+CheckResult passed(std::string reason) { return {Verdict::Passed, std::move(reason)}; }
+CheckResult failed(std::string reason) { return {Verdict::Failed, std::move(reason)}; }
+CheckResult skipped(std::string reason) { return {Verdict::Skipped, std::move(reason)}; }
 
 // Errors the host logged while the check ran: plugin exceptions caught at the boundary.
 std::optional<std::string> firstError(const Host& host) {
@@ -282,22 +282,6 @@ CheckResult loadUnloadCycles(const std::filesystem::path& module) {
 }
 
 }  // namespace
-
-const char* statusName(CheckStatus status) {
-    switch (status) {
-        case CheckStatus::Passed:
-            return "passed";
-        case CheckStatus::Failed:
-            return "failed";
-        case CheckStatus::Skipped:
-            return "skipped";
-        case CheckStatus::Crashed:
-            return "crashed";
-        case CheckStatus::Timeout:
-            return "timeout";
-    }
-    return "unknown";
-}
 
 const std::vector<ConformanceCheck>& conformanceChecks() {
     static const std::vector<ConformanceCheck> checks = {

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "process/verdict.h"
+
 namespace simhost {
 
-enum class CheckStatus { Passed, Failed, Skipped, Crashed, Timeout };
-
 struct CheckResult {
-    CheckStatus status;
+    Verdict status;
     std::string reason;         // one line
     bool unfiredHooks = false;  // the module hooks a function this host never fires (a warning unless asked)
 };
@@ -24,6 +24,5 @@ struct ConformanceCheck {
 };
 
 const std::vector<ConformanceCheck>& conformanceChecks();
-const char* statusName(CheckStatus status);
 
 }  // namespace simhost

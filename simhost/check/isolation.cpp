@@ -70,12 +70,12 @@ std::string resultText(const CheckResult& result) {
 std::optional<CheckResult> parseResult(std::string_view text) {
     if (!text.starts_with(resultMark)) return std::nullopt;
     text.remove_prefix(resultMark.size());
-    const char maximum = static_cast<char>('0' + static_cast<int>(CheckStatus::Timeout));
+    const char maximum = static_cast<char>('0' + static_cast<int>(Verdict::Error));
     if (text.size() < 4 || text[0] < '0' || text[0] > maximum || text[1] != '\n' ||
         (text[2] != '0' && text[2] != '1') || text[3] != '\n') {
         return std::nullopt;
     }
-    return CheckResult{static_cast<CheckStatus>(text[0] - '0'), std::string(text.substr(4)), text[2] == '1'};
+    return CheckResult{static_cast<Verdict>(text[0] - '0'), std::string(text.substr(4)), text[2] == '1'};
 }
 
 }  // namespace
@@ -85,9 +85,9 @@ CheckResult runInProcess(const ConformanceCheck& check, const std::filesystem::p
     try {
         return check.run(module);
     } catch (const std::exception& error) {
-        return CheckResult{CheckStatus::Failed, fmt::format("threw: {}", error.what())};
+        return CheckResult{Verdict::Failed, fmt::format("threw: {}", error.what())};
     } catch (...) {
-        return CheckResult{CheckStatus::Failed, "threw an exception that is not a std::exception"};
+        return CheckResult{Verdict::Failed, "threw an exception that is not a std::exception"};
     }
 }
 
@@ -115,7 +115,7 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
     switch (end.kind) {
         case ChildEndKind::TimedOut:
         case ChildEndKind::Stopped:
-            return CheckResult{CheckStatus::Timeout,
+            return CheckResult{Verdict::Timeout,
                                fmt::format("no result within {} ms{}", timeout.count(), tailOf(end.output))};
         case ChildEndKind::Signaled: {
             // The crash as the child's handler recorded it (or as it would have, had the module let it run).
@@ -126,22 +126,21 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
                 }
             }
             return CheckResult{
-                CheckStatus::Crashed,
+                Verdict::Crashed,
                 describeSignal(end.status) + (line.empty() ? "" : "; " + echoed(line, 400)) + tailOf(end.output)};
         }
         case ChildEndKind::Exited:
             break;
     }
     if (end.mirror && !end.mirror->finished) {
-        return CheckResult{CheckStatus::Crashed,
+        return CheckResult{Verdict::Crashed,
                            fmt::format("{}{}", endedLine(*end.mirror, end.status), tailOf(end.output))};
     }
     auto outcome = parseResult(end.result);
     if (!outcome) {
-        return CheckResult{CheckStatus::Failed,
-                           "the module wrote into the checker's result channel" + tailOf(end.output)};
+        return CheckResult{Verdict::Failed, "the module wrote into the checker's result channel" + tailOf(end.output)};
     }
-    if (outcome->status != CheckStatus::Passed && outcome->status != CheckStatus::Skipped) {
+    if (outcome->status != Verdict::Passed && outcome->status != Verdict::Skipped) {
         outcome->reason += tailOf(end.output);
     }
     return *outcome;

@@ -20,7 +20,9 @@
 #include "core/exit_status.h"
 #include "core/host.h"
 #include "info/info_command.h"
+#include "input/bounded_read.h"
 #include "input/echo.h"
+#include "input/json_document.h"
 #include "loader/default_plugin.h"
 #include "pluginsdk/plugin.h"
 #include "process/supervisor.h"
@@ -28,66 +30,50 @@
 #if defined(SIMHOST_HAVE_PLAY)
 #include "play/play_command.h"
 #endif
+#include "render/video_limits.h"
 #include "run/scenario_run.h"
+#include "scenario/scenario_format.h"
+#include "session/draw_log.h"
 #if defined(SIMHOST_HAVE_SUITE)
 #include "suite/suite_command.h"
 #endif
 
 namespace {
 
-constexpr const char* scenarioFormat = R"(
+// `simhost run --help`'s footer: the scenario format, the frame, the limits and the outputs, each
+// printed from the table or the constant that the code holds it in.
+std::string runFooter() {
+    return fmt::format(R"(
 Scenario file: a JSON object. Unknown keys, wrong types and bad values are refused
 with the file, the JSON path and what was expected.
-  duration      seconds simulated (required)
-  fps           frames per second (60); frame k is at t = k/fps, k = 0 .. floor(duration*fps)
-  clock_start   game clock at t = 0 (0)
-  screen        [width, height] in pixels ([1920, 1080])
-  plugin        module path, relative to the scenario file, or a list of them loaded in
-                that order (--plugin overrides it)
-  cvars         {"name": "value", ...} applied in file order as console commands after load
-  cars          [{"name", "path": [{"t", "location": [x,y,z], "rotation": [p,y,r], "boost"}, ...],
-                "team" (0 blue, 1 orange), "boost" (33)}]: linear, held at the ends; a point's
-                rotation holds to the next point (turning to the next one's, if it has one),
-                else the car faces along its motion; a point's boost is the car's amount from it
-  camera        keyframes [{"t", "location", "rotation": [p,y,r] | "look_at": [x,y,z], "fov" (90)}]
-                or {"follow": car, "distance" (280), "height" (110), "fov" (90)};
-                default: fixed at (0, -5000, 400) looking at the origin
-  pads          [{"location", "radius" (208), "respawn" (10), "boost" (100)}] replacing the six
-                large pads; taking one adds its boost, up to 100, whatever the car has
-  auto_pickups  a car within an available pad's radius takes it (true)
-  ball          {"path": [{"t", "location"}, ...]} like a car's; radius 92.75; absent: at rest
-                at (0, 0, 92.75); null: no ball
-  match         {"seconds_remaining" (300), "score": [blue, orange] ([0, 0])}; the clock counts
-                down with game time, and at 0 the match is in overtime
-  events        [{"t", "type", ...}]: pickup ("car" or "location"), replay, reset,
-                hook ("name"), console ("command"), game_state ("present"),
-                goal ("team", optional "car": the score rises, the goal hook fires),
-                boost ("car", "amount": sets the car's boost)
-Each frame: 1 the clock, cars, ball, camera and match clock move; 2 the plugins' Execute
+{}Each frame: 1 the clock, cars, ball, camera and match clock move; 2 the plugins' Execute
 callbacks and due SetTimeout callbacks run, in the order set; 3 due events fire in file
 order; 4 automatic pickups; 5 the plugins' drawables run, in load order; 6 the commands
 plugins queued with executeCommand run, in order; 7 outputs are written.
-Input limits: a scenario file of at most 64 MiB, JSON nested at most 256 levels deep.
+Input limits: a scenario file of at most {} MiB, JSON nested at most {} levels deep.
 Outputs must be files of their own: one file given twice, or an output that is an input
 (scenario, config, plugin, a rendered frame's name in --frames), is refused.
-Draw log lines: {"frame", "t", "text", "x", "y", "scale": [sx, sy], "color": [r, g, b, a],
-"plugin"} for a text; {"frame", "t", "kind": "line", "from": [x, y], "to": [x, y], "width",
-"color", "plugin"} for a line; {"frame", "t", "kind": "box" or "fill", "x", "y", "size": [w, h],
-"color", "plugin"} for a box. --expect compares the run's draws frame by frame, and plugin by
-plugin, with such a file: t, kind, text, colour, scale, width and plugin exactly, every position
-and size within --tolerance pixels (a file without "plugin" keys matches any plugin). --update-expect replaces the file only when the run
-succeeds, through a temporary beside it (a symbolic link is followed and kept; a path that is
-not a regular file is refused).
+Draw log: one JSON object a line, a draw each, with "color": [r, g, b, a] and the "plugin"
+that drew it; by kind ("kind" is absent from a text's row):
+{}--expect compares the run's draws frame by frame, and plugin by plugin, with such a file: t,
+kind, text, colour, scale, width and plugin exactly, every position and size within --tolerance
+pixels (a file without "plugin" keys matches any plugin). --update-expect replaces the file only
+when the run succeeds, through a temporary beside it (a symbolic link is followed and kept; a
+path that is not a regular file is refused).
 Video: a fragmented MP4 or a WebM, playable up to the last frame encoded even after a crash;
-the name is a local file; an odd size is cropped to even; at most 8192 pixels on a side and
-35651584 in all, at 1 to 1000 fps.
+the name is a local file; an odd size is cropped to even; at most {} pixels on a side and
+{} in all, at {:g} to {:g} fps.
 Error lines (a plugin's exception or logError, an unknown variable, a refused command, a
 variable registered twice with other bounds) go to stderr, each distinct one once, with a
 count at the end for those that repeated. A hook on a function this host never fires is a
 warning line (simhost hooks lists those it fires), as is a plugin's logWarning.
 --no-supervise plays in one process, where an _exit() from a plugin is not seen as such. A plugin
 that crashes leaves a line naming it, the callback and the frame, and the process dies of its signal.
-)";
+)",
+                       simhost::scenarioFormatText(), simhost::inputSizeLimit >> 20, simhost::jsonDepthLimit,
+                       simhost::drawLogRowsText(), simhost::maxVideoSide, simhost::maxVideoPixels, simhost::minVideoFps,
+                       simhost::maxVideoFps);
+}
 
 // `simhost --version`: the host, the plugin interface it loads, the compiler that built it.
 std::string versionText() {
@@ -197,10 +183,9 @@ CLI::App* addRun(CLI::App& app, std::filesystem::path& scenarioFile, simhost::Ru
     run->add_flag("--update-expect", options.updateExpect, "With --expect: write that file from this run instead")
         ->needs(expect);
     run->add_flag("--strict", options.strict, "Fail (status 3) when the run logs any error line");
-    run->footer(std::string(scenarioFormat) +
-                simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitPluginNotLoaded, simhost::exitBadInput,
-                                         simhost::exitExpectationsUnmet, simhost::exitOutputFailed,
-                                         simhost::exitPluginEndedProcess}));
+    run->footer(runFooter() + simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitPluginNotLoaded,
+                                                       simhost::exitBadInput, simhost::exitExpectationsUnmet,
+                                                       simhost::exitOutputFailed, simhost::exitPluginEndedProcess}));
     return run;
 }
 

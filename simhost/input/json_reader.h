@@ -10,6 +10,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -45,7 +46,7 @@ public:
         throw Error(fmt::format("{}: {}: {}", file, path, message));
     }
 
-    void object(const Json& value, const std::string& path, std::initializer_list<std::string_view> keys) const {
+    void object(const Json& value, const std::string& path, const std::vector<std::string_view>& keys) const {
         if (!value.is_object()) fail(path, "an object", value);
         for (const auto& [key, member] : value.items()) {
             bool known = false;

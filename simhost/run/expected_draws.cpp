@@ -65,20 +65,16 @@ std::string asLogged(const std::string& name) {
     return Json::parse(inLogSpelling(name)).get<std::string>();
 }
 
-// The keys a row of each kind has, and how the refusal of another names them.
-struct RowShape {
-    std::vector<std::string_view> keys;
-    const char* listed;
-};
-
-const RowShape& rowShape(DrawKind kind) {
-    static const RowShape text{{"frame", "t", "text", "x", "y", "scale", "color", "plugin"},
-                               "a text row has frame, t, text, x, y, scale, color, plugin"};
-    static const RowShape line{{"frame", "t", "kind", "from", "to", "width", "color", "plugin"},
-                               "a line row has frame, t, kind, from, to, width, color, plugin"};
-    static const RowShape box{{"frame", "t", "kind", "x", "y", "size", "color", "plugin"},
-                              "a box or fill row has frame, t, kind, x, y, size, color, plugin"};
-    return kind == DrawKind::Text ? text : kind == DrawKind::Line ? line : box;
+// How the refusal of a key names the keys a row of its kind has.
+std::string keysListed(const DrawLogRow& row) {
+    std::string listed = fmt::format("a {} row has", row.name);
+    const char* separator = " ";
+    for (const char* key : row.keys) {
+        listed += separator;
+        listed += key;
+        separator = ", ";
+    }
+    return listed;
 }
 
 std::pair<std::optional<double>, std::optional<double>> pair(const LineReader& r, const Json& object, const char* key,
@@ -95,20 +91,14 @@ LoggedDraw readLine(const std::string& source, const std::filesystem::path& file
     LoggedDraw draw;
     if (object.contains("kind")) {
         const Json& kind = object["kind"];
-        if (kind == "line") {
-            draw.kind = DrawKind::Line;
-        } else if (kind == "box") {
-            draw.kind = DrawKind::Box;
-        } else if (kind == "fill") {
-            draw.kind = DrawKind::Fill;
-        } else {
-            r.fail("kind", "\"line\", \"box\" or \"fill\" (a text row has no kind)", kind);
-        }
+        const DrawLogRow* row = kind.is_string() ? drawLogRowOfKind(kind.get<std::string>()) : nullptr;
+        if (row == nullptr) r.fail("kind", "\"line\", \"box\" or \"fill\" (a text row has no kind)", kind);
+        draw.kind = row->kind;
     }
-    const RowShape& shape = rowShape(draw.kind);
+    const DrawLogRow& shape = drawLogRow(draw.kind);
     for (const auto& [key, value] : object.items()) {
         if (std::find(shape.keys.begin(), shape.keys.end(), key) == shape.keys.end()) {
-            r.fail(echoed(key, 40), fmt::format("no such key ({})", shape.listed), value);
+            r.fail(echoed(key, 40), fmt::format("no such key ({})", keysListed(shape)), value);
         }
     }
     draw.line = line;
@@ -186,20 +176,6 @@ bool matches(const LoggedDraw& expected, double t, const DrawCall& drawn, double
     return near(expected.x2, drawn.size.X, tolerance) && near(expected.y2, drawn.size.Y, tolerance);
 }
 
-const char* kindName(DrawKind kind) {
-    switch (kind) {
-        case DrawKind::Text:
-            return "text";
-        case DrawKind::Line:
-            return "line";
-        case DrawKind::Box:
-            return "box";
-        case DrawKind::Fill:
-            break;
-    }
-    return "fill";
-}
-
 std::string shown(const std::optional<double>& value) { return value ? fmt::format("{}", *value) : "null"; }
 std::string shown(const std::optional<float>& value) { return value ? fmt::format("{}", *value) : "null"; }
 
@@ -218,7 +194,7 @@ std::vector<std::string> differingFields(const LoggedDraw& expected, double t, c
         }
     };
     exact("t", expected.t == t, fmt::format("{}", expected.t), fmt::format("{}", t));
-    exact("kind", expected.kind == drawn.kind, kindName(expected.kind), kindName(drawn.kind));
+    exact("kind", expected.kind == drawn.kind, drawLogRow(expected.kind).name, drawLogRow(drawn.kind).name);
     if (expected.kind != drawn.kind) return fields;
     exact("plugin", !expected.plugin || *expected.plugin == asLogged(drawn.plugin), expected.plugin.value_or(""),
           drawn.plugin);

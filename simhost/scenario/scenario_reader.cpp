@@ -11,6 +11,7 @@
 #include "input/echo.h"
 #include "input/json_document.h"
 #include "input/json_reader.h"
+#include "scenario/scenario_format.h"
 
 namespace simhost {
 
@@ -43,9 +44,9 @@ std::vector<PathPoint> readPath(const Reader& r, const Json& value, const std::s
         const std::string pointPath = at(path, p);
         const Json& point = points[p];
         if (extras) {
-            r.object(point, pointPath, {"t", "location", "rotation", "boost"});
+            r.object(point, pointPath, scenarioObject("path point").keyNames);
         } else {
-            r.object(point, pointPath, {"t", "location"});
+            r.object(point, pointPath, scenarioObject("ball path point").keyNames);
         }
         if (!point.contains("t") || !point.contains("location")) {
             r.fail(pointPath, "a path point needs \"t\" and \"location\"");
@@ -65,7 +66,7 @@ std::vector<CarScript> readCars(const Reader& r, const Json& value, const std::s
     for (std::size_t i = 0; i < r.array(value, path).size(); ++i) {
         const std::string carPath = at(path, i);
         const Json& car = value[i];
-        r.object(car, carPath, {"name", "path", "team", "boost"});
+        r.object(car, carPath, scenarioObject("car").keyNames);
         if (!car.contains("name")) r.fail(carPath, "a car needs a \"name\"");
         if (!car.contains("path")) r.fail(carPath, "a car needs a \"path\"");
         CarScript script;
@@ -87,7 +88,7 @@ BallScript readBall(const Reader& r, const Json& value, const std::string& path)
         ball.present = false;
         return ball;
     }
-    r.object(value, path, {"path"});
+    r.object(value, path, scenarioObject("ball").keyNames);
     if (!value.contains("path")) r.fail(path, "a ball needs a \"path\" (or \"ball\": null for none)");
     ball.path = readPath(r, value["path"], at(path, "path"), false);
     return ball;
@@ -95,7 +96,7 @@ BallScript readBall(const Reader& r, const Json& value, const std::string& path)
 
 MatchScript readMatch(const Reader& r, const Json& value, const std::string& path) {
     MatchScript match;
-    r.object(value, path, {"seconds_remaining", "score"});
+    r.object(value, path, scenarioObject("match").keyNames);
     if (value.contains("seconds_remaining")) {
         match.secondsRemaining = r.atLeast(value["seconds_remaining"], at(path, "seconds_remaining"), 0.0);
     }
@@ -126,7 +127,7 @@ std::variant<std::vector<CameraKeyframe>, FollowCamera> readCamera(const Reader&
                                                                    const std::string& path,
                                                                    const std::vector<CarScript>& cars) {
     if (value.is_object()) {
-        r.object(value, path, {"follow", "distance", "height", "fov"});
+        r.object(value, path, scenarioObject("follow camera").keyNames);
         if (!value.contains("follow")) r.fail(path, "a follow camera needs \"follow\": a car name");
         FollowCamera follow;
         follow.car = r.text(value["follow"], at(path, "follow"));
@@ -145,7 +146,7 @@ std::variant<std::vector<CameraKeyframe>, FollowCamera> readCamera(const Reader&
     for (std::size_t i = 0; i < value.size(); ++i) {
         const std::string framePath = at(path, i);
         const Json& frame = value[i];
-        r.object(frame, framePath, {"t", "location", "rotation", "look_at", "fov"});
+        r.object(frame, framePath, scenarioObject("camera keyframe").keyNames);
         if (!frame.contains("t") || !frame.contains("location")) {
             r.fail(framePath, "a keyframe needs \"t\" and \"location\"");
         }
@@ -171,7 +172,7 @@ std::vector<PadScript> readPads(const Reader& r, const Json& value, const std::s
     std::vector<PadScript> pads;
     for (std::size_t i = 0; i < r.array(value, path).size(); ++i) {
         const std::string padPath = at(path, i);
-        r.object(value[i], padPath, {"location", "radius", "respawn", "boost"});
+        r.object(value[i], padPath, scenarioObject("pad").keyNames);
         if (!value[i].contains("location")) r.fail(padPath, "a pad needs a \"location\"");
         PadScript pad{r.vector3(value[i]["location"], at(padPath, "location"))};
         if (value[i].contains("radius")) {
@@ -193,51 +194,48 @@ ScenarioEvent readEvent(const Reader& r, const Json& event, const std::string& p
     ScenarioEvent result;
     result.t = r.atLeast(event["t"], at(path, "t"), 0.0);
     const std::string type = r.text(event["type"], at(path, "type"));
-    if (type == "pickup") {
-        r.object(event, path, {"t", "type", "car", "location"});
-        if (event.contains("car") == event.contains("location")) {
-            r.fail(path, "a pickup needs exactly one of \"car\" and \"location\"");
-        }
-        result.type = EventType::Pickup;
-        if (event.contains("car")) {
+    const EventKind* kind = eventKindNamed(type);
+    if (kind == nullptr) r.fail(at(path, "type"), "one of " + eventTypeList(), event["type"]);
+    r.object(event, path, kind->keyNames);
+    result.type = kind->type;
+    switch (kind->type) {
+        case EventType::Pickup:
+            if (event.contains("car") == event.contains("location")) {
+                r.fail(path, "a pickup needs exactly one of \"car\" and \"location\"");
+            }
+            if (event.contains("car")) {
+                result.car = knownCar(r, event["car"], at(path, "car"), cars);
+            } else {
+                result.location = r.vector3(event["location"], at(path, "location"));
+            }
+            break;
+        case EventType::Replay:
+        case EventType::Reset:
+            break;
+        case EventType::Hook:
+            if (!event.contains("name")) r.fail(path, "a hook event needs \"name\": a function name");
+            result.functionName = r.text(event["name"], at(path, "name"));
+            break;
+        case EventType::Console:
+            if (!event.contains("command")) r.fail(path, "a console event needs \"command\"");
+            result.command = r.text(event["command"], at(path, "command"));
+            break;
+        case EventType::GameState:
+            if (!event.contains("present")) r.fail(path, "a game_state event needs \"present\": true or false");
+            result.present = r.flag(event["present"], at(path, "present"));
+            break;
+        case EventType::Goal:
+            if (!event.contains("team")) r.fail(path, "a goal event needs \"team\": 0 or 1");
+            result.team = teamNumber(r, event["team"], at(path, "team"));
+            if (event.contains("car")) result.car = knownCar(r, event["car"], at(path, "car"), cars);
+            break;
+        case EventType::Boost:
+            if (!event.contains("car") || !event.contains("amount")) {
+                r.fail(path, "a boost event needs \"car\" and \"amount\"");
+            }
             result.car = knownCar(r, event["car"], at(path, "car"), cars);
-        } else {
-            result.location = r.vector3(event["location"], at(path, "location"));
-        }
-    } else if (type == "replay" || type == "reset") {
-        r.object(event, path, {"t", "type"});
-        result.type = type == "replay" ? EventType::Replay : EventType::Reset;
-    } else if (type == "hook") {
-        r.object(event, path, {"t", "type", "name"});
-        if (!event.contains("name")) r.fail(path, "a hook event needs \"name\": a function name");
-        result.type = EventType::Hook;
-        result.functionName = r.text(event["name"], at(path, "name"));
-    } else if (type == "console") {
-        r.object(event, path, {"t", "type", "command"});
-        if (!event.contains("command")) r.fail(path, "a console event needs \"command\"");
-        result.type = EventType::Console;
-        result.command = r.text(event["command"], at(path, "command"));
-    } else if (type == "game_state") {
-        r.object(event, path, {"t", "type", "present"});
-        if (!event.contains("present")) r.fail(path, "a game_state event needs \"present\": true or false");
-        result.type = EventType::GameState;
-        result.present = r.flag(event["present"], at(path, "present"));
-    } else if (type == "goal") {
-        r.object(event, path, {"t", "type", "team", "car"});
-        if (!event.contains("team")) r.fail(path, "a goal event needs \"team\": 0 or 1");
-        result.type = EventType::Goal;
-        result.team = teamNumber(r, event["team"], at(path, "team"));
-        if (event.contains("car")) result.car = knownCar(r, event["car"], at(path, "car"), cars);
-    } else if (type == "boost") {
-        r.object(event, path, {"t", "type", "car", "amount"});
-        if (!event.contains("car") || !event.contains("amount")) {
-            r.fail(path, "a boost event needs \"car\" and \"amount\"");
-        }
-        result.type = EventType::Boost;
-        result.car = knownCar(r, event["car"], at(path, "car"), cars);
-        result.amount = boostAmount(r, event["amount"], at(path, "amount"));
-    } else {
-        r.fail(at(path, "type"), "one of pickup, replay, reset, hook, console, game_state, goal, boost", event["type"]);
+            result.amount = boostAmount(r, event["amount"], at(path, "amount"));
+            break;
     }
     return result;
 }
@@ -254,9 +252,7 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
         throw ScenarioError(error.what());
     }
     const Reader r(file);
-    r.object(document, "$",
-             {"duration", "fps", "clock_start", "screen", "plugin", "cvars", "cars", "camera", "pads", "auto_pickups",
-              "ball", "match", "events"});
+    r.object(document, "$", scenarioObject("scenario").keyNames);
     Scenario scenario;
     scenario.file = file;
     if (!document.contains("duration")) r.fail("$", "a scenario needs \"duration\": the seconds to simulate");

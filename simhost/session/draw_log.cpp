@@ -30,6 +30,30 @@ struct fmt::formatter<simhost::JsonNumber> : fmt::formatter<float> {
 
 namespace simhost {
 
+const DrawLogRow& drawLogRow(DrawKind kind) {
+    for (const DrawLogRow& row : drawLogRows) {
+        if (row.kind == kind) return row;
+    }
+    return drawLogRows[0];  // every kind has its row
+}
+
+const DrawLogRow* drawLogRowOfKind(std::string_view kind) {
+    for (const DrawLogRow& row : drawLogRows) {
+        if (row.kind != DrawKind::Text && kind == row.name) return &row;
+    }
+    return nullptr;
+}
+
+std::string drawLogRowsText() {
+    std::string text;
+    for (const DrawLogRow& row : drawLogRows) {
+        std::string keys;
+        for (const char* key : row.keys) keys += std::string(keys.empty() ? "" : ", ") + "\"" + key + "\"";
+        text += fmt::format("  {:<5} {{{}}}: {}\n", row.name, keys, row.meaning);
+    }
+    return text;
+}
+
 void appendDrawLogLine(std::string& out, std::size_t frame, double t, const DrawCall& call) {
     // Plugin text may hold any bytes: control characters are escaped and bytes that are not
     // UTF-8 become U+FFFD, so every line stays JSON. Numbers keep fmt's shortest round-trip form.
@@ -55,7 +79,7 @@ void appendDrawLogLine(std::string& out, std::size_t frame, double t, const Draw
             fmt::format_to(std::back_inserter(out),
                            "{{\"frame\":{},\"t\":{},\"kind\":\"{}\",\"x\":{},\"y\":{},\"size\":[{},{}],\"color\":{},"
                            "\"plugin\":{}}}\n",
-                           frame, t, call.kind == DrawKind::Box ? "box" : "fill", JsonNumber{call.position.X},
+                           frame, t, drawLogRow(call.kind).name, JsonNumber{call.position.X},
                            JsonNumber{call.position.Y}, JsonNumber{call.size.X}, JsonNumber{call.size.Y}, color(),
                            quoted(call.plugin));
             return;

@@ -2,12 +2,48 @@
 // logs from before shapes read the same); lines, boxes and fills carry one.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "canvas/recording_canvas.h"
 
 namespace simhost {
+
+// Each kind of row: its "kind" (a text row has none in the file), its keys in the order written,
+// and what each holds; the writer, the reader of expected draws and the help take them from here.
+struct DrawLogRow {
+    DrawKind kind;
+    const char* name;
+    std::array<const char*, 8> keys;
+    const char* meaning;
+};
+
+inline constexpr DrawLogRow drawLogRows[] = {
+    {DrawKind::Text,
+     "text",
+     {"frame", "t", "text", "x", "y", "scale", "color", "plugin"},
+     "a text at (x, y), scale [sx, sy]"},
+    {DrawKind::Line,
+     "line",
+     {"frame", "t", "kind", "from", "to", "width", "color", "plugin"},
+     "a line from [x, y] to [x, y], width in pixels"},
+    {DrawKind::Box,
+     "box",
+     {"frame", "t", "kind", "x", "y", "size", "color", "plugin"},
+     "a box's outline at (x, y), size [w, h]"},
+    {DrawKind::Fill,
+     "fill",
+     {"frame", "t", "kind", "x", "y", "size", "color", "plugin"},
+     "a filled box at (x, y), size [w, h]"},
+};
+
+const DrawLogRow& drawLogRow(DrawKind kind);
+// The row of a "kind" value; null for a value no row has (a text row has no "kind" key).
+const DrawLogRow* drawLogRowOfKind(std::string_view kind);
+// Each row kind as a line of its keys, for a help text.
+std::string drawLogRowsText();
 
 // Appends {"frame":k,"t":t,"text":...,"x":...,"y":...,"scale":[sx,sy],"color":[r,g,b,a],"plugin":...}
 // and a newline for a text;

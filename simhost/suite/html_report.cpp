@@ -78,7 +78,7 @@ window.addEventListener("load", () => {
 std::optional<std::string> writeHtmlReport(const std::filesystem::path& folder,
                                            const std::vector<ReportedCase>& cases) {
     std::size_t passed = 0;
-    for (const ReportedCase& c : cases) passed += c.outcome.verdict == "PASS" ? 1 : 0;
+    for (const ReportedCase& c : cases) passed += c.outcome.verdict == Verdict::Passed ? 1 : 0;
     const std::string summary = fmt::format("{} passed, {} failed", passed, cases.size() - passed);
     std::string page = fmt::format(
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>simhost test: {}</title>\n"
@@ -89,17 +89,18 @@ std::optional<std::string> writeHtmlReport(const std::filesystem::path& folder,
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const CaseOutcome& c = cases[i].outcome;
         const std::string name = markupText(terminalLine(c.name));
-        const std::string shown = c.verdict == "PASS" ? name : fmt::format("<a href=\"#case-{}\">{}</a>", i + 1, name);
+        const std::string shown =
+            c.verdict == Verdict::Passed ? name : fmt::format("<a href=\"#case-{}\">{}</a>", i + 1, name);
         table +=
             fmt::format("<tr class=\"case {}\" data-verdict=\"{}\"><td>{}</td><td>{}</td><td>{:.0f} ms</td></tr>\n",
-                        c.verdict, c.verdict, c.verdict, shown, c.seconds * 1000);
+                        suiteWord(c.verdict), suiteWord(c.verdict), suiteWord(c.verdict), shown, c.seconds * 1000);
     }
     table += "</table>\n";
     for (std::size_t i = 0; i < cases.size(); ++i) {
         const ReportedCase& c = cases[i];
-        if (c.outcome.verdict == "PASS") continue;
+        if (c.outcome.verdict == Verdict::Passed) continue;
         page += fmt::format("<section class=\"failure\" id=\"case-{}\">\n<h2>{} {}</h2>\n<pre>{}</pre>\n", i + 1,
-                            c.outcome.verdict, markupText(terminalLine(c.outcome.name)),
+                            suiteWord(c.outcome.verdict), markupText(terminalLine(c.outcome.name)),
                             markupText(c.outcome.reason + "\n" + c.outcome.detail));
         const std::string expected = picture(c.expectedPicture, "expected draws", "expected");
         const std::string drawn = picture(c.drawnPicture, "drawn", "drawn");

@@ -15,8 +15,8 @@ std::optional<std::string> writeJunitReport(const std::filesystem::path& file, c
     std::size_t errors = 0;
     double total = 0.0;
     for (const CaseOutcome& c : cases) {
-        failures += c.verdict == "FAIL" ? 1 : 0;
-        errors += c.verdict != "FAIL" && c.verdict != "PASS" ? 1 : 0;
+        failures += c.verdict == Verdict::Failed ? 1 : 0;
+        errors += c.verdict != Verdict::Failed && c.verdict != Verdict::Passed ? 1 : 0;
         total += c.seconds;
     }
     std::string xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
@@ -27,15 +27,16 @@ std::optional<std::string> writeJunitReport(const std::filesystem::path& file, c
     for (const CaseOutcome& c : cases) {
         xml += fmt::format("    <testcase classname=\"simhost\" name=\"{}\" time=\"{:.3f}\"", markupAttribute(c.name),
                            c.seconds);
-        if (c.verdict == "PASS") {
+        if (c.verdict == Verdict::Passed) {
             xml += "/>\n";
             continue;
         }
         // A difference is a failure; a crash, a hang or a scenario that cannot run is an error.
-        const char* element = c.verdict == "FAIL" ? "failure" : "error";
-        const std::string message = c.reason.empty() ? c.verdict : c.reason;
-        xml += fmt::format(">\n      <{} type=\"{}\" message=\"{}\">{}</{}>\n    </testcase>\n", element, c.verdict,
-                           markupAttribute(message), markupText(message + "\n" + c.detail), element);
+        const char* element = c.verdict == Verdict::Failed ? "failure" : "error";
+        const std::string message = c.reason.empty() ? suiteWord(c.verdict) : c.reason;
+        xml +=
+            fmt::format(">\n      <{} type=\"{}\" message=\"{}\">{}</{}>\n    </testcase>\n", element,
+                        suiteWord(c.verdict), markupAttribute(message), markupText(message + "\n" + c.detail), element);
     }
     xml += "  </testsuite>\n</testsuites>\n";
     std::ofstream out(file, std::ios::binary | std::ios::trunc);

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "process/verdict.h"
+
 namespace simhost {
 
 struct CaseOutcome {
-    std::string name;     // the scenario's path
-    std::string verdict;  // PASS, FAIL, CRASH, TIMEOUT or ERROR
+    std::string name;  // the scenario's path
+    Verdict verdict;   // passed, failed, crashed, timeout or error
     double seconds = 0.0;
     std::string reason;  // why it did not pass, in one line
     std::string detail;  // what the case printed: its start and its end

@@ -106,18 +106,18 @@ int playCase(const SuiteCase& c, const RunOptions& run) {
 // What a case's end means, and the line that says why, on its own above the case's output.
 CaseOutcome verdictOf(const SuiteCase& c, const RunOptions& run, ChildEnd end, double seconds,
                       std::chrono::milliseconds timeout) {
-    CaseOutcome outcome{c.scenario.string(), "FAIL", seconds, {}, std::move(end.output)};
+    CaseOutcome outcome{c.scenario.string(), Verdict::Failed, seconds, {}, std::move(end.output)};
     const SessionMirror* session = end.mirror.get();
     const bool finished = session != nullptr && session->finished;
     switch (end.kind) {
         case ChildEndKind::TimedOut:
         case ChildEndKind::Stopped:
-            outcome.verdict = "TIMEOUT";
+            outcome.verdict = Verdict::Timeout;
             outcome.reason = fmt::format("no result within the case's {:.1f} s (--timeout)",
                                          std::chrono::duration<double>(timeout).count());
             break;
         case ChildEndKind::Signaled: {
-            outcome.verdict = "CRASH";
+            outcome.verdict = Verdict::Crashed;
             outcome.reason = fmt::format("killed by signal {} ({})", end.status, strsignal(end.status));
             const std::string line = session != nullptr ? crashLine(*session, end.status) : std::string();
             if (!line.empty()) outcome.reason += "; " + line;
@@ -127,23 +127,23 @@ CaseOutcome verdictOf(const SuiteCase& c, const RunOptions& run, ChildEnd end, d
             if (session != nullptr && session->crash.reported) {
                 // The crash handler wrote its line, and something after it (a sanitizer's report)
                 // ended the process with a status of its own.
-                outcome.verdict = "CRASH";
+                outcome.verdict = Verdict::Crashed;
                 outcome.reason =
                     fmt::format("{} (then exit status {})", crashLine(*session, session->crash.signal), end.status);
             } else if (!finished && session != nullptr && !session->exitReported) {
                 // Ended from plugin code by a call no handler sees (_exit, exit_group).
-                outcome.verdict = "CRASH";
+                outcome.verdict = Verdict::Crashed;
                 outcome.reason = endedLine(*session, end.status);
             } else if (end.status == exitSuccess) {
-                outcome.verdict = "PASS";
+                outcome.verdict = Verdict::Passed;
             } else if (end.status == exitPluginEndedProcess) {
-                outcome.verdict = "CRASH";
+                outcome.verdict = Verdict::Crashed;
                 outcome.reason =
                     session != nullptr && session->call.active
                         ? endedLine(*session, end.status)
                         : fmt::format("a plugin ended the process (exit status {})", int{exitPluginEndedProcess});
             } else if (end.status == exitBadInput || end.status == exitPluginNotLoaded) {
-                outcome.verdict = "ERROR";
+                outcome.verdict = Verdict::Error;
                 outcome.reason = fmt::format("exit status {}: {}", end.status, exitStatusMeaning(end.status));
             } else {
                 outcome.reason = fmt::format("exit status {}: {}", end.status, exitStatusMeaning(end.status));
@@ -156,8 +156,9 @@ CaseOutcome verdictOf(const SuiteCase& c, const RunOptions& run, ChildEnd end, d
 }
 
 void printOutcome(std::ostream& out, const CaseOutcome& outcome) {
-    fmt::print(out, "{:<8} {}  ({:.0f} ms)\n", outcome.verdict, terminalLine(outcome.name), outcome.seconds * 1000);
-    if (outcome.verdict == "PASS") return;
+    fmt::print(out, "{:<8} {}  ({:.0f} ms)\n", suiteWord(outcome.verdict), terminalLine(outcome.name),
+               outcome.seconds * 1000);
+    if (outcome.verdict == Verdict::Passed) return;
     if (!outcome.reason.empty()) fmt::print(out, "    {}\n", terminalLine(outcome.reason));
     std::vector<std::string> lines;
     std::istringstream text(outcome.detail);
@@ -290,7 +291,7 @@ std::optional<std::string> writeReport(const std::filesystem::path& folder, cons
     std::vector<SuiteCase> failed;
     std::vector<std::size_t> failedIndex;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        if (outcomes[i].verdict != "FAIL") continue;
+        if (outcomes[i].verdict != Verdict::Failed) continue;
         failed.push_back(cases[i]);
         failedIndex.push_back(i);
     }
@@ -371,7 +372,7 @@ int runSuite(const SuiteOptions& options, std::ostream& out, std::ostream& err) 
         return exitOutputFailed;
     }
     std::size_t passed = 0;
-    for (const CaseOutcome& outcome : all) passed += outcome.verdict == "PASS" ? 1 : 0;
+    for (const CaseOutcome& outcome : all) passed += outcome.verdict == Verdict::Passed ? 1 : 0;
     fmt::print(out, "{} passed, {} failed\n", passed, all.size() - passed);
     if (options.junit) {
         if (const auto problem = writeJunitReport(*options.junit, all)) {

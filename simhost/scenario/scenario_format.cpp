@@ -1,0 +1,161 @@
+#include "scenario/scenario_format.h"
+
+#include <stdexcept>
+
+#include <fmt/format.h>
+
+#include "scenario/scene_motion.h"
+
+namespace simhost {
+
+namespace {
+
+std::string number(double value) { return fmt::format("{:g}", value); }
+
+std::string place(Vector at) { return fmt::format("({:g}, {:g}, {:g})", at.X, at.Y, at.Z); }
+
+ScenarioObject object(std::string name, std::vector<ScenarioKey> keys) {
+    return ScenarioObject{std::move(name), std::move(keys), {}};
+}
+
+EventKind event(EventType type, std::string name, std::string holds, std::vector<std::string_view> keys) {
+    keys.insert(keys.begin(), {"t", "type"});
+    return EventKind{type, std::move(name), std::move(holds), std::move(keys)};
+}
+
+}  // namespace
+
+const std::vector<ScenarioObject>& scenarioObjects() {
+    static const std::vector<ScenarioObject> objects = [] {
+        const Scenario scenario;
+        const CarScript car;
+        const CameraKeyframe keyframe;
+        const FollowCamera follow;
+        const PadScript pad;
+        const MatchScript match;
+        const CameraPose view = defaultView();
+        std::vector<ScenarioObject> made{
+            object(
+                "scenario",
+                {{"duration", "seconds simulated", "required"},
+                 {"fps", "frames per second; frame k is at t = k/fps, k = 0 .. floor(duration*fps)",
+                  number(scenario.fps)},
+                 {"clock_start", "the game clock at t = 0", number(scenario.clockStart)},
+                 {"screen", "[width, height] in pixels",
+                  fmt::format("[{}, {}]", scenario.screen.width, scenario.screen.height)},
+                 {"plugin",
+                  "a module path, relative to the scenario file, or a list of them loaded in that order "
+                  "(--plugin overrides it)",
+                  "Padwatch beside simhost"},
+                 {"cvars", "{\"name\": \"value\", ...}, applied in file order as console commands after load", "none"},
+                 {"cars", "a list of cars", "none"},
+                 {"camera", "a list of camera keyframes, or a follow camera",
+                  fmt::format("fixed at {} looking at the origin", place(view.location))},
+                 {"pads",
+                  "a list of pads, replacing the six large pads; taking one adds its boost, up to 100, whatever "
+                  "the car has",
+                  "the six large pads"},
+                 {"auto_pickups", "a car within an available pad's radius takes it",
+                  scenario.autoPickups ? "true" : "false"},
+                 {"ball", fmt::format("{{\"path\"}}, the ball of radius {:g}; null: no ball", ballRadius),
+                  fmt::format("at rest at {}", place(Ball{}.location()))},
+                 {"match", "the match's clock and score", "a new match"},
+                 {"events", "a list of events", "none"}}),
+            object("car", {{"name", "a name no other car has", "required"},
+                           {"path", "a list of path points: linear, held at the ends", "required"},
+                           {"team", "0 (blue) or 1 (orange)", number(car.team)},
+                           {"boost", "the amount it starts with, 0 to 100", number(car.boost)}}),
+            object("path point",
+                   {{"t", "seconds, rising from point to point", "required"},
+                    {"location", "[x, y, z]", "required"},
+                    {"rotation",
+                     "[pitch, yaw, roll], held to the next point (turning to the next one's, if it has one); without "
+                     "any, the car faces along its motion",
+                     "along its motion"},
+                    {"boost", "the car's amount from the time it reaches the point", "unchanged"}}),
+            object("ball", {{"path", "a list of ball path points, linear, held at the ends", "required"}}),
+            object("ball path point",
+                   {{"t", "seconds, rising from point to point", "required"}, {"location", "[x, y, z]", "required"}}),
+            object("camera keyframe", {{"t", "seconds, rising from keyframe to keyframe", "required"},
+                                       {"location", "[x, y, z]", "required"},
+                                       {"rotation", "[pitch, yaw, roll]; exactly one of rotation and look_at", "-"},
+                                       {"look_at", "[x, y, z] the camera faces", "-"},
+                                       {"fov", "degrees", number(keyframe.fov)}}),
+            object("follow camera", {{"follow", "the name of a car in cars", "required"},
+                                     {"distance", "units behind the car", number(follow.distance)},
+                                     {"height", "units above it", number(follow.height)},
+                                     {"fov", "degrees", number(follow.fov)}}),
+            object("pad", {{"location", "[x, y, z]", "required"},
+                           {"radius", "units from the pad within which a car takes it", number(pad.radius)},
+                           {"respawn", "seconds until it is back", number(pad.respawn)},
+                           {"boost", "what taking it gives, 0 to 100", number(pad.boost)}}),
+            object(
+                "match",
+                {{"seconds_remaining", "the match clock, counting down with game time; at 0 the match is in overtime",
+                  number(match.secondsRemaining)},
+                 {"score", "[blue, orange] goals", fmt::format("[{}, {}]", match.score[0], match.score[1])}}),
+        };
+        // Views of the names where they now stay.
+        for (ScenarioObject& each : made) {
+            for (const ScenarioKey& key : each.keys) each.keyNames.emplace_back(key.name);
+        }
+        return made;
+    }();
+    return objects;
+}
+
+const ScenarioObject& scenarioObject(std::string_view name) {
+    for (const ScenarioObject& object : scenarioObjects()) {
+        if (object.name == name) return object;
+    }
+    throw std::logic_error(fmt::format("no scenario object named {}", name));
+}
+
+const std::vector<EventKind>& eventKinds() {
+    static const std::vector<EventKind> kinds = {
+        event(EventType::Pickup, "pickup",
+              "\"car\" (a car's name) or \"location\" (a stand-in car there): the pickup hook fires",
+              {"car", "location"}),
+        event(EventType::Replay, "replay", "the replay hook fires", {}),
+        event(EventType::Reset, "reset", "the kickoff reset hook fires", {}),
+        event(EventType::Hook, "hook", "\"name\": that function's hooks fire, with no caller", {"name"}),
+        event(EventType::Console, "console", "\"command\": runs as if typed in the console", {"command"}),
+        event(EventType::GameState, "game_state", "\"present\": true or false, whether there is a game", {"present"}),
+        event(EventType::Goal, "goal", "\"team\", optional \"car\": that team's score rises and the goal hook fires",
+              {"team", "car"}),
+        event(EventType::Boost, "boost", "\"car\", \"amount\": sets the car's boost", {"car", "amount"}),
+    };
+    return kinds;
+}
+
+const EventKind* eventKindNamed(std::string_view type) {
+    for (const EventKind& kind : eventKinds()) {
+        if (kind.name == type) return &kind;
+    }
+    return nullptr;
+}
+
+std::string eventTypeList() {
+    std::string list;
+    for (const EventKind& kind : eventKinds()) list += (list.empty() ? "" : ", ") + kind.name;
+    return list;
+}
+
+std::string scenarioKeyLine(const ScenarioKey& key) {
+    return fmt::format("  {:<20}{} ({})", key.name, key.holds, key.byDefault);
+}
+
+std::string eventKindLine(const EventKind& kind) { return fmt::format("  {:<20}{}", kind.name, kind.holds); }
+
+std::string scenarioFormatText() {
+    std::string text;
+    for (const ScenarioObject& object : scenarioObjects()) {
+        text += fmt::format("{} keys (and their defaults):\n", object.name);
+        for (const ScenarioKey& key : object.keys) text += scenarioKeyLine(key) + "\n";
+    }
+    text += "An event, {\"t\", \"type\", ...}, by type:\n";
+    for (const EventKind& kind : eventKinds()) text += eventKindLine(kind) + "\n";
+    return text;
+}
+
+}  // namespace simhost
