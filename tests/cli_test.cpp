@@ -10,7 +10,9 @@
 #include <sys/wait.h>
 #include <nlohmann/json.hpp>
 
+#include "check/conformance.h"
 #include "core/exit_status.h"
+#include "core/host_commands.h"
 #include "scenario/scenario_format.h"
 #include "session/draw_log.h"
 #include "support/padwatch_host.h"
@@ -102,6 +104,24 @@ TEST_F(Simhost, HelpDocumentsEveryFlagAndKey) {
           simhost::exitStatusMeanings[simhost::exitExpectationsUnmet]}) {
         EXPECT_NE(help.find(fmt::format("\n  {}  ", static_cast<int>(status.status))), std::string::npos)
             << status.meaning;
+    }
+}
+
+TEST_F(Simhost, CheckAndPlayHelpNameEveryCheckAndHostCommand) {
+    const Outcome help = run("check --help");
+    const Outcome list = run("check --list");
+    EXPECT_EQ(list.status, 0) << list.err;
+    std::vector<std::string> checks;
+    for (const simhost::ConformanceCheck& check : simhost::conformanceChecks()) {
+        checks.push_back(fmt::format("  {:<22}{}", check.name, check.description));
+    }
+    EXPECT_EQ(helpSection(help.out, "Checks, in the order they run:"), checks);
+    EXPECT_EQ(testsupport::linesOf(list.out), checks);
+    const Outcome play = run("play --help");
+    for (const simhost::HostCommand& command : simhost::hostCommands) {
+        EXPECT_NE(play.out.find(fmt::format("\n  {:<20}{}\n", simhost::usageOf(command), command.meaning)),
+                  std::string::npos)
+            << simhost::usageOf(command);
     }
 }
 

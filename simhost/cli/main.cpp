@@ -17,8 +17,10 @@
 #endif
 
 #include "check/check_command.h"
+#include "check/conformance.h"
 #include "core/exit_status.h"
 #include "core/host.h"
+#include "core/host_commands.h"
 #include "info/info_command.h"
 #include "input/bounded_read.h"
 #include "input/echo.h"
@@ -189,13 +191,27 @@ CLI::App* addRun(CLI::App& app, std::filesystem::path& scenarioFile, simhost::Ru
     return run;
 }
 
+// Each check's name and what it judges, a line each.
+std::string checkLines() {
+    std::string lines;
+    for (const simhost::ConformanceCheck& check : simhost::conformanceChecks()) {
+        lines += fmt::format("  {:<22}{}\n", check.name, check.description);
+    }
+    return lines;
+}
+
 struct CheckCommand {
     std::optional<std::filesystem::path> module;
     std::optional<std::filesystem::path> plugin;
     simhost::CheckOptions options;
     double timeout = 10.0;
+    bool list = false;
 
     int run(std::ostream& out, std::ostream& err) {
+        if (list) {
+            fmt::print(out, "{}", checkLines());
+            return simhost::exitSuccess;
+        }
         if (module.has_value() == plugin.has_value()) {
             fmt::print(err, "check: expected one module, as MODULE or --plugin, found {}\n",
                        module ? "both" : "neither");
@@ -210,6 +226,7 @@ CLI::App* addCheck(CLI::App& app, CheckCommand& command) {
     CLI::App* check = app.add_subcommand("check", "Run the plugin conformance checks on a module");
     check->add_option("MODULE", command.module, "Plugin module to check")->check(aPath);
     check->add_option("--plugin", command.plugin, "The module to check, as the other commands name it")->check(aPath);
+    check->add_flag("--list", command.list, "List the checks, each with what it judges, and run none");
     check->add_flag("--json", command.options.json, "Report as JSON");
     check->add_option("--only", command.options.only, "Run only the named check");
     check->add_flag("--in-process", command.options.inProcess,
@@ -220,10 +237,8 @@ CLI::App* addCheck(CLI::App& app, CheckCommand& command) {
     check->add_option("--timeout", command.timeout, "Seconds each check may take in its child process (0.1 to 3600)")
         ->capture_default_str()
         ->check(within(0.1, 3600));
-    check->footer(std::string(R"(
-Checks: record-fields, single-instance, load-with-game, load-without-game, frames-without-game,
-match-frames, unload-after-match, settings-interface, unload-release, load-unload-cycles.
-match-frames plays three seconds of a match (two cars over pads, the ball, goals, a boost, a
+    check->footer("\nChecks, in the order they run:\n" + checkLines() +
+                  R"(match-frames plays three seconds of a match (two cars over pads, the ball, goals, a boost, a
 reset, a replay, overtime), then runs each console command the plugin added (with no argument and
 with one), and fails on a callback's exception, naming it and the frame; a crash there names the
 callback and the frame too. Each runs in a child process of its own process group, with the
@@ -233,12 +248,22 @@ a checker that is killed takes its child along. A result the child's channel doe
 written (a module that wrote into it) fails that check, and the checker goes on. Each is
 reported as passed, failed, skipped, crashed or timeout with a reason; a check that passed or was
 skipped is a success.
-)") + simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitChecksFailed, simhost::exitBadInput,
-                               simhost::exitOutputFailed}));
+)" +
+                  simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitChecksFailed, simhost::exitBadInput,
+                                           simhost::exitOutputFailed}));
     return check;
 }
 
 #if defined(SIMHOST_HAVE_PLAY)
+// The console's host commands, a line each, for play's help.
+std::string hostCommandLines() {
+    std::string lines;
+    for (const simhost::HostCommand& command : simhost::hostCommands) {
+        lines += fmt::format("  {:<20}{}\n", simhost::usageOf(command), command.meaning);
+    }
+    return lines;
+}
+
 CLI::App* addPlay(CLI::App& app, simhost::PlayOptions& options, bool& noSupervise) {
     CLI::App* play = app.add_subcommand("play", "Drive a car in a window and watch the plugin draw");
     addSessionOptions(*play, options, noSupervise, "Config file (default: $XDG_CONFIG_HOME/simhost/config.cfg)");
@@ -264,15 +289,18 @@ CLI::App* addPlay(CLI::App& app, simhost::PlayOptions& options, bool& noSupervis
                      "NAME.json makes the recording a simhost test case; a script's session draws the same)")
         ->check(aPath)
         ->needs(record);
-    play->footer(std::string(R"(
+    play->footer(
+        std::string(R"(
 Keys: W/S or up/down drive and brake, A/D or left/right steer, Shift boosts (about 1.5 times
 as fast, 33 boost a second; pads refill it), F2 the settings window
 (a tab per plugin), F3 the frame inspector (draws, the match's cars and ball, variables; P
 pauses and resumes, . steps one frame),
-` (backquote) the console: "NAME VALUE" sets a variable, "help" lists the commands
-(plugin list, plugin load PATH, plugin unload NAME, plugin reload NAME, cvarlist [PREFIX]).
-Script steps: {"frame": N, "key": "w", "down": true} (also "shift", "f2", "f3", "`", "p", "."),
-{"frame": N, "mouse": [x, y], "down": true}, {"frame": N, "command": "enable 1"}; a script file of at most 64 MiB, nested at most 256 levels.
+` (backquote) the console: "NAME VALUE" sets a variable; the host's own commands:
+)") + hostCommandLines() +
+        R"(Script steps: {"frame": N, "key": "w", "down": true} (also "shift", "f2", "f3", "`", "p", "."),
+{"frame": N, "mouse": [x, y], "down": true}, {"frame": N, "command": "enable 1"}; a script file of at most )" +
+        std::to_string(simhost::inputSizeLimit >> 20) + " MiB, nested at most " +
+        std::to_string(simhost::jsonDepthLimit) + R"( levels.
 Needs a display: without DISPLAY (or WAYLAND_DISPLAY, or SDL_VIDEODRIVER) it stops at once;
 run it under xvfb-run where there is none.
 A session ends when the window is closed; with --script, after the last step's frame; with
@@ -282,8 +310,9 @@ frame for frame (the same draws; a command entered runs at its frame's events, a
 Execute and timeout callbacks); a person's session records the time that passed, which a run
 samples at 60 fps. The recording keeps the window's first size.
 A plugin that crashes leaves a line naming it, the callback and the frame.
-)") + simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitPluginNotLoaded, simhost::exitBadInput,
-                               simhost::exitOutputFailed, simhost::exitPluginEndedProcess, simhost::exitNoDisplay}));
+)" +
+        simhost::exitStatusHelp({simhost::exitSuccess, simhost::exitPluginNotLoaded, simhost::exitBadInput,
+                                 simhost::exitOutputFailed, simhost::exitPluginEndedProcess, simhost::exitNoDisplay}));
     return play;
 }
 #endif

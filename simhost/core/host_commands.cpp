@@ -1,6 +1,7 @@
 #include "core/host_commands.h"
 
 #include <filesystem>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -21,11 +22,9 @@ std::pair<std::string_view, std::string_view> firstWord(std::string_view text) {
     return {text.substr(0, space), trim(text.substr(space))};
 }
 
-bool help(Host& host) {
+bool help(Host& host, std::string_view) {
     Console& console = host.console();
-    console.log(
-        "commands: help, plugin list, plugin load PATH, plugin unload NAME, plugin reload NAME, "
-        "cvarlist [PREFIX]");
+    console.log("commands: " + hostCommandList());
     console.log("NAME VALUE sets the console variable NAME (cvarlist lists them); NAME alone prints its value");
     for (const auto& [name, notifier] : host.notifiers().all()) {
         console.log(fmt::format("{} (plugin {}): {}", name, echoed(notifier.plugin, 64), echoed(notifier.description)));
@@ -33,7 +32,7 @@ bool help(Host& host) {
     return true;
 }
 
-bool listPlugins(Host& host) {
+bool listPlugins(Host& host, std::string_view) {
     if (host.plugins().empty()) {
         host.console().log("no plugins loaded");
         return true;
@@ -132,6 +131,30 @@ bool reload(Host& host, std::string_view name) {
 
 }  // namespace
 
+const HostCommand hostCommands[6] = {
+    {"help", nullptr, "", "the commands, and how to set a variable", help},
+    {"plugin", "list", "", "each loaded plugin: class name, module path, record version", listPlugins},
+    {"plugin", "load", "PATH", "loads a module", load},
+    {"plugin", "unload", "NAME", "unloads the plugin of that class name", unload},
+    {"plugin", "reload", "NAME",
+     "unloads it and loads its module file afresh: a new plugin object, saved variables back from the config", reload},
+    {"cvarlist", nullptr, "[PREFIX]", "each variable with its value, default, bounds and whether it is saved",
+     listVariables},
+};
+
+std::string usageOf(const HostCommand& command) {
+    std::string usage = command.name;
+    if (command.verb != nullptr) usage += std::string(" ") + command.verb;
+    if (*command.argument != '\0') usage += std::string(" ") + command.argument;
+    return usage;
+}
+
+std::string hostCommandList() {
+    std::string list;
+    for (const HostCommand& command : hostCommands) list += (list.empty() ? "" : ", ") + usageOf(command);
+    return list;
+}
+
 std::string withAbsoluteModulePath(std::string_view line) {
     const auto [command, rest] = firstWord(line);
     const auto [verb, argument] = firstWord(rest);
@@ -141,20 +164,30 @@ std::string withAbsoluteModulePath(std::string_view line) {
     return "plugin load " + std::filesystem::absolute(module).lexically_normal().string();
 }
 
-bool isHostCommandName(std::string_view word) { return word == "help" || word == "cvarlist" || word == "plugin"; }
+bool isHostCommandName(std::string_view word) {
+    for (const HostCommand& command : hostCommands) {
+        if (word == command.name) return true;
+    }
+    return false;
+}
 
 std::optional<bool> runHostCommand(Host& host, std::string_view line) {
-    const auto [command, rest] = firstWord(line);
-    if (command == "help") return help(host);
-    if (command == "cvarlist") return listVariables(host, rest);
-    if (command != "plugin") return std::nullopt;
+    const auto [name, rest] = firstWord(line);
+    if (!isHostCommandName(name)) return std::nullopt;
     const auto [verb, argument] = firstWord(rest);
-    if (verb == "list" && argument.empty()) return listPlugins(host);
-    if (verb == "load") return load(host, argument);
-    if (verb == "unload") return unload(host, argument);
-    if (verb == "reload") return reload(host, argument);
-    host.console().error(
-        fmt::format("plugin: expected list, load PATH, unload NAME or reload NAME, found '{}'", echoed(rest)));
+    std::vector<std::string> verbs;
+    for (const HostCommand& command : hostCommands) {
+        if (name != command.name) continue;
+        if (command.verb == nullptr) return command.run(host, rest);
+        // A verb that takes nothing takes nothing: "plugin list x" is no command.
+        if (verb == command.verb && (*command.argument != '\0' || argument.empty())) return command.run(host, argument);
+        verbs.push_back(usageOf(command).substr(name.size() + 1));
+    }
+    std::string expected;
+    for (std::size_t i = 0; i < verbs.size(); ++i) {
+        expected += (i == 0 ? "" : i + 1 == verbs.size() ? " or " : ", ") + verbs[i];
+    }
+    host.console().error(fmt::format("{}: expected {}, found '{}'", name, expected, echoed(rest)));
     return false;
 }
 

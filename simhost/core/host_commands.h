@@ -1,26 +1,31 @@
-// The host's own console commands, beside "NAME VALUE" for variables:
-//   help                 the commands, and how to set a variable
-//   plugin list          each loaded plugin: class name, module path, record version
-//   plugin load PATH     loads a module
-//   plugin unload NAME   unloads the plugin of that class name
-//   plugin reload NAME   unloads it and loads its module file afresh: a new plugin
-//                        object, saved variables back from the config
-//   cvarlist [PREFIX]    each variable with its value, default, bounds and whether it is saved
-// and the commands plugins add (registerNotifier), which help lists.
-// They run wherever a console command does (the console window, a scenario's
-// console event, a play script's command step), always between frames' steps.
-// A command that fails says why in one error line and changes nothing it has
-// not said it changed.
+// The host's own console commands (hostCommands below), beside "NAME VALUE" for variables and
+// the commands plugins add (registerNotifier), which help lists. They run wherever a console command does (the console
+// window, a scenario's console event, a play script's command step), always between frames' steps. A command that fails
+// says why in one error line and changes nothing it has not said it changed.
 #pragma once
 
-#include <string>
-
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace simhost {
 
 class Host;
+
+struct HostCommand {
+    const char* name;      // the first word
+    const char* verb;      // the second word, or null for a command of one word
+    const char* argument;  // what follows, as the help names it, or ""
+    const char* meaning;
+    bool (*run)(Host& host, std::string_view argument);
+};
+
+// help, plugin list, plugin load PATH, plugin unload NAME, plugin reload NAME, cvarlist [PREFIX].
+extern const HostCommand hostCommands[6];
+// "plugin load PATH" for a command's usage.
+std::string usageOf(const HostCommand& command);
+// Every command's usage, as "help, plugin list, ...".
+std::string hostCommandList();
 
 // Nothing when the line is not a host command (then it names a notifier or a variable); else whether
 // it succeeded.
