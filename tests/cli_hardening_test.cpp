@@ -15,7 +15,7 @@
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
-#include "core/exit_status.h"
+#include "output/exit_status.h"
 #include "support/padwatch_host.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <nlohmann/json.hpp>
 
 #include "check/conformance.h"
-#include "core/exit_status.h"
 #include "core/host_commands.h"
+#include "output/exit_status.h"
 #include "scenario/scenario_format.h"
 #include "session/draw_log.h"
 #include "support/padwatch_host.h"

@@ -13,9 +13,9 @@
 
 #include "check/conformance.h"
 #include "check/isolation.h"
-#include "core/exit_status.h"
 #include "input/echo.h"
 #include "loader/crash_report.h"
+#include "output/exit_status.h"
 
 namespace simhost {
 

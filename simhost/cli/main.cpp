@@ -18,7 +18,6 @@
 
 #include "check/check_command.h"
 #include "check/conformance.h"
-#include "core/exit_status.h"
 #include "core/host.h"
 #include "core/host_commands.h"
 #include "info/info_command.h"
@@ -26,6 +25,7 @@
 #include "input/echo.h"
 #include "input/json_document.h"
 #include "loader/default_plugin.h"
+#include "output/exit_status.h"
 #include "pluginsdk/plugin.h"
 #include "process/supervisor.h"
 #include "scaffold/new_plugin.h"

@@ -27,9 +27,18 @@ public:
     const Notifier* find(std::string_view name) const;
     void releaseOwner(const void* owner);
     const std::map<std::string, Notifier, std::less<>>& all() const { return notifiers; }
+    // A first word that names a command of the host's own, which no notifier may take.
+    void reserve(std::string name) { reserved.push_back(std::move(name)); }
+    bool isReserved(std::string_view name) const {
+        for (const std::string& word : reserved) {
+            if (word == name) return true;
+        }
+        return false;
+    }
 
 private:
     std::map<std::string, Notifier, std::less<>> notifiers;
+    std::vector<std::string> reserved;
 };
 
 // The words of a command line, split at spaces and tabs.

@@ -12,6 +12,7 @@ namespace simhost {
 
 Host::Host() : configStore(hostConsole), registry(hostConsole, configStore) {
     for (const FiredFunction& function : firedFunctions) hookRegistry.declareFired(function.name);
+    for (const HostCommand& command : hostCommands) notifierRegistry.reserve(command.name);
 }
 
 Host::~Host() { unloadAll(); }

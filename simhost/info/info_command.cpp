@@ -6,10 +6,10 @@
 #include <fmt/ostream.h>
 
 #include "console/variable_listing.h"
-#include "core/exit_status.h"
 #include "core/host.h"
 #include "input/echo.h"
 #include "loader/crash_report.h"
+#include "output/exit_status.h"
 
 namespace simhost {
 

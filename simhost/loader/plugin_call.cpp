@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-#include "core/exit_status.h"
+#include "output/exit_status.h"
 #include "pluginsdk/call_scope.h"
 
 namespace simhost {

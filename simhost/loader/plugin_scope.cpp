@@ -3,7 +3,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "core/host_commands.h"
 #include "input/echo.h"
 #include "loader/crash_report.h"
 #include "pluginsdk/wrappers/canvas.h"
@@ -251,7 +250,7 @@ void PluginScope::registerNotifier(const std::string& notifierName,
         errorLine(fmt::format("registerNotifier '{}' refused: {}", echoed(notifierName, 80), why));
     };
     if (const auto problem = variableNameProblem(notifierName)) return refuse(*problem);
-    if (isHostCommandName(notifierName)) return refuse("the host has a command of that name");
+    if (host.notifiers.isReserved(notifierName)) return refuse("the host has a command of that name");
     if (host.cvars.find(notifierName)) return refuse("a console variable has that name");
     if (const Notifier* taken = host.notifiers.find(notifierName)) {
         return refuse(fmt::format("plugin {} has a command of that name", echoed(taken->plugin, 64)));

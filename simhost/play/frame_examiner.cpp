@@ -7,8 +7,8 @@
 #include <fmt/ostream.h>
 
 #include "console/variable_listing.h"
-#include "game/draw_placement.h"
 #include "input/echo.h"
+#include "run/pad_centring.h"
 
 namespace simhost {
 
@@ -196,7 +196,7 @@ void FrameExaminer::drawOverlays(ImDrawList& list, const Host& host, const Recor
     list.AddRect(ImVec2(bounds.min.X - 2, bounds.min.Y - 2), ImVec2(bounds.max.X + 2, bounds.max.Y + 2),
                  colourOf(call.color), 0.0F, 0, 2.0F);
     if (!showSource) return;
-    if (const auto pad = padUnder(call, canvas, world)) {
+    if (const auto pad = padCentredUnder(call, canvas, world)) {
         const Vector& at = world.pads[*pad].location;
         const Vector2F p = canvas.project(at);
         list.AddCircleFilled(ImVec2(p.X, p.Y), 4.0F, IM_COL32(255, 80, 80, 255));

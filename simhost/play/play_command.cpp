@@ -8,7 +8,6 @@
 #include <fmt/ostream.h>
 
 #include "console/atomic_file.h"
-#include "core/exit_status.h"
 #include "core/host.h"
 #include "input/bounded_read.h"
 #include "input/echo.h"
@@ -16,6 +15,7 @@
 #include "loader/crash_report.h"
 #include "loader/default_plugin.h"
 #include "loader/dynamic_library.h"
+#include "output/exit_status.h"
 #include "output/output_log.h"
 #include "output/output_paths.h"
 #include "play/play_script.h"

@@ -6,10 +6,10 @@
 #include <algorithm>
 #include <numbers>
 
-#include "core/exit_status.h"
 #include "input/echo.h"
 #include "loader/crash_report.h"
 #include "loader/elf_image.h"
+#include "output/exit_status.h"
 #include "render/drawlist_renderer.h"
 #include "render/scene_geometry.h"
 #include "run/run_outputs.h"

@@ -6,9 +6,9 @@
 
 #include <fmt/format.h>
 
-#include "core/exit_status.h"
 #include "loader/crash_report.h"
 #include "loader/plugin_call.h"
+#include "output/exit_status.h"
 #if !defined(_WIN32)
 #include <csignal>
 

@@ -13,8 +13,8 @@
 #endif
 
 #include "console/atomic_file.h"
-#include "core/exit_status.h"
 #include "input/echo.h"
+#include "output/exit_status.h"
 
 namespace simhost {
 

@@ -7,8 +7,8 @@
 #include <fmt/ostream.h>
 #include <fmt/ranges.h>
 
-#include "game/draw_placement.h"
 #include "input/echo.h"
+#include "run/pad_centring.h"
 
 namespace simhost {
 
@@ -66,7 +66,7 @@ void RunSummary::record(std::size_t frame, double t, const RecordingCanvas& canv
 
 void RunSummary::recordPad(std::size_t frame, double t, const RecordingCanvas& canvas, const World& world,
                            const DrawCall& call) {
-    const std::optional<std::size_t> match = padUnder(call, canvas, world);
+    const std::optional<std::size_t> match = padCentredUnder(call, canvas, world);
     if (!match) {
         ++elsewhere;
         return;
@@ -109,7 +109,7 @@ void RunSummary::print(std::ostream& out, const World& world) const {
                        : "");
     }
     if (onPads == 0) return;
-    fmt::print(out, "over the arena's pads:\n");
+    fmt::print(out, "draws centred on an arena pad's projection (within 1.5 px), taken as drawn over it:\n");
     for (std::size_t i = 0; i < world.pads.size(); ++i) {
         const Vector& at = world.pads[i].location;
         const std::string where = fmt::format("pad {} ({:g}, {:g}, {:g})", i, at.X, at.Y, at.Z);

@@ -6,12 +6,12 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
-#include "core/exit_status.h"
 #include "core/host.h"
 #include "input/echo.h"
 #include "input/input_error.h"
 #include "loader/crash_report.h"
 #include "loader/default_plugin.h"
+#include "output/exit_status.h"
 #include "output/output_paths.h"
 #include "run/expected_draws.h"
 #include "run/expected_update.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <numeric>
 
-#include "game/draw_placement.h"
+#include "run/pad_centring.h"
 
 namespace simhost {
 
@@ -85,7 +85,7 @@ void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, cons
     column.pads.resize(rows, 0);
     std::vector<bool> drawnOver(rows, false);
     for (const DrawCall& call : canvas.calls()) {
-        if (const auto pad = padUnder(call, canvas, world); pad && *pad < rows) drawnOver[*pad] = true;
+        if (const auto pad = padCentredUnder(call, canvas, world); pad && *pad < rows) drawnOver[*pad] = true;
         if (std::find(column.drawers.begin(), column.drawers.end(), call.plugin) == column.drawers.end()) {
             column.drawers.push_back(call.plugin);
         }

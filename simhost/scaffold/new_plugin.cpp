@@ -9,8 +9,8 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
-#include "core/exit_status.h"
 #include "input/echo.h"
+#include "output/exit_status.h"
 #include "scaffold/plugin_template.h"
 
 namespace simhost {

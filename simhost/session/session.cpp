@@ -3,9 +3,9 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
-#include "core/exit_status.h"
 #include "input/echo.h"
 #include "loader/crash_report.h"
+#include "output/exit_status.h"
 #include "session/run_logs.h"
 
 namespace simhost {

@@ -19,11 +19,11 @@
 #include <fmt/ostream.h>
 
 #include "console/atomic_file.h"
-#include "core/exit_status.h"
 #include "input/echo.h"
 #include "input/input_error.h"
 #include "loader/crash_report.h"
 #include "loader/default_plugin.h"
+#include "output/exit_status.h"
 #include "output/output_log.h"
 #include "output/output_paths.h"
 #include "process/child_process.h"

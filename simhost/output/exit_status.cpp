@@ -1,4 +1,4 @@
-#include "core/exit_status.h"
+#include "output/exit_status.h"
 
 #include <sstream>
 

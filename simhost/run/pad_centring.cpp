@@ -1,10 +1,10 @@
-#include "game/draw_placement.h"
+#include "run/pad_centring.h"
 
 #include <cmath>
 
 namespace simhost {
 
-std::optional<std::size_t> padUnder(const DrawCall& call, const RecordingCanvas& canvas, const World& world) {
+std::optional<std::size_t> padCentredUnder(const DrawCall& call, const RecordingCanvas& canvas, const World& world) {
     const DrawBounds bounds = boundsOf(call);
     const float cx = (bounds.min.X + bounds.max.X) / 2;
     const float cy = (bounds.min.Y + bounds.max.Y) / 2;
