@@ -1,6 +1,7 @@
 #include "play/frame_examiner.h"
 
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 
 #include <fmt/format.h>
@@ -13,6 +14,17 @@
 namespace simhost {
 
 namespace {
+
+// A scrolling table with these column headings; false when it is not shown (then no EndTable).
+bool beginTable(const char* id, std::initializer_list<const char*> columns) {
+    if (!ImGui::BeginTable(id, static_cast<int>(columns.size()),
+                           ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_Borders)) {
+        return false;
+    }
+    for (const char* column : columns) ImGui::TableSetupColumn(column);
+    ImGui::TableHeadersRow();
+    return true;
+}
 
 ImU32 colourOf(const LinearColor& color) {
     const auto channel = [](float value) { return static_cast<int>(std::fmin(255.0F, std::fmax(0.0F, value))); };
@@ -88,15 +100,7 @@ void FrameExaminer::draw(Host& host, const RecordingCanvas& canvas, std::size_t 
 void FrameExaminer::drawList(const RecordingCanvas& canvas) {
     const auto& calls = canvas.calls();
     if (selected && *selected >= calls.size()) selected.reset();
-    if (!ImGui::BeginTable("draws", 5, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_Borders)) {
-        return;
-    }
-    ImGui::TableSetupColumn("plugin");
-    ImGui::TableSetupColumn("text");
-    ImGui::TableSetupColumn("position");
-    ImGui::TableSetupColumn("scale");
-    ImGui::TableSetupColumn("colour");
-    ImGui::TableHeadersRow();
+    if (!beginTable("draws", {"plugin", "text", "position", "scale", "colour"})) return;
     for (std::size_t i = 0; i < calls.size(); ++i) {
         const DrawCall& call = calls[i];
         ImGui::TableNextRow();
@@ -126,14 +130,7 @@ void FrameExaminer::match(const World& world) const {
     } else {
         ImGui::TextUnformatted("no ball");
     }
-    if (!ImGui::BeginTable("cars", 4, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_Borders)) {
-        return;
-    }
-    ImGui::TableSetupColumn("car");
-    ImGui::TableSetupColumn("team");
-    ImGui::TableSetupColumn("boost");
-    ImGui::TableSetupColumn("speed");
-    ImGui::TableHeadersRow();
+    if (!beginTable("cars", {"car", "team", "boost", "speed"})) return;
     for (const auto& car : world.cars()) {
         ImGui::TableNextRow();
         ImGui::TableNextColumn();
@@ -149,14 +146,7 @@ void FrameExaminer::match(const World& world) const {
 }
 
 void FrameExaminer::variables(Host& host) const {
-    if (!ImGui::BeginTable("variables", 4, ImGuiTableFlags_RowBg | ImGuiTableFlags_ScrollY | ImGuiTableFlags_Borders)) {
-        return;
-    }
-    ImGui::TableSetupColumn("name");
-    ImGui::TableSetupColumn("value");
-    ImGui::TableSetupColumn("default");
-    ImGui::TableSetupColumn("bounds");
-    ImGui::TableHeadersRow();
+    if (!beginTable("variables", {"name", "value", "default", "bounds"})) return;
     for (const auto& name : host.cvars().names()) {
         const VariableListing listing = listingOf(*host.cvars().find(name));
         ImGui::TableNextRow();

@@ -35,51 +35,55 @@ int teamNumber(const Reader& r, const Json& value, const std::string& path) {
     return value.get<int>();
 }
 
-// Points of a car's or the ball's path; a car's (`extras`) may carry a rotation and a boost amount.
-std::vector<PathPoint> readPath(const Reader& r, const Json& value, const std::string& path, bool extras) {
-    const Json& points = r.array(value, path);
-    if (points.empty()) r.fail(path, "at least one point", points);
-    std::vector<PathPoint> result;
-    for (std::size_t p = 0; p < points.size(); ++p) {
-        const std::string pointPath = at(path, p);
-        const Json& point = points[p];
-        if (extras) {
-            r.object(point, pointPath, scenarioObject("path point").keyNames);
-        } else {
-            r.object(point, pointPath, scenarioObject("ball path point").keyNames);
-        }
-        if (!point.contains("t") || !point.contains("location")) {
-            r.fail(pointPath, "a path point needs \"t\" and \"location\"");
-        }
-        const double t = r.atLeast(point["t"], at(pointPath, "t"), 0.0);
-        r.rising(t, result.empty() ? 0.0 : result.back().t, p, "point", at(pointPath, "t"), point["t"]);
-        PathPoint read{t, r.vector3(point["location"], at(pointPath, "location")), {}, {}};
-        if (point.contains("rotation")) read.rotation = r.rotator(point["rotation"], at(pointPath, "rotation"));
-        if (point.contains("boost")) read.boost = boostAmount(r, point["boost"], at(pointPath, "boost"));
-        result.push_back(read);
+// The array at `path` read element by element, each checked first to be an object with the keys of
+// the scenario object `kind`: `read(element, its path, its index, the elements read before it)`.
+template <typename T, typename Read>
+std::vector<T> readObjects(const Reader& r, const Json& value, const std::string& path, std::string_view kind,
+                           Read read) {
+    const Json& elements = r.array(value, path);
+    std::vector<T> result;
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        const std::string elementPath = at(path, i);
+        r.object(elements[i], elementPath, scenarioObject(kind).keyNames);
+        result.push_back(read(elements[i], elementPath, i, result));
     }
     return result;
 }
 
-std::vector<CarScript> readCars(const Reader& r, const Json& value, const std::string& path) {
-    std::vector<CarScript> cars;
-    for (std::size_t i = 0; i < r.array(value, path).size(); ++i) {
-        const std::string carPath = at(path, i);
-        const Json& car = value[i];
-        r.object(car, carPath, scenarioObject("car").keyNames);
-        if (!car.contains("name")) r.fail(carPath, "a car needs a \"name\"");
-        if (!car.contains("path")) r.fail(carPath, "a car needs a \"path\"");
-        CarScript script;
-        script.name = r.text(car["name"], at(carPath, "name"));
-        for (const CarScript& other : cars) {
-            if (other.name == script.name) r.fail(at(carPath, "name"), "a name no other car has", car["name"]);
+// Points of a car's or the ball's path; a car's (`extras`) may carry a rotation and a boost amount.
+std::vector<PathPoint> readPath(const Reader& r, const Json& value, const std::string& path, bool extras) {
+    if (r.array(value, path).empty()) r.fail(path, "at least one point", value);
+    const auto point = [&](const Json& point, const std::string& pointPath, std::size_t p,
+                           const std::vector<PathPoint>& before) {
+        if (!point.contains("t") || !point.contains("location")) {
+            r.fail(pointPath, "a path point needs \"t\" and \"location\"");
         }
-        if (car.contains("team")) script.team = teamNumber(r, car["team"], at(carPath, "team"));
-        if (car.contains("boost")) script.boost = boostAmount(r, car["boost"], at(carPath, "boost"));
-        script.path = readPath(r, car["path"], at(carPath, "path"), true);
-        cars.push_back(std::move(script));
-    }
-    return cars;
+        const double t = r.atLeast(point["t"], at(pointPath, "t"), 0.0);
+        r.rising(t, before.empty() ? 0.0 : before.back().t, p, "point", at(pointPath, "t"), point["t"]);
+        PathPoint read{t, r.vector3(point["location"], at(pointPath, "location")), {}, {}};
+        if (point.contains("rotation")) read.rotation = r.rotator(point["rotation"], at(pointPath, "rotation"));
+        if (point.contains("boost")) read.boost = boostAmount(r, point["boost"], at(pointPath, "boost"));
+        return read;
+    };
+    return readObjects<PathPoint>(r, value, path, extras ? "path point" : "ball path point", point);
+}
+
+std::vector<CarScript> readCars(const Reader& r, const Json& value, const std::string& path) {
+    return readObjects<CarScript>(
+        r, value, path, "car",
+        [&](const Json& car, const std::string& carPath, std::size_t, const std::vector<CarScript>& cars) {
+            if (!car.contains("name")) r.fail(carPath, "a car needs a \"name\"");
+            if (!car.contains("path")) r.fail(carPath, "a car needs a \"path\"");
+            CarScript script;
+            script.name = r.text(car["name"], at(carPath, "name"));
+            for (const CarScript& other : cars) {
+                if (other.name == script.name) r.fail(at(carPath, "name"), "a name no other car has", car["name"]);
+            }
+            if (car.contains("team")) script.team = teamNumber(r, car["team"], at(carPath, "team"));
+            if (car.contains("boost")) script.boost = boostAmount(r, car["boost"], at(carPath, "boost"));
+            script.path = readPath(r, car["path"], at(carPath, "path"), true);
+            return script;
+        });
 }
 
 BallScript readBall(const Reader& r, const Json& value, const std::string& path) {
@@ -114,6 +118,12 @@ MatchScript readMatch(const Reader& r, const Json& value, const std::string& pat
     return match;
 }
 
+// The value of a key the object must have; without it, `missing` is the refusal.
+const Json& needed(const Reader& r, const Json& object, const std::string& path, const char* key, const char* missing) {
+    if (!object.contains(key)) r.fail(path, missing);
+    return object[key];
+}
+
 // The name of a car the scenario has, for events that name one.
 std::string knownCar(const Reader& r, const Json& value, const std::string& path, const std::vector<CarScript>& cars) {
     std::string name = r.text(value, path);
@@ -142,11 +152,8 @@ std::variant<std::vector<CameraKeyframe>, FollowCamera> readCamera(const Reader&
         return follow;
     }
     if (!value.is_array()) r.fail(path, "an array of keyframes or a {\"follow\": car} object", value);
-    std::vector<CameraKeyframe> frames;
-    for (std::size_t i = 0; i < value.size(); ++i) {
-        const std::string framePath = at(path, i);
-        const Json& frame = value[i];
-        r.object(frame, framePath, scenarioObject("camera keyframe").keyNames);
+    const auto keyframeAt = [&](const Json& frame, const std::string& framePath, std::size_t i,
+                                const std::vector<CameraKeyframe>& frames) {
         if (!frame.contains("t") || !frame.contains("location")) {
             r.fail(framePath, "a keyframe needs \"t\" and \"location\"");
         }
@@ -163,28 +170,26 @@ std::variant<std::vector<CameraKeyframe>, FollowCamera> readCamera(const Reader&
         if (frame.contains("fov")) {
             keyframe.fov = static_cast<float>(r.above(frame["fov"], at(framePath, "fov"), 0.0));
         }
-        frames.push_back(keyframe);
-    }
-    return frames;
+        return keyframe;
+    };
+    return readObjects<CameraKeyframe>(r, value, path, "camera keyframe", keyframeAt);
 }
 
 std::vector<PadScript> readPads(const Reader& r, const Json& value, const std::string& path) {
-    std::vector<PadScript> pads;
-    for (std::size_t i = 0; i < r.array(value, path).size(); ++i) {
-        const std::string padPath = at(path, i);
-        r.object(value[i], padPath, scenarioObject("pad").keyNames);
-        if (!value[i].contains("location")) r.fail(padPath, "a pad needs a \"location\"");
-        PadScript pad{r.vector3(value[i]["location"], at(padPath, "location"))};
-        if (value[i].contains("radius")) {
-            pad.radius = static_cast<float>(r.atLeast(value[i]["radius"], at(padPath, "radius"), 0.0));
-        }
-        if (value[i].contains("respawn")) {
-            pad.respawn = static_cast<float>(r.atLeast(value[i]["respawn"], at(padPath, "respawn"), 0.0));
-        }
-        if (value[i].contains("boost")) pad.boost = boostAmount(r, value[i]["boost"], at(padPath, "boost"));
-        pads.push_back(pad);
-    }
-    return pads;
+    return readObjects<PadScript>(
+        r, value, path, "pad",
+        [&](const Json& entry, const std::string& padPath, std::size_t, const std::vector<PadScript>&) {
+            if (!entry.contains("location")) r.fail(padPath, "a pad needs a \"location\"");
+            PadScript pad{r.vector3(entry["location"], at(padPath, "location"))};
+            if (entry.contains("radius")) {
+                pad.radius = static_cast<float>(r.atLeast(entry["radius"], at(padPath, "radius"), 0.0));
+            }
+            if (entry.contains("respawn")) {
+                pad.respawn = static_cast<float>(r.atLeast(entry["respawn"], at(padPath, "respawn"), 0.0));
+            }
+            if (entry.contains("boost")) pad.boost = boostAmount(r, entry["boost"], at(padPath, "boost"));
+            return pad;
+        });
 }
 
 ScenarioEvent readEvent(const Reader& r, const Json& event, const std::string& path,
@@ -213,20 +218,21 @@ ScenarioEvent readEvent(const Reader& r, const Json& event, const std::string& p
         case EventType::Reset:
             break;
         case EventType::Hook:
-            if (!event.contains("name")) r.fail(path, "a hook event needs \"name\": a function name");
-            result.functionName = r.text(event["name"], at(path, "name"));
+            result.functionName = r.text(needed(r, event, path, "name", "a hook event needs \"name\": a function name"),
+                                         at(path, "name"));
             break;
         case EventType::Console:
-            if (!event.contains("command")) r.fail(path, "a console event needs \"command\"");
-            result.command = r.text(event["command"], at(path, "command"));
+            result.command =
+                r.text(needed(r, event, path, "command", "a console event needs \"command\""), at(path, "command"));
             break;
         case EventType::GameState:
-            if (!event.contains("present")) r.fail(path, "a game_state event needs \"present\": true or false");
-            result.present = r.flag(event["present"], at(path, "present"));
+            result.present =
+                r.flag(needed(r, event, path, "present", "a game_state event needs \"present\": true or false"),
+                       at(path, "present"));
             break;
         case EventType::Goal:
-            if (!event.contains("team")) r.fail(path, "a goal event needs \"team\": 0 or 1");
-            result.team = teamNumber(r, event["team"], at(path, "team"));
+            result.team =
+                teamNumber(r, needed(r, event, path, "team", "a goal event needs \"team\": 0 or 1"), at(path, "team"));
             if (event.contains("car")) result.car = knownCar(r, event["car"], at(path, "car"), cars);
             break;
         case EventType::Boost:

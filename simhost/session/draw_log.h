@@ -20,6 +20,9 @@ struct DrawLogRow {
     const char* meaning;
 };
 
+// A box and a fill are one shape, outlined or filled.
+inline constexpr std::array<const char*, 8> boxKeys = {"frame", "t", "kind", "x", "y", "size", "color", "plugin"};
+
 inline constexpr DrawLogRow drawLogRows[] = {
     {DrawKind::Text,
      "text",
@@ -29,14 +32,8 @@ inline constexpr DrawLogRow drawLogRows[] = {
      "line",
      {"frame", "t", "kind", "from", "to", "width", "color", "plugin"},
      "a line from [x, y] to [x, y], width in pixels"},
-    {DrawKind::Box,
-     "box",
-     {"frame", "t", "kind", "x", "y", "size", "color", "plugin"},
-     "a box's outline at (x, y), size [w, h]"},
-    {DrawKind::Fill,
-     "fill",
-     {"frame", "t", "kind", "x", "y", "size", "color", "plugin"},
-     "a filled box at (x, y), size [w, h]"},
+    {DrawKind::Box, "box", boxKeys, "a box's outline at (x, y), size [w, h]"},
+    {DrawKind::Fill, "fill", boxKeys, "a filled box at (x, y), size [w, h]"},
 };
 
 const DrawLogRow& drawLogRow(DrawKind kind);
