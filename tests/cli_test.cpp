@@ -176,20 +176,16 @@ TEST_F(Simhost, LogsEveryDrawAndConsoleLineAndRendersTheCountdownInItsColour) {
 
 namespace {
 
-// `simhost hooks` lists every function the host fires, and the README's table has the same ones.
-TEST_F(Simhost, HooksListsEveryFunctionTheHostFiresAsTheReadmeDoes) {
+// `simhost hooks` lists every function the host fires (docs_test holds the scenario page's table to
+// the same list).
+TEST_F(Simhost, HooksListsEveryFunctionTheHostFires) {
     const Outcome outcome = run("hooks");
     EXPECT_EQ(outcome.status, 0) << outcome.err;
-    const std::string readme = testsupport::readText(std::filesystem::path(SCENARIO_DIR) / ".." / "README.md");
     for (const simhost::FiredFunction& function : simhost::firedFunctions) {
         EXPECT_NE(outcome.out.find(std::string("  ") + function.name + "\n      when:   " + function.when +
                                    "\n      caller: " + function.caller + "\n"),
                   std::string::npos)
             << outcome.out;
-        EXPECT_NE(
-            readme.find(std::string("| `") + function.name + "` | " + function.when + " | " + function.caller + " |"),
-            std::string::npos)
-            << function.name << " is not in the README's table";
     }
 }
 
