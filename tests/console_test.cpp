@@ -9,6 +9,8 @@
 
 #include <ostream>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "console/color_text.h"
@@ -93,6 +95,21 @@ TEST_F(Variables, ColourReadsBackExactlyAsWritten) {
     EXPECT_EQ(color->colorValue().G, 0.25F);
     EXPECT_EQ(color->colorValue().A, 12.75F);
     EXPECT_EQ(color->text(), "#8000FF0D");
+}
+
+// Out of range, the value, its text and what the config gives back are one colour.
+TEST_F(Variables, AColourOutOfRangeIsClampedAlike) {
+    const auto color = add("ui_color", "#FFFF00FF");
+    color->set(LinearColor{300.0F, -4.0F, std::nanf(""), 255.0F});
+    EXPECT_EQ(color->colorValue().R, 255.0F);
+    EXPECT_EQ(color->colorValue().G, 0.0F);
+    EXPECT_EQ(color->colorValue().B, 0.0F);
+    EXPECT_EQ(color->text(), "#FF0000FF");
+    const auto reread = add("ui_color_copy", "#000000FF");
+    ASSERT_TRUE(run(("ui_color_copy " + color->text()).c_str()));
+    EXPECT_EQ(reread->colorValue().R, color->colorValue().R);
+    EXPECT_EQ(reread->colorValue().G, color->colorValue().G);
+    EXPECT_EQ(reread->colorValue().B, color->colorValue().B);
 }
 
 TEST_F(Variables, RegisteringAnExistingNameReturnsTheSameVariable) {

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "loader/plugin_call.h"
 #include "pluginsdk/call_scope.h"
 #include "pluginsdk/wrappers/actor.h"
 #include "scenario/scenario_player.h"
@@ -31,6 +32,7 @@ protected:
 
     void play(const std::string& keys) {
         scenario = parseScenario(R"({"duration": 10, "fps": 10)" + keys + "}", "probe.json");
+        frame = 0;
         player = std::make_unique<simhost::ScenarioPlayer>(host, scenario);
         canvas = simhost::RecordingCanvas(scenario.screen);
         host.loadPlugin(testsupport::fixtureModule("match_probe"));
@@ -166,6 +168,24 @@ TEST_F(Probed, LaterCallbacksRunAtTheStartOfTheirFrameInTheOrderSet) {
               (std::vector<std::string>{"execute at 0.000", "timeout 0 at 0.000", "timeout 0.3 at 0.300", "reset"}));
 }
 
+// A delay ends when GetSecondsElapsed has risen by it, whatever the clock's start: at 1e7 a float
+// steps by whole seconds, and a timeout due on that clock would run at once.
+TEST_F(Probed, ATimeoutCountsTheTimePlayedWhereverTheClockStarts) {
+    for (const char* clockStart : {"0", "1000.5", "10000000"}) {
+        play(std::string(R"(, "clock_start": )") + clockStart);
+        texts();
+        host.executeCommand("probe later 0.3");
+        const std::size_t start = host.console().recentLines().size();
+        std::vector<std::size_t> linesAfter;
+        for (int k = 1; k <= 5; ++k) {
+            texts();
+            linesAfter.push_back(consoleFrom(start).size());
+        }
+        EXPECT_EQ(linesAfter, (std::vector<std::size_t>{0, 0, 1, 1, 1})) << clockStart << ": due at frame 3";
+        host.unloadAll();
+    }
+}
+
 TEST_F(Probed, CallbacksNotYetRunLeaveWithThePlugin) {
     play("");
     host.executeCommand("probe later 5");
@@ -264,6 +284,35 @@ TEST_F(Probed, ANotifierNeedsAFreeNameOfTheVariablesKind) {
     host.executeCommand("probe claim probe_two");
     host.executeCommand("probe_two");
     EXPECT_TRUE(logged("claimed"));
+    // And a variable needs a name no command has, the host's own included: the console would run
+    // the command and never reach the variable.
+    for (const char* name : {"help", "cvarlist", "probe"}) {
+        host.executeCommand(std::string("probe variable ") + name);
+        EXPECT_TRUE(logged(std::string("error: plugin MatchProbe: registerCvar '") + name +
+                           "' refused: a console command has that name"))
+            << name;
+        EXPECT_TRUE(logged(std::string("no variable ") + name)) << name;
+    }
+}
+
+// A plugin's text with line breaks is a console line a line of it, each error line prefixed.
+TEST_F(Probed, LoggedTextWithLineBreaksIsALineEachLine) {
+    play("");
+    const std::size_t start = host.console().recentLines().size();
+    host.executeCommand("probe lines");
+    EXPECT_EQ(consoleFrom(start), (std::vector<std::string>{"first", "second", "error: plugin MatchProbe: bad",
+                                                            "error: plugin MatchProbe: worse"}));
+    EXPECT_EQ(host.console().errorCount(), 2U);
+}
+
+// The host claimed the call scope as it started: a plugin that declares the SDK's functions itself
+// gets no scope to end the host's calls with.
+TEST(MatchWrappers, NoOneButTheHostHoldsTheCallScope) {
+    EXPECT_EQ(pluginsdk::claimCallScope(), nullptr);
+    const std::uint64_t before = pluginsdk::pluginCallEpoch();
+    simhost::hostCallScope().begin();
+    simhost::hostCallScope().end();
+    EXPECT_EQ(pluginsdk::pluginCallEpoch(), before + 1);
 }
 
 // The wrappers' own answers where the host has nothing to read: out-of-range teams, a handle to
@@ -272,7 +321,7 @@ TEST(MatchWrappers, AnswerEmptyAndOutOfRangeCasesWithoutReadingTheHost) {
     simhost::World world;
     simhost::Car& a = world.addCar("a", Vector{});
     simhost::Car& b = world.addCar("b", Vector{}, 1);
-    pluginsdk::beginPluginCall();
+    simhost::hostCallScope().begin();
     const ServerWrapper server(&world.match);
     EXPECT_EQ(server.GetTeamScore(-1), 0);
     EXPECT_EQ(server.GetTeamScore(2), 0);
@@ -286,7 +335,7 @@ TEST(MatchWrappers, AnswerEmptyAndOutOfRangeCasesWithoutReadingTheHost) {
     world.ball.reset();
     EXPECT_FALSE(server.GetBall());
     const CarWrapper kept(&a);
-    pluginsdk::endPluginCall();
+    simhost::hostCallScope().end();
     EXPECT_FALSE(kept);
     EXPECT_TRUE(kept == CarWrapper(&a)) << "comparing reads nothing, so a kept handle compares too";
 }

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "pluginsdk/call_scope.h"
+#include "pluginsdk/runtime.h"
 #include "pluginsdk/wrappers/actor.h"
 #include "pluginsdk/wrappers/camera.h"
 #include "pluginsdk/wrappers/canvas.h"
@@ -38,9 +39,15 @@ T* requireLive(T* target, const char* handle, std::uint64_t epoch, std::thread::
 
 namespace pluginsdk {
 
-void beginPluginCall() { ++callDepth; }
-void endPluginCall() {
+void CallScope::begin() { ++callDepth; }
+void CallScope::end() {
     if (callDepth > 0 && --callDepth == 0) ++callEpoch;
+}
+
+CallScope* claimCallScope() {
+    static CallScope scope;
+    static bool claimed = false;
+    return std::exchange(claimed, true) ? nullptr : &scope;
 }
 std::uint64_t pluginCallEpoch() { return callEpoch; }
 

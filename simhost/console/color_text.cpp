@@ -17,12 +17,16 @@ std::optional<int> hexDigit(char c) {
     return std::nullopt;
 }
 
-int toByte(float channel) {
-    if (std::isnan(channel)) return 0;
-    return static_cast<int>(std::lround(std::clamp(channel, 0.0F, 255.0F)));
-}
+int toByte(float channel) { return static_cast<int>(std::lround(clampedChannel(channel))); }
 
 }  // namespace
+
+float clampedChannel(float channel) { return std::isnan(channel) ? 0.0F : std::clamp(channel, 0.0F, 255.0F); }
+
+LinearColor clampedColor(LinearColor color) {
+    return LinearColor{clampedChannel(color.R), clampedChannel(color.G), clampedChannel(color.B),
+                       clampedChannel(color.A)};
+}
 
 std::optional<LinearColor> parseColorText(std::string_view text) {
     if (text.size() != 7 && text.size() != 9) return std::nullopt;

@@ -80,7 +80,9 @@ void ConsoleVariable::set(int value) { storeNumber(static_cast<float>(value), st
 void ConsoleVariable::set(float value) { storeNumber(value, formatNumberText(value)); }
 
 void ConsoleVariable::set(LinearColor value) {
-    color = value;
+    // Out of range, the value reads back as its text and the config hold it; within, it keeps its
+    // fractions (a colour picker's), which only the text rounds.
+    color = clampedColor(value);
     const std::string before = std::exchange(valueText, formatColorText(value));
     number = 0.0F;
     changed(before);

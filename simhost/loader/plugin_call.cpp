@@ -23,6 +23,9 @@ namespace {
 // is mirrored by being made, with no copy.
 PluginCallRecord ownRecord;
 PluginCallRecord* record = &ownRecord;
+// Claimed while the host starts, before main and so before any module is loaded: no plugin can
+// claim the scope first.
+pluginsdk::CallScope* const callScope = pluginsdk::claimCallScope();
 SessionMirror* mirror = nullptr;
 
 // Read by handlers that write it to the terminal as it is: control bytes (a plugin's class name
@@ -82,6 +85,8 @@ void mirrorSessionInto(SessionMirror* shared) {
 
 SessionMirror* sessionMirror() { return mirror; }
 
+pluginsdk::CallScope& hostCallScope() { return *callScope; }
+
 PluginCall::PluginCall(std::string_view who, std::string_view what) noexcept {
     PluginCallRecord& running = *record;
     // Only a call inside another has a record to restore: the usual outermost call copies none.
@@ -93,13 +98,13 @@ PluginCall::PluginCall(std::string_view who, std::string_view what) noexcept {
     running.pid = processId();
     copyText(running.who, sizeof running.who, who);
     copyText(running.what, sizeof running.what, what);
-    pluginsdk::beginPluginCall();
+    callScope->begin();
 }
 
 PluginCall::~PluginCall() {
     // A plugin that forked and let its child return here would run a second host beside this one.
     if (record->pid != processId()) std::_Exit(0);
-    pluginsdk::endPluginCall();
+    callScope->end();
     if (outer) {
         *record = *outer;
     } else {

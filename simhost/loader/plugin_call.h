@@ -18,6 +18,8 @@
 
 #include "output/process_id.h"
 
+#include "pluginsdk/call_scope.h"
+
 namespace simhost {
 
 // What is running, in fixed buffers so that an exit or signal handler may read it.
@@ -62,6 +64,9 @@ struct SessionMirror {
 // From now on every plugin call and frame of this process is copied into `mirror`.
 void mirrorSessionInto(SessionMirror* mirror);
 SessionMirror* sessionMirror();  // null when the session is not supervised
+
+// The scope that ends call-scoped handles, which this host claimed for itself as it started.
+pluginsdk::CallScope& hostCallScope();
 
 class PluginCall {
 public:

@@ -197,7 +197,7 @@ pluginsdk::runtime::CVar* PluginScope::registerCvar(const pluginsdk::runtime::CV
         errorLine(fmt::format("registerCvar '{}' refused: {}", echoed(definition.name, 80), *problem));
         return nullptr;
     }
-    if (host.notifiers.find(definition.name) != nullptr) {
+    if (host.notifiers.find(definition.name) != nullptr || host.notifiers.isReserved(definition.name)) {
         errorLine(fmt::format("registerCvar '{}' refused: a console command has that name", definition.name));
         return nullptr;
     }
@@ -226,19 +226,36 @@ pluginsdk::runtime::CVar* PluginScope::findCvar(const std::string& cvarName) {
     return handle;
 }
 
+namespace {
+
+// A plugin's text as console lines: each line of it a line of its own ("\r\n" and "\n" end a line;
+// a break at the very end adds none), so the console log stays a line a console line.
+template <typename Write>
+void eachLine(std::string_view text, Write write) {
+    do {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        if (line.ends_with('\r')) line.remove_suffix(1);
+        write(line);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    } while (!text.empty());
+}
+
+}  // namespace
+
 void PluginScope::log(std::string text) {
     requireUsable("CVarManagerWrapper");
-    host.console.log(std::move(text));
+    eachLine(text, [&](std::string_view line) { host.console.log(std::string(line)); });
 }
 
 void PluginScope::logError(std::string text) {
     requireUsable("CVarManagerWrapper");
-    errorLine(text);
+    eachLine(text, [&](std::string_view line) { errorLine(line); });
 }
 
 void PluginScope::logWarning(std::string text) {
     requireUsable("CVarManagerWrapper");
-    warningLine(text);
+    eachLine(text, [&](std::string_view line) { warningLine(line); });
 }
 
 void PluginScope::registerNotifier(const std::string& notifierName,
@@ -323,7 +340,8 @@ void PluginScope::setTimeout(std::function<void()> callback, float seconds) {
     requireUsable("GameWrapper");
     if (refusedLate("SetTimeout")) return;
     // NaN fails every comparison, so it is tested the way round that turns it into no delay. The due
-    // time is in float, as the plugin reads game time: 0.3 s after 0 is due at a frame at 0.3.
+    // time is in float on the time played, without the clock's start: 0.3 s after 0 is due at a
+    // frame at 0.3, and a clock that starts at 1e7 (where a float's step is 1 s) costs no precision.
     const float delay = seconds > 0.0F ? seconds : 0.0F;
     queueTask(
         "SetTimeout", [this, callback = std::move(callback)] { guard("timeout", callback); },

@@ -45,6 +45,10 @@ case $mode in
     # The examples are installed with the kit, and the pkg-config file pins Dear ImGui 1.86.
     [ -f "$work/prefix/share/pluginsdk/examples/match_hud/match_hud.cpp" ] || { echo "no installed examples"; exit 1; }
     grep -qx 'Requires.private: imgui = 1.86' "$work/prefix/lib/pkgconfig/pluginsdk.pc"
+    # The host's own interfaces stay with the host: a plugin cannot include them.
+    for header in runtime.h call_scope.h; do
+      [ ! -e "$work/prefix/include/pluginsdk/$header" ] || { echo "the kit installs the host's $header"; exit 1; }
+    done
     # A project from simhost new-plugin builds and passes its own CI as written, whatever name it
     # accepts: one that holds the template's own words (HelloWorld), and the longest whose variable
     # names still fit.

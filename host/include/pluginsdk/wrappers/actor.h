@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "pluginsdk/export.h"
-#include "pluginsdk/runtime.h"
+#include "pluginsdk/handles.h"
 #include "pluginsdk/value_types.h"
 
 class PLUGINSDK_API ActorWrapper {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "pluginsdk/export.h"
-#include "pluginsdk/runtime.h"
+#include "pluginsdk/handles.h"
 #include "pluginsdk/value_types.h"
 
 class PLUGINSDK_API CameraWrapper {

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "pluginsdk/export.h"
-#include "pluginsdk/runtime.h"
+#include "pluginsdk/handles.h"
 #include "pluginsdk/value_types.h"
 
 class PLUGINSDK_API CanvasWrapper {

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "pluginsdk/export.h"
-#include "pluginsdk/runtime.h"
+#include "pluginsdk/handles.h"
 #include "pluginsdk/value_types.h"
 
 class PLUGINSDK_API CVarWrapper {
@@ -38,7 +38,9 @@ public:
     // typed reads then parse it (a colour read of "1.5" gives 0, 0, 0, 0).
     void setValue(int value);
     void setValue(float value);
-    void setValue(LinearColor value);  // reads back exactly as written
+    // Each channel clamped to 0..255 (NaN: 0) and read back so by getColorValue; the value's text,
+    // and so the config file, holds each channel rounded to a whole value.
+    void setValue(LinearColor value);
     // Text, as a console command "NAME VALUE" would set it: a number variable takes a number's text,
     // a colour "#RRGGBBAA" or "#RRGGBB", a text variable any text without control characters. A text
     // the variable refuses is one error line naming the plugin, and the value stays as it was.
@@ -70,12 +72,14 @@ public:
     // letters, digits and '_' (so that the console and the config read it back
     // as this variable); another name is refused with an error line and the
     // handle returned is empty. A new variable is refused the same way from
-    // onUnload on.
+    // onUnload on, and so is a name a console command (a notifier or a host command) has.
     CVarWrapper registerCvar(std::string name, std::string defaultValue, std::string description = "",
                              bool searchable = true, bool hasMin = false, float min = 0.0F, bool hasMax = false,
                              float max = 0.0F, bool saveToCfg = true);
     CVarWrapper getCvar(std::string name);  // empty when no variable has that name
-    void log(std::string text);             // writes one console line, exactly as given
+    // Writes the text to the console, each line of it a console line of its own ("\n" or "\r\n" ends
+    // a line; one at the very end adds none); logError and logWarning likewise, each line prefixed.
+    void log(std::string text);
     // "error: plugin NAME: TEXT" in the console and on stderr, counted as the host's errors are
     // (`run --strict` fails on it).
     void logError(std::string text);

@@ -15,7 +15,7 @@
 #include <utility>
 
 #include "pluginsdk/export.h"
-#include "pluginsdk/runtime.h"
+#include "pluginsdk/handles.h"
 #include "pluginsdk/wrappers/actor.h"
 #include "pluginsdk/wrappers/camera.h"
 #include "pluginsdk/wrappers/canvas.h"
@@ -47,10 +47,12 @@ public:
     ServerWrapper GetCurrentGameState();  // empty (tests false) while there is no match; valid for this call
     CameraWrapper GetCamera();            // the active camera, never empty
 
-    // Runs the callback once, on the host's thread, at the first frame whose game time is at least
-    // the game time now plus `seconds` (game time as GetSecondsElapsed counts it, in float, so a
-    // scripted run is the same every time; a negative or NaN delay counts as 0). Due callbacks run at the start of a
-    // frame, in the order they were set, before the frame's events; one set during a frame runs in a later frame.
+    // Runs the callback once, on the host's thread, at the first frame at least `seconds` of game
+    // time after this call (a negative or NaN delay counts as 0). Game time here is the time played
+    // since the match started, in float, so a scripted run is the same every time; GetSecondsElapsed
+    // reads the same time with the clock's start added, and a delay ends when it has risen by
+    // `seconds`, however large the clock's start. Due callbacks run at the start of a frame, in the
+    // order they were set, before the frame's events; one set during a frame runs in a later frame.
     void SetTimeout(std::function<void(GameWrapper*)> callback, float seconds);
     // Runs the callback once at the start of the next frame, with the due timeouts, in order.
     // A plugin has at most 1000 timeouts and Execute callbacks waiting at once: one more is refused

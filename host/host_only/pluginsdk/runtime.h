@@ -1,6 +1,7 @@
 // The host runtime: what a host program implements so that the SDK's wrapper
-// handles have something to talk to. Plugins never use these interfaces
-// directly; they hold wrapper handles (pluginsdk/wrappers/*.h) that forward here.
+// handles have something to talk to. The host's header, not installed with the
+// plugin headers: plugins hold wrapper handles (pluginsdk/wrappers/*.h) that
+// forward here, and see these classes only by name (pluginsdk/handles.h).
 //
 // How long a pointer handed out here stays valid is said where it is handed
 // out: an Actor passed to a hook and a Server from currentGameState for that
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "pluginsdk/handles.h"
 #include "pluginsdk/value_types.h"
 
 class CanvasWrapper;
@@ -161,9 +163,6 @@ protected:
 
 using DrawableCallback = std::function<void(CanvasWrapper)>;
 using EventCallback = std::function<void(std::string eventName)>;
-// `caller` may be null: a hook fired without an object (a scenario's "hook" event) passes none, and
-// a plugin that needs one must test for it. `params` may be null as well.
-using CallerEventCallback = std::function<void(Actor* caller, void* params, std::string eventName)>;
 
 // The game, as one plugin sees it. Callbacks are dropped when the plugin is
 // unloaded and are never called concurrently.
