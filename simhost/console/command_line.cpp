@@ -22,7 +22,7 @@ bool executeCommand(std::string_view command, CVarRegistry& registry, Console& c
     const std::string name(line.substr(0, space));
     const auto variable = registry.find(name);
     if (!variable) {
-        console.error(fmt::format("unknown console variable '{}' in command '{}'", echoed(name, 64), echoed(line)));
+        console.error(fmt::format("unknown console variable '{}' in command '{}'", echoedName(name), echoed(line)));
         return false;
     }
     if (space == std::string_view::npos) {

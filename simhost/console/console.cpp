@@ -20,9 +20,13 @@ Console::Console(std::size_t capacity) : limit(capacity == 0 ? 1 : capacity) {}
 
 void Console::log(std::string line) { write(ConsoleLine{LineKind::Log, std::move(line)}); }
 
-void Console::error(std::string line) {
+void Console::error(std::string line, std::string_view repeatKey) {
     ++errors;
-    write(ConsoleLine{LineKind::Error, std::move(line)});
+    ConsoleLine written{LineKind::Error, std::move(line)};
+    if (errorObserver) {
+        errorObserver(written.text(), repeatKey.empty() ? written.text() : "error: " + std::string(repeatKey));
+    }
+    write(std::move(written));
 }
 
 void Console::warning(std::string line) {

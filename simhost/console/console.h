@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace simhost {
@@ -25,14 +26,18 @@ struct ConsoleLine {
 class Console {
 public:
     using Sink = std::function<void(LineKind kind, const std::string& line)>;
+    // Hears each error line as written and the key its repeats share: the line itself, or the
+    // line as it would read without what changes from one repeat to the next (a frame number).
+    using ErrorObserver = std::function<void(const std::string& line, const std::string& repeatKey)>;
 
     explicit Console(std::size_t capacity = 2000);
 
-    void log(std::string line);      // a plugin's line, kept exactly as given
-    void error(std::string line);    // an error line, written as "error: ..."
+    void log(std::string line);                                     // a plugin's line, kept exactly as given
+    void error(std::string line, std::string_view repeatKey = {});  // written as "error: ..."
     void warning(std::string line);  // written as "warning: ..."; not an error, counted apart
 
     void addSink(Sink sink);
+    void observeErrors(ErrorObserver observer) { errorObserver = std::move(observer); }
     const std::deque<ConsoleLine>& recentLines() const { return lines; }
     std::size_t capacity() const { return limit; }
     std::size_t errorCount() const { return errors; }
@@ -48,6 +53,7 @@ private:
     std::size_t written = 0;
     std::deque<ConsoleLine> lines;
     std::vector<Sink> sinks;
+    ErrorObserver errorObserver;
 };
 
 }  // namespace simhost

@@ -50,7 +50,7 @@ LoadedPlugin::RecordGate Host::uniqueNames(const LoadedPlugin* replacing) const 
     return [this, replacing](const PluginExportRecord& record) -> std::optional<std::string> {
         for (const auto& plugin : loaded) {
             if (plugin.get() != replacing && std::string_view(plugin->record().className) == record.className) {
-                return fmt::format("a plugin named {} is already loaded, from {}", echoed(record.className, 64),
+                return fmt::format("a plugin named {} is already loaded, from {}", echoedName(record.className),
                                    echoed(plugin->path().string()));
             }
         }

@@ -27,7 +27,7 @@ bool help(Host& host, std::string_view) {
     console.log("commands: " + hostCommandList());
     console.log("NAME VALUE sets the console variable NAME (cvarlist lists them); NAME alone prints its value");
     for (const auto& [name, notifier] : host.notifiers().all()) {
-        console.log(fmt::format("{} (plugin {}): {}", name, echoed(notifier.plugin, 64), echoed(notifier.description)));
+        console.log(fmt::format("{} (plugin {}): {}", name, echoedName(notifier.plugin), echoed(notifier.description)));
     }
     return true;
 }
@@ -39,7 +39,7 @@ bool listPlugins(Host& host, std::string_view) {
     }
     for (const auto& plugin : host.plugins()) {
         const PluginExportRecord& record = plugin->record();
-        host.console().log(fmt::format("{}  {}  version {}, API {}", echoed(plugin->name(), 64),
+        host.console().log(fmt::format("{}  {}  version {}, API {}", echoedName(plugin->name()),
                                        echoed(plugin->path().string()), echoed(record.versionText, 64),
                                        record.apiVersion));
     }
@@ -66,7 +66,7 @@ const LoadedPlugin* pluginNamed(Host& host, std::string_view command, std::strin
         if (plugin->name() == name) return plugin.get();
         loaded += (loaded.empty() ? "" : ", ") + plugin->name();
     }
-    host.console().error(fmt::format("{}: no plugin named '{}' is loaded (loaded: {})", command, echoed(name, 64),
+    host.console().error(fmt::format("{}: no plugin named '{}' is loaded (loaded: {})", command, echoedName(name),
                                      loaded.empty() ? "none" : echoed(loaded)));
     return nullptr;
 }
@@ -79,7 +79,7 @@ bool load(Host& host, std::string_view path) {
     try {
         const LoadedPlugin& plugin = host.loadPlugin(std::filesystem::path(path));
         host.console().log(
-            fmt::format("plugin {} loaded from {}", echoed(plugin.name(), 64), echoed(plugin.path().string())));
+            fmt::format("plugin {} loaded from {}", echoedName(plugin.name()), echoed(plugin.path().string())));
         return true;
     } catch (const PluginLoadError&) {
         return false;  // loadPlugin logged why
@@ -91,7 +91,7 @@ bool unload(Host& host, std::string_view name) {
     if (plugin == nullptr) return false;
     const std::string unloaded = plugin->name();
     host.unloadPlugin(*plugin);
-    host.console().log(fmt::format("plugin {} unloaded", echoed(unloaded, 64)));
+    host.console().log(fmt::format("plugin {} unloaded", echoedName(unloaded)));
     return true;
 }
 
@@ -103,7 +103,7 @@ bool reload(Host& host, std::string_view name) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(file, error)) {
         host.console().error(fmt::format("plugin reload: {}: expected the module file, found none; {} kept",
-                                         echoed(file.string()), echoed(plugin->name(), 64)));
+                                         echoed(file.string()), echoedName(plugin->name())));
         return false;
     }
     const std::string reloaded = plugin->name();
@@ -112,19 +112,19 @@ bool reload(Host& host, std::string_view name) {
         loaded = host.reloadPlugin(*plugin).name();
     } catch (const ReloadRefused&) {
         host.console().error(fmt::format(
-            "plugin reload: the new build of {} was refused (above); the one loaded runs on", echoed(reloaded, 64)));
+            "plugin reload: the new build of {} was refused (above); the one loaded runs on", echoedName(reloaded)));
         return false;
     } catch (const PluginLoadError&) {
         host.console().error(
-            fmt::format("plugin reload: {} was unloaded, and its new build was refused (above)", echoed(reloaded, 64)));
+            fmt::format("plugin reload: {} was unloaded, and its new build was refused (above)", echoedName(reloaded)));
         return false;
     }
     // A build of another class in its place is named for what it is.
     if (loaded != reloaded) {
-        host.console().log(fmt::format("plugin {} replaced by plugin {}, loaded from {}", echoed(reloaded, 64),
-                                       echoed(loaded, 64), echoed(file.string())));
+        host.console().log(fmt::format("plugin {} replaced by plugin {}, loaded from {}", echoedName(reloaded),
+                                       echoedName(loaded), echoed(file.string())));
     } else {
-        host.console().log(fmt::format("plugin {} reloaded from {}", echoed(reloaded, 64), echoed(file.string())));
+        host.console().log(fmt::format("plugin {} reloaded from {}", echoedName(reloaded), echoed(file.string())));
     }
     return true;
 }

@@ -14,6 +14,14 @@
 namespace simhost {
 
 inline constexpr float boostLimit = 100.0F;
+// The arena's floor: x within ±arenaHalfWidth, y within ±arenaHalfLength (the back walls).
+inline constexpr float arenaHalfWidth = 4096.0F;
+inline constexpr float arenaHalfLength = 5120.0F;
+// A match's length on its clock, and the frames a second of a scenario, a recording and a scripted
+// session unless they say otherwise.
+inline constexpr double matchLength = 300.0;
+inline constexpr double defaultFrameRate = 60.0;
+
 inline constexpr float startingBoost = 33.0F;
 inline constexpr int teamCount = 2;
 
@@ -86,7 +94,7 @@ public:
 
     double clockStart = 0.0;
     double time = 0.0;
-    double matchSeconds = 300.0;  // on the match clock at time 0
+    double matchSeconds = matchLength;  // on the match clock at time 0
     int score[teamCount] = {0, 0};
 
 private:

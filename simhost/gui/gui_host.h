@@ -32,9 +32,13 @@ struct SettingsPage {
     float itemWidth = 0.0F;  // the default control width the page had
 };
 
+// The play window's size when it opens, and the display a headless GUI draws for.
+inline constexpr int windowWidth = 1280;
+inline constexpr int windowHeight = 720;
+
 class GuiHost {
 public:
-    explicit GuiHost(ImVec2 displaySize = ImVec2(1280.0F, 720.0F));
+    explicit GuiHost(ImVec2 displaySize = ImVec2(windowWidth, windowHeight));
     GuiHost(const GuiHost&) = delete;
     GuiHost& operator=(const GuiHost&) = delete;
     ~GuiHost();

@@ -74,6 +74,8 @@ std::string echoed(std::string_view text, std::size_t limit) {
     return out;
 }
 
+std::string echoedName(std::string_view name) { return echoed(name, 64); }
+
 std::string terminalLine(std::string_view line) { return echoed(line, 1000); }
 
 }  // namespace simhost

@@ -17,6 +17,10 @@ inline constexpr std::size_t echoLimit = 200;
 // characters, the rest of the input is replaced by "... (N bytes cut)".
 std::string echoed(std::string_view text, std::size_t limit = echoLimit);
 
+// A name (a plugin's class, a variable's, a command's) in a line: escaped like `echoed`, and cut
+// past 64 characters, the longest a variable's name may be.
+std::string echoedName(std::string_view name);
+
 // A whole message line for a terminal: escaped like `echoed`, and cut only where
 // it is far longer than any message (a path or argument of megabytes).
 std::string terminalLine(std::string_view line);

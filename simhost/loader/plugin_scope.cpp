@@ -152,12 +152,14 @@ void PluginScope::requireUsable(const char* handle) const {
     }
 }
 
-void PluginScope::errorLine(std::string_view text) const {
-    host.console.error(fmt::format("plugin {}: {}", echoed(name, 64), text));
+void PluginScope::errorLine(std::string_view text, std::string_view repeatKey) const {
+    const std::string who = echoedName(name);
+    const std::string key = repeatKey.empty() ? std::string() : fmt::format("plugin {}: {}", who, repeatKey);
+    host.console.error(fmt::format("plugin {}: {}", who, text), key);
 }
 
 void PluginScope::warningLine(std::string_view text) const {
-    host.console.warning(fmt::format("plugin {}: {}", echoed(name, 64), text));
+    host.console.warning(fmt::format("plugin {}: {}", echoedName(name), text));
 }
 
 bool PluginScope::refusedLate(std::string_view call) {
@@ -174,7 +176,9 @@ void PluginScope::reportEscape(const PluginFault& fault) noexcept {
         }
         const auto moment = notedFrame();
         const std::string at = moment ? fmt::format(" at frame {} (t {:.3f})", moment->frame, moment->t) : "";
-        errorLine(echoed(fmt::format("{} threw{}: {}", fault.what, at, fault.reason), 1000));
+        // A drawable that throws every frame is one error, shown with the frame it first threw at.
+        errorLine(echoed(fmt::format("{} threw{}: {}", fault.what, at, fault.reason), 1000),
+                  echoed(fmt::format("{} threw: {}", fault.what, fault.reason), 1000));
     } catch (...) {
         // Nothing more can be said when even the error line cannot be written.
     }
@@ -270,7 +274,7 @@ void PluginScope::registerNotifier(const std::string& notifierName,
     if (host.notifiers.isReserved(notifierName)) return refuse("the host has a command of that name");
     if (host.cvars.find(notifierName)) return refuse("a console variable has that name");
     if (const Notifier* taken = host.notifiers.find(notifierName)) {
-        return refuse(fmt::format("plugin {} has a command of that name", echoed(taken->plugin, 64)));
+        return refuse(fmt::format("plugin {} has a command of that name", echoedName(taken->plugin)));
     }
     const std::string what = "notifier " + notifierName;
     host.notifiers.add(notifierName,
@@ -369,7 +373,7 @@ void PluginScope::queueTask(std::string_view call, std::function<void()> task, s
         // The host's own memory ran out, not the plugin's call: nothing of it reaches the plugin.
         try {
             host.console.error(fmt::format("host: out of memory keeping plugin {}'s {} callback; it will not run",
-                                           echoed(name, 64), call));
+                                           echoedName(name), call));
         } catch (...) {
         }
     }

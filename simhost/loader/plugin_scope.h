@@ -87,7 +87,8 @@ private:
     // True, with an error line naming the call, once the plugin is being unloaded.
     bool refusedLate(std::string_view call);
     // A console line of this plugin's: "plugin NAME: TEXT", the name escaped.
-    void errorLine(std::string_view text) const;
+    // `repeatKey`: the text as its repeats share it, when it names what changes between them.
+    void errorLine(std::string_view text, std::string_view repeatKey = {}) const;
     void warningLine(std::string_view text) const;
     // A timeout or Execute callback kept for later, unless the plugin has too many waiting.
     void queueTask(std::string_view call, std::function<void()> task, std::optional<double> due) noexcept;

@@ -17,8 +17,9 @@ constexpr double rolling = 700.0;  // slowing with no pedal
 constexpr double topSpeed = 2300.0;
 constexpr double reverseSpeed = 700.0;
 constexpr double turnRate = 2.4;  // radians/s at full grip
-constexpr double fieldX = 4096.0 - 60.0;
-constexpr double fieldY = 5120.0 - 60.0;
+// The car's centre stays this far inside the arena's side and back walls.
+constexpr double fieldX = arenaHalfWidth - 60.0;
+constexpr double fieldY = arenaHalfLength - 60.0;
 
 double towardsZero(double v, double amount) { return v > 0 ? std::max(0.0, v - amount) : std::min(0.0, v + amount); }
 

@@ -41,7 +41,7 @@ PlaySession::PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, cons
       window(window),
       renderer(renderer),
       recording(recording),
-      gui(ImVec2(playWindowWidth, playWindowHeight)),
+      gui(ImVec2(windowWidth, windowHeight)),
       driven(Vector{3584.0F, -1800.0F, 17.0F}, std::numbers::pi / 2),
       playerCar(host.world().addCar(drivenCarName, driven.location(), drivenCarTeam)),
       lastTick(window.seconds()) {

@@ -13,13 +13,10 @@
 #include <imgui.h>
 
 #include "canvas/projection.h"
+#include "gui/gui_host.h"
 #include "render/frame_image.h"
 
 namespace simhost {
-
-// The window's size when it opens.
-inline constexpr int playWindowWidth = 1280;
-inline constexpr int playWindowHeight = 720;
 
 struct WindowEvents {
     bool closed = false;

@@ -28,7 +28,7 @@
 
 namespace simhost {
 
-inline constexpr double recordedFps = 60.0;
+inline constexpr double recordedFps = defaultFrameRate;
 // The car a person or a script drives in `play`: it joins after the scenario's cars.
 inline constexpr const char* drivenCarName = "player";
 inline constexpr int drivenCarTeam = 1;

@@ -65,21 +65,23 @@ std::optional<std::pair<Vector2F, Vector2F>> projectSegment(const CameraPose& ca
 
 std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& camera, ScreenSize screen) {
     const Projector view(camera, screen);
-    const std::vector<Vector> field = {{-4096, -5120, 0}, {4096, -5120, 0}, {4096, 5120, 0}, {-4096, 5120, 0}};
+    constexpr float w = arenaHalfWidth;
+    constexpr float l = arenaHalfLength;
+    const std::vector<Vector> field = {{-w, -l, 0}, {w, -l, 0}, {w, l, 0}, {-w, l, 0}};
 
     SceneLayer floor{{0.10F, 0.20F, 0.12F, 1.0F}, 1.0F, {}, {}};
     if (const auto polygon = clippedPolygon(view, field)) floor.polygons.push_back(*polygon);
 
     SceneLayer grid{{0.22F, 0.40F, 0.25F, 1.0F}, 1.0F, {}, {}};
-    for (int x = -4096; x <= 4096; x += 512) {
-        addSegment(grid, view, Vector{float(x), -5120, 0}, Vector{float(x), 5120, 0});
+    for (float x = -w; x <= w; x += 512) {
+        addSegment(grid, view, Vector{x, -l, 0}, Vector{x, l, 0});
     }
-    for (int y = -5120; y <= 5120; y += 512) {
-        addSegment(grid, view, Vector{-4096, float(y), 0}, Vector{4096, float(y), 0});
+    for (float y = -l; y <= l; y += 512) {
+        addSegment(grid, view, Vector{-w, y, 0}, Vector{w, y, 0});
     }
 
     SceneLayer lines{{0.85F, 0.85F, 0.85F, 1.0F}, 2.0F, {}, {}};
-    addSegment(lines, view, Vector{-4096, 0, 0}, Vector{4096, 0, 0});
+    addSegment(lines, view, Vector{-w, 0, 0}, Vector{w, 0, 0});
     for (std::size_t i = 0; i < field.size(); ++i) addSegment(lines, view, field[i], field[(i + 1) % field.size()]);
 
     SceneLayer padGlow{{1.0F, 0.62F, 0.1F, 0.35F}, 1.0F, {}, {}};

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "game/world.h"
+
 namespace simhost {
 
 // Where things are on the chart, for readers of the picture (tests) as much as for the drawing.
@@ -59,7 +61,7 @@ struct TimelineColumn {
 struct TimelineData {
     std::string title;      // the scenario's file name; any bytes (drawn escaped)
     double duration = 1.0;  // seconds the time axis spans
-    double fps = 60.0;
+    double fps = defaultFrameRate;
     std::size_t padCount = 0;             // in the world; at most maxPadRows of them have rows
     std::vector<TimelineColumn> columns;  // TimelineLayout::plotWidth of them
 };

@@ -113,7 +113,7 @@ std::string snakeCaseOf(const std::string& name) {
 int writeNewPlugin(const std::string& name, std::optional<std::filesystem::path> folder, std::ostream& out,
                    std::ostream& err) {
     if (const auto problem = pluginNameProblem(name)) {
-        fmt::print(err, "new-plugin: '{}': {}\n", echoed(name, 64), *problem);
+        fmt::print(err, "new-plugin: '{}': {}\n", echoedName(name), *problem);
         return exitBadInput;
     }
     const std::string snake = snakeCaseOf(name);

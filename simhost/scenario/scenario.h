@@ -36,7 +36,7 @@ struct BallScript {
 };
 
 struct MatchScript {
-    double secondsRemaining = 300.0;
+    double secondsRemaining = matchLength;
     int score[teamCount] = {0, 0};
 };
 
@@ -78,7 +78,7 @@ struct ScenarioEvent {
 struct Scenario {
     std::filesystem::path file;
     double duration = 0.0;
-    double fps = 60.0;
+    double fps = defaultFrameRate;
     double clockStart = 0.0;
     ScreenSize screen;
     std::vector<std::filesystem::path> plugins;              // in load order, resolved against the file's folder

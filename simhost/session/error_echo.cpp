@@ -12,21 +12,11 @@ namespace {
 // A plugin that makes every error line unique must not grow the host without bound.
 constexpr std::size_t distinctKept = 10000;
 
-// The line without the frame an exception was first seen at: a drawable that throws every frame is
-// one error, shown with its first frame.
-std::string withoutFrame(const std::string& line) {
-    const auto at = line.find(" threw at frame ");
-    if (at == std::string::npos) return line;
-    const auto end = line.find(')', at);
-    if (end == std::string::npos) return line;
-    return line.substr(0, at + 6) + line.substr(end + 1);
-}
-
 }  // namespace
 
-void ErrorEcho::note(const std::string& line) {
+void ErrorEcho::note(const std::string& line, const std::string& repeatKey) {
     ++lines;
-    const std::string key = withoutFrame(line);
+    const std::string& key = repeatKey;
     if (const auto known = counts.find(key); known != counts.end()) {
         ++known->second.count;
         return;

@@ -17,7 +17,8 @@ class ErrorEcho {
 public:
     explicit ErrorEcho(std::ostream& err) : err(err) {}
 
-    void note(const std::string& line);
+    // An error line, and the key it shares with its repeats (the line without its frame).
+    void note(const std::string& line, const std::string& repeatKey);
     // "error line logged N times: LINE" for each line that came more than once, in first-seen order.
     void printRepeats() const;
 

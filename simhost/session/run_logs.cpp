@@ -44,7 +44,9 @@ bool RunLogs::close(std::ostream& err) {
 }
 
 void connectConsole(Host& host, OutputLog& consoleLog, ErrorEcho& errors, bool stampFrames) {
-    host.console().addSink([&consoleLog, &errors, stampFrames](LineKind kind, const std::string& line) {
+    host.console().observeErrors(
+        [&errors](const std::string& line, const std::string& repeatKey) { errors.note(line, repeatKey); });
+    host.console().addSink([&consoleLog, stampFrames](LineKind, const std::string& line) {
         if (consoleLog.wanted()) {
             if (stampFrames) {
                 const auto moment = notedFrame();
@@ -53,7 +55,6 @@ void connectConsole(Host& host, OutputLog& consoleLog, ErrorEcho& errors, bool s
             consoleLog.write(line);
             consoleLog.write("\n");
         }
-        if (kind == LineKind::Error) errors.note(line);
     });
 }
 

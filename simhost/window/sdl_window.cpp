@@ -161,8 +161,8 @@ public:
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         SDL_Window* window =
-            SDL_CreateWindow("simhost play", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, playWindowWidth,
-                             playWindowHeight, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+            SDL_CreateWindow("simhost play", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, windowWidth, windowHeight,
+                             SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
         SDL_GLContext gl = window ? SDL_GL_CreateContext(window) : nullptr;
         auto made = std::make_unique<SdlWindow>(window, gl);
         if (!window || !gl) {

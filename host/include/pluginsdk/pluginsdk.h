@@ -1,4 +1,19 @@
-// Everything a plugin needs from the host, in one include.
+// Everything a plugin needs from the host, in one include. The headers, and what each holds:
+//   pluginsdk/plugin.h                  the plugin base class (onLoad, onUnload), the module record and
+//                                       PLUGINSDK_DEFINE_PLUGIN, the one line that exports a module
+//   pluginsdk/export.h                  the export macros
+//   pluginsdk/value_types.h             Vector, Rotator, Vector2F, LinearColor
+//   pluginsdk/wrappers/game.h           GameWrapper: hooks, drawables, timeouts, the match, the camera
+//   pluginsdk/wrappers/actor.h          CarWrapper, BallWrapper, ServerWrapper: the match and what is in it
+//   pluginsdk/wrappers/canvas.h         CanvasWrapper: projecting points and drawing text, lines and boxes
+//   pluginsdk/wrappers/camera.h         CameraWrapper
+//   pluginsdk/wrappers/cvar.h           CVarWrapper, CVarManagerWrapper: variables, commands, the console
+//   pluginsdk/imgui_settings_window.h   a settings page (included on its own, with Dear ImGui 1.86)
+// Unless a declaration says otherwise: call it on the host's thread while the plugin is loaded
+// (from another thread, or after unload, it throws std::logic_error and reads nothing); a handle
+// says where it is declared how long it stays valid and whether it can be empty (it then tests
+// false). Plugins to start from: examples/hello_overlay and examples/match_hud
+// (installed under share/pluginsdk/examples), or `simhost new-plugin NAME`.
 #pragma once
 
 #include "pluginsdk/export.h"
