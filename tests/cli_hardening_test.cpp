@@ -17,16 +17,12 @@
 
 #include "output/exit_status.h"
 #include "support/padwatch_host.h"
+#include "support/simhost_process.h"
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
-
-std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+using Outcome = testsupport::SimhostOutcome;
+using testsupport::quoted;
 
 std::size_t lineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
@@ -41,12 +37,7 @@ protected:
 
     // Runs simhost in `work`, under a deadline, with `environment` before it (e.g. "env -u DISPLAY").
     Outcome run(const std::string& arguments, const std::string& environment = "") const {
-        const std::string command = "cd " + quoted(work) + " && " + environment + " timeout 60 " +
-                                    quoted(SIMHOST_EXECUTABLE) + " " + arguments + " >" + quoted(work / "out.txt") +
-                                    " 2>" + quoted(work / "err.txt");
-        const int raw = std::system(command.c_str());
-        return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testsupport::readText(work / "out.txt"),
-                       testsupport::readText(work / "err.txt")};
+        return testsupport::runSimhost(work, arguments, environment);
     }
     std::filesystem::path file(const std::string& name, const std::string& text) const {
         std::ofstream(work / name, std::ios::binary) << text;

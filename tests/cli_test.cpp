@@ -16,28 +16,19 @@
 #include "scenario/scenario_format.h"
 #include "session/draw_log.h"
 #include "support/padwatch_host.h"
+#include "support/simhost_process.h"
 
 namespace {
 
-struct Outcome {
-    int status;
-    std::string out;
-    std::string err;
-};
+using Outcome = testsupport::SimhostOutcome;
+using testsupport::quoted;
 
 class Simhost : public testing::Test {
 protected:
     std::filesystem::path work;
 
     void SetUp() override { work = testsupport::freshTestFolder("simhost_cli_"); }
-    Outcome run(const std::string& arguments) const {
-        const std::string command = quoted(SIMHOST_EXECUTABLE) + " " + arguments + " >" + quoted(work / "out.txt") +
-                                    " 2>" + quoted(work / "err.txt");
-        const int raw = std::system(command.c_str());
-        return Outcome{WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, testsupport::readText(work / "out.txt"),
-                       testsupport::readText(work / "err.txt")};
-    }
-    static std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+    Outcome run(const std::string& arguments) const { return testsupport::runSimhost(work, arguments); }
     static std::string scenario(const char* name) { return quoted(std::filesystem::path(SCENARIO_DIR) / name); }
 };
 

@@ -37,7 +37,7 @@ protected:
         std::filesystem::create_directories(work);
         std::ofstream(work / "config.cfg") << "ui_color #FF00FFFF\n";
     }
-    static std::string quoted(const std::filesystem::path& path) { return "'" + path.string() + "'"; }
+    static std::string quoted(const std::filesystem::path& path) { return testsupport::quoted(path); }
 
     // `simhost play ARGUMENTS` in a virtual display, all output to out.txt; `before` goes ahead of the
     // whole command (environment settings), `wrapper` just ahead of simhost inside the display.

@@ -4,12 +4,10 @@
 
 #include "loader/crash_report.h"
 #include "session/frame.h"
-#include "session/run_logs.h"
 
 namespace testsupport {
 
 const std::vector<simhost::DrawCall>& HandFrames::play(simhost::RecordingCanvas& canvas) {
-    simhost::RunLogs noLogs(std::nullopt, std::nullopt);
     const double t = player.host().world().match.time;
     simhost::playFrame(player, simhost::FrameAt{next++, t, simhost::ViewFrom::Caller}, canvas, noLogs, std::cerr);
     simhost::noteFrame(std::nullopt);

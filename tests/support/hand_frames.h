@@ -10,6 +10,7 @@
 #include "core/host.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_player.h"
+#include "session/run_logs.h"
 
 namespace testsupport {
 
@@ -28,6 +29,7 @@ private:
 
     simhost::Scenario none;
     simhost::ScenarioPlayer player;
+    simhost::RunLogs noLogs{std::nullopt, std::nullopt};
     std::size_t next = 0;
 };
 
