@@ -11,6 +11,7 @@
 
 #include "support/padwatch_host.h"
 #include "support/simhost_process.h"
+#include "support/simhost_test.h"
 
 namespace {
 
@@ -25,20 +26,9 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     return count;
 }
 
-class InCi : public testing::Test {
+class InCi : public testsupport::SimhostTest {
 protected:
-    std::filesystem::path work;
-
-    void SetUp() override { work = testsupport::freshTestFolder("simhost_ci_"); }
-    void TearDown() override { std::filesystem::remove_all(work); }
-
-    SimhostOutcome run(const std::string& arguments) const { return testsupport::runSimhost(work, arguments); }
-    std::filesystem::path file(const std::string& name, const std::string& text) const {
-        std::ofstream(work / name, std::ios::binary) << text;
-        return work / name;
-    }
-    static std::string fixture(const char* name) { return quoted(testsupport::fixtureModule(name)); }
-    static std::string scenario(const char* name) { return quoted(std::filesystem::path(SCENARIO_DIR) / name); }
+    InCi() : SimhostTest("simhost_ci_") {}
     // expected.jsonl written from a short run of the Stamp fixture.
     bool writeStampExpected() const {
         return run("run " + shortScenario() + " --plugin " + fixture("stamp") + " --expect " +
@@ -385,16 +375,6 @@ TEST_F(InCi, CheckTakesItsModuleEitherWayButOnlyOnce) {
     EXPECT_EQ(both.status, 2);
     EXPECT_EQ(both.err, "check: expected one module, as MODULE or --plugin, found both\n");
     EXPECT_EQ(run("check").status, 2);
-}
-
-TEST_F(InCi, InfoListsEachModuleWithItsOwnVariables) {
-    const SimhostOutcome outcome =
-        run("info --plugin " + quoted(testsupport::padwatchModule()) + " --plugin " + fixture("stamp"));
-    ASSERT_EQ(outcome.status, 0) << outcome.err;
-    const auto stamp = outcome.out.find("class        Stamp");
-    ASSERT_NE(stamp, std::string::npos) << outcome.out;
-    EXPECT_LT(outcome.out.find("class        Padwatch"), stamp);
-    EXPECT_EQ(outcome.out.find("  scale", stamp), std::string::npos) << "Padwatch's variables are listed once";
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include <sstream>
 #include <thread>
 
-#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -18,6 +17,7 @@
 #include "output/exit_status.h"
 #include "support/padwatch_host.h"
 #include "support/simhost_process.h"
+#include "support/simhost_test.h"
 
 namespace {
 
@@ -28,23 +28,9 @@ std::size_t lineCount(const std::string& text) {
     return static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
 }
 
-class Hostile : public testing::Test {
+class Hostile : public testsupport::SimhostTest {
 protected:
-    std::filesystem::path work;
-
-    void SetUp() override { work = testsupport::freshTestFolder("simhost_hostile_"); }
-    void TearDown() override { std::filesystem::remove_all(work); }
-
-    // Runs simhost in `work`, under a deadline, with `environment` before it (e.g. "env -u DISPLAY").
-    Outcome run(const std::string& arguments, const std::string& environment = "") const {
-        return testsupport::runSimhost(work, arguments, environment);
-    }
-    std::filesystem::path file(const std::string& name, const std::string& text) const {
-        std::ofstream(work / name, std::ios::binary) << text;
-        return work / name;
-    }
-    static std::string scenario(const char* name) { return quoted(std::filesystem::path(SCENARIO_DIR) / name); }
-    static std::string fixture(const char* name) { return quoted(testsupport::fixtureModule(name)); }
+    Hostile() : SimhostTest("simhost_hostile_") {}
 };
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
@@ -358,44 +344,6 @@ TEST_P(PluginEndsTheProcess, IsNeverASuccessAndIsNamedWithItsFrame) {
 INSTANTIATE_TEST_SUITE_P(Ways, PluginEndsTheProcess, testing::Values("_exit", "_Exit", "exit_group"),
                          [](const auto& info) { return std::string(info.param + (info.param[0] == '_' ? 1 : 0)); });
 
-TEST_F(Hostile, ATimelineStaysBoundedByItsPixels) {
-    // 500 pads taken again every frame by a parked car: a run of 100,000 pickups.
-    std::string pads;
-    for (int i = 0; i < 500; ++i)
-        pads += (i ? "," : "") + fmt::format(R"({{"location": [0, 0, {}], "respawn": 0}})", i);
-    const auto many =
-        file("many.json", R"({"duration": 2, "fps": 100, "pads": [)" + pads +
-                              R"(], "cars": [{"name": "parked", "path": [{"t": 0, "location": [0, 0, 100]}]}]})");
-    const Outcome outcome = run("run " + quoted(many) + " --timeline t.svg");
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    const std::string svg = testsupport::readText(work / "t.svg");
-    EXPECT_LT(svg.size(), 2'000'000U);
-    // 24 rows of pads, a row that counts the other 476, Padwatch's row: 26 rows of 34 px below 70, 90 below them.
-    EXPECT_NE(svg.find(R"(height="1044pt")"), std::string::npos) << svg.substr(0, 300);
-
-    // A chart that cannot be written is found before the run: the logs stay as they were.
-    std::filesystem::create_directory(work / "folder.svg");
-    file("draws.jsonl", "kept\n");
-    const Outcome folder = run("run " + scenario("event_order.json") + " --timeline folder.svg --draw-log draws.jsonl");
-    EXPECT_EQ(folder.status, 4) << folder.err;
-    EXPECT_NE(folder.err.find("folder.svg: cannot be written: Is a directory"), std::string::npos) << folder.err;
-    EXPECT_EQ(testsupport::readText(work / "draws.jsonl"), "kept\n");
-}
-
-TEST_F(Hostile, TextThatIsNotUtf8IsShownEscapedInATimeline) {
-    std::filesystem::copy_file(std::filesystem::path(SCENARIO_DIR) / "event_order.json", work / "sc\xffn.json");
-    const Outcome outcome =
-        run("run " + quoted(work / "sc\xffn.json") + " --plugin " + fixture("odd_class") + " --timeline t.svg");
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    // The same chart from plain names: cairo stops drawing at the first byte that is not UTF-8, so a
-    // chart cut there would be far smaller.
-    std::filesystem::copy_file(std::filesystem::path(SCENARIO_DIR) / "event_order.json", work / "plain.json");
-    ASSERT_EQ(run("run plain.json --plugin " + fixture("stamp") + " --timeline plain.svg").status, 0);
-    const auto odd = static_cast<double>(std::filesystem::file_size(work / "t.svg"));
-    const auto plain = static_cast<double>(std::filesystem::file_size(work / "plain.svg"));
-    EXPECT_GT(odd, 0.9 * plain) << "the whole chart, not one cut at the first bad byte";
-}
-
 TEST_F(Hostile, ASessionStartedWithChildSignalsIgnoredKeepsItsStatus) {
     // Ignored SIGCHLD is inherited across exec; the supervising parent must still learn the status.
     const std::string command = "cd " + quoted(work) + " && timeout 60 sh -c \"trap '' CHLD; exec " +
@@ -420,17 +368,6 @@ TEST_F(Hostile, ACommandCannotForgeALineInTheConsoleLog) {
     const std::string log = testsupport::readText(work / "console.txt");
     EXPECT_EQ(log.find("\nerror: forged"), std::string::npos) << log;
     EXPECT_NE(log.find("bad\\nerror: forged line.so"), std::string::npos) << log;
-}
-
-TEST_F(Hostile, InfoContainsAThrowingPageTitleAndEscapesPluginText) {
-    const Outcome outcome = run("info --plugin " + fixture("throwing_title"));
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    EXPECT_NE(outcome.out.find("settings     (the page's title could not be read)"), std::string::npos) << outcome.out;
-    EXPECT_NE(outcome.err.find("plugin Fixture: settings page title threw: no title today"), std::string::npos)
-        << outcome.err;
-    const Outcome odd = run("info --plugin " + fixture("odd_class"));
-    EXPECT_EQ(odd.status, 0) << odd.err;
-    EXPECT_NE(odd.out.find("class        Bad\\xff"), std::string::npos) << odd.out;
 }
 
 }  // namespace

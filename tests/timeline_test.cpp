@@ -4,11 +4,13 @@
 #include <fstream>
 
 #include <cairo.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "run/timeline.h"
 #include "support/padwatch_host.h"
 #include "support/simhost_process.h"
+#include "support/simhost_test.h"
 
 namespace {
 
@@ -121,6 +123,48 @@ TEST(Timeline, MarksEveryKindOfEventForAnyPlugin) {
     EXPECT_EQ(colourAt(layout.xOf(4.5), simhost::TimelineLayout::rowMiddle(6)), simhost::pluginRowColour)
         << "the probe draws every frame";
     std::filesystem::remove_all(work);
+}
+
+// simhost run with a timeline, in a folder of the test's own.
+using TimelineRun = testsupport::SimhostTest;
+
+TEST_F(TimelineRun, ATimelineStaysBoundedByItsPixels) {
+    // 500 pads taken again every frame by a parked car: a run of 100,000 pickups.
+    std::string pads;
+    for (int i = 0; i < 500; ++i)
+        pads += (i ? "," : "") + fmt::format(R"({{"location": [0, 0, {}], "respawn": 0}})", i);
+    const auto many =
+        file("many.json", R"({"duration": 2, "fps": 100, "pads": [)" + pads +
+                              R"(], "cars": [{"name": "parked", "path": [{"t": 0, "location": [0, 0, 100]}]}]})");
+    const testsupport::SimhostOutcome outcome = run("run " + testsupport::quoted(many) + " --timeline t.svg");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    const std::string svg = testsupport::readText(work / "t.svg");
+    EXPECT_LT(svg.size(), 2'000'000U);
+    // 24 rows of pads, a row that counts the other 476, Padwatch's row: 26 rows of 34 px below 70, 90 below them.
+    EXPECT_NE(svg.find(R"(height="1044pt")"), std::string::npos) << svg.substr(0, 300);
+
+    // A chart that cannot be written is found before the run: the logs stay as they were.
+    std::filesystem::create_directory(work / "folder.svg");
+    file("draws.jsonl", "kept\n");
+    const testsupport::SimhostOutcome folder =
+        run("run " + scenario("event_order.json") + " --timeline folder.svg --draw-log draws.jsonl");
+    EXPECT_EQ(folder.status, 4) << folder.err;
+    EXPECT_NE(folder.err.find("folder.svg: cannot be written: Is a directory"), std::string::npos) << folder.err;
+    EXPECT_EQ(testsupport::readText(work / "draws.jsonl"), "kept\n");
+}
+
+TEST_F(TimelineRun, TextThatIsNotUtf8IsShownEscapedInATimeline) {
+    std::filesystem::copy_file(std::filesystem::path(SCENARIO_DIR) / "event_order.json", work / "sc\xffn.json");
+    const testsupport::SimhostOutcome outcome = run("run " + testsupport::quoted(work / "sc\xffn.json") + " --plugin " +
+                                                    fixture("odd_class") + " --timeline t.svg");
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    // The same chart from plain names: cairo stops drawing at the first byte that is not UTF-8, so a
+    // chart cut there would be far smaller.
+    std::filesystem::copy_file(std::filesystem::path(SCENARIO_DIR) / "event_order.json", work / "plain.json");
+    ASSERT_EQ(run("run plain.json --plugin " + fixture("stamp") + " --timeline plain.svg").status, 0);
+    const auto odd = static_cast<double>(std::filesystem::file_size(work / "t.svg"));
+    const auto plain = static_cast<double>(std::filesystem::file_size(work / "plain.svg"));
+    EXPECT_GT(odd, 0.9 * plain) << "the whole chart, not one cut at the first bad byte";
 }
 
 }  // namespace
