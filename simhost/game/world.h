@@ -22,6 +22,17 @@ inline constexpr float arenaHalfLength = 5120.0F;
 inline constexpr double matchLength = 300.0;
 inline constexpr double defaultFrameRate = 60.0;
 
+// The arena's six large boost pads, where a car takes one (3D distance from its location) and how
+// long one is away once taken.
+inline constexpr Vector largePadLocations[6] = {{3072, 4096, 73}, {-3072, 4096, 73}, {3584, 0, 73},
+                                                {-3584, 0, 73},   {3072, -4096, 73}, {-3072, -4096, 73}};
+inline constexpr float padPickupRadius = 208.0F;
+inline constexpr float padRespawnSeconds = 10.0F;
+
+// Where a camera following a car sits: this far behind it along its direction of travel, this high.
+inline constexpr double followCameraDistance = 280.0;
+inline constexpr double followCameraHeight = 110.0;
+
 inline constexpr float startingBoost = 33.0F;
 inline constexpr int teamCount = 2;
 
@@ -114,17 +125,6 @@ public:
 
     CameraPose pose = defaultView();
 };
-
-// The arena's six large boost pads, where a car takes one (3D distance from its location) and how
-// long one is away once taken.
-inline constexpr Vector largePadLocations[6] = {{3072, 4096, 73}, {-3072, 4096, 73}, {3584, 0, 73},
-                                                {-3584, 0, 73},   {3072, -4096, 73}, {-3072, -4096, 73}};
-inline constexpr float padPickupRadius = 208.0F;
-inline constexpr float padRespawnSeconds = 10.0F;
-
-// Where a camera following a car sits: this far behind it along its direction of travel, this high.
-inline constexpr double followCameraDistance = 280.0;
-inline constexpr double followCameraHeight = 110.0;
 
 struct Pad {
     Vector location;
