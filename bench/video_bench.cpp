@@ -17,7 +17,7 @@ extern "C" {
 }
 
 #include "core/host.h"
-#include "render/png_renderer.h"
+#include "picture/png_renderer.h"
 #include "run/scenario_run.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"

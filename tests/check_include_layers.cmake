@@ -7,6 +7,7 @@ set(layers
   "console"
   "canvas"
   "game"
+  "crash"
   "loader"
   "process"
   "core"
@@ -14,9 +15,10 @@ set(layers
   "session"
   "render"
   "gui"
+  "backend"
   "run"
   "check info scaffold suite play"
-  "window"
+  "picture video window"
   "cli")
 set(rank 0)
 foreach(layer ${layers})
@@ -50,4 +52,21 @@ foreach(source ${sources})
 endforeach()
 if(faults)
   message(FATAL_ERROR "includes that run back up or sideways:${faults}")
+endif()
+
+# The architecture page's table of layers is this list: a row a layer, in this order, with the
+# folders of one layer in one row.
+file(STRINGS ${ROOT}/docs/architecture.md rows REGEX "^\\| `[a-z_]+`(, `[a-z_]+`)* \\|")
+set(documented "")
+foreach(row ${rows})
+  string(REGEX MATCH "^\\| [^|]+" cell "${row}")
+  string(REGEX REPLACE "[|`,]" "" cell "${cell}")
+  string(STRIP "${cell}" cell)
+  string(REGEX REPLACE " +" " " cell "${cell}")
+  list(APPEND documented "${cell}")
+endforeach()
+if(NOT documented STREQUAL layers)
+  string(REPLACE ";" "\n  " expected "${layers}")
+  string(REPLACE ";" "\n  " found "${documented}")
+  message(FATAL_ERROR "docs/architecture.md's layer table does not list the layers in order; expected:\n  ${expected}\nfound:\n  ${found}")
 endif()

@@ -14,7 +14,7 @@
 
 #include <gtest/gtest.h>
 
-#include "loader/plugin_call.h"
+#include "crash/plugin_call.h"
 #include "process/child_process.h"
 
 namespace {

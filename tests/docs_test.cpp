@@ -105,7 +105,9 @@ TEST(Docs, EveryTableOnTheReferencePagesIsTheCodesOwn) {
             const std::string made = tableNamed(name);
             EXPECT_FALSE(made.empty()) << entry.path() << ": no table named " << name;
             const std::size_t body = nameEnd + 5;
-            if (!write) EXPECT_EQ(page.substr(body, end - body), made) << entry.path() << ": table " << name;
+            if (!write) {
+                EXPECT_EQ(page.substr(body, end - body), made) << entry.path() << ": table " << name;
+            }
             rewritten += page.substr(at, body - at) + made;
             at = end;
             ++tables;

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "loader/plugin_call.h"
+#include "crash/plugin_call.h"
 #include "pluginsdk/call_scope.h"
 #include "pluginsdk/wrappers/actor.h"
 #include "scenario/scenario_player.h"

@@ -13,8 +13,8 @@
 
 #include "check/conformance.h"
 #include "check/isolation.h"
+#include "crash/crash_report.h"
 #include "input/echo.h"
-#include "loader/crash_report.h"
 #include "output/exit_status.h"
 
 namespace simhost {

@@ -8,10 +8,10 @@
 
 #include "canvas/recording_canvas.h"
 #include "core/host.h"
+#include "crash/crash_report.h"
+#include "crash/plugin_call.h"
 #include "gui/gui_host.h"
-#include "loader/crash_report.h"
 #include "loader/dynamic_library.h"
-#include "loader/plugin_call.h"
 #include "loader/record_check.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"

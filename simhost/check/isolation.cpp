@@ -15,8 +15,8 @@
 #include "process/supervisor.h"
 #endif
 
+#include "crash/crash_report.h"
 #include "input/echo.h"
-#include "loader/crash_report.h"
 
 namespace simhost {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "loader/crash_report.h"
+#include "crash/crash_report.h"
 
 namespace simhost {
 

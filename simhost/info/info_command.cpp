@@ -7,8 +7,8 @@
 
 #include "console/variable_listing.h"
 #include "core/host.h"
+#include "crash/crash_report.h"
 #include "input/echo.h"
-#include "loader/crash_report.h"
 #include "output/exit_status.h"
 
 namespace simhost {

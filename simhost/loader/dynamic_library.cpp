@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "loader/plugin_call.h"
+#include "crash/plugin_call.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -20,7 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "loader/crash_report.h"
+#include "crash/crash_report.h"
 #include "loader/elf_image.h"
 #endif
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "crash/plugin_call.h"
 #include "input/echo.h"
-#include "loader/plugin_call.h"
 #include "loader/record_check.h"
 
 namespace simhost {

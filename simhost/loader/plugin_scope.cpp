@@ -3,8 +3,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "crash/crash_report.h"
 #include "input/echo.h"
-#include "loader/crash_report.h"
 #include "pluginsdk/wrappers/canvas.h"
 
 namespace simhost {

@@ -22,8 +22,8 @@
 
 #include <fmt/format.h>
 
+#include "crash/plugin_call.h"
 #include "loader/host_services.h"
-#include "loader/plugin_call.h"
 #include "pluginsdk/runtime.h"
 
 namespace simhost {

@@ -7,12 +7,14 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
+#include "backend/render_backend.h"
+#include "backend/window_backend.h"
 #include "console/atomic_file.h"
 #include "core/host.h"
+#include "crash/crash_report.h"
 #include "input/bounded_read.h"
 #include "input/echo.h"
 #include "input/json_document.h"
-#include "loader/crash_report.h"
 #include "loader/default_plugin.h"
 #include "loader/dynamic_library.h"
 #include "output/exit_status.h"
@@ -20,9 +22,7 @@
 #include "output/output_paths.h"
 #include "play/play_script.h"
 #include "play/play_session.h"
-#include "play/play_window.h"
 #include "play/session_recording.h"
-#include "render/render_backend.h"
 #include "run/expected_update.h"
 #include "run/run_outputs.h"
 #include "run/scenario_run.h"

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <numbers>
 
+#include "crash/crash_report.h"
 #include "input/echo.h"
-#include "loader/crash_report.h"
 #include "loader/elf_image.h"
 #include "output/exit_status.h"
 #include "render/drawlist_renderer.h"

@@ -14,6 +14,8 @@
 
 #include <imgui.h>
 
+#include "backend/render_backend.h"
+#include "backend/window_backend.h"
 #include "canvas/recording_canvas.h"
 #include "gui/console_window.h"
 #include "gui/gui_host.h"
@@ -22,9 +24,7 @@
 #include "play/module_watcher.h"
 #include "play/play_command.h"
 #include "play/play_script.h"
-#include "play/play_window.h"
 #include "play/session_recording.h"
-#include "render/render_backend.h"
 #include "scenario/scenario_player.h"
 #include "session/run_logs.h"
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "loader/plugin_call.h"
+#include "crash/plugin_call.h"
 
 namespace simhost {
 

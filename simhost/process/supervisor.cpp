@@ -6,15 +6,15 @@
 
 #include <fmt/format.h>
 
-#include "loader/crash_report.h"
-#include "loader/plugin_call.h"
+#include "crash/crash_report.h"
+#include "crash/plugin_call.h"
 #include "output/exit_status.h"
 #if !defined(_WIN32)
 #include <csignal>
 
 #include <sys/resource.h>
 
-#include "loader/symbolizer.h"
+#include "crash/symbolizer.h"
 #include "process/child_process.h"
 #endif
 

@@ -1,12 +1,10 @@
-// The timeline chart drawn: rows of coloured runs over a run's game time, the
-// marks on its time axis and a legend, as PNG or SVG (cairo). What goes into
-// it is recorded by run/timeline.h; this file knows only how it looks.
+// How the timeline chart looks: rows of coloured runs over a run's game time,
+// the marks on its time axis and a legend. What goes into it is recorded by
+// run/timeline.h; picture/timeline_chart.h draws it.
 #pragma once
 
 #include <array>
 #include <cstddef>
-#include <filesystem>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,10 +63,5 @@ struct TimelineData {
     std::size_t padCount = 0;             // in the world; at most maxPadRows of them have rows
     std::vector<TimelineColumn> columns;  // TimelineLayout::plotWidth of them
 };
-
-// Draws the chart, as PNG or SVG by the file's extension, with a row per plugin in `plugins`. The
-// reason when it cannot be drawn or written.
-std::optional<std::string> writeTimelineChart(const std::filesystem::path& file, const TimelineData& data,
-                                              const std::vector<std::string>& plugins);
 
 }  // namespace simhost

@@ -13,10 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "backend/render_backend.h"
+#include "backend/video_backend.h"
 #include "canvas/recording_canvas.h"
 #include "game/world.h"
-#include "render/render_backend.h"
-#include "render/video_backend.h"
 #include "run/expected_draws.h"
 #include "run/run_options.h"
 #include "session/run_logs.h"

@@ -7,9 +7,9 @@
 #include <fmt/ostream.h>
 
 #include "core/host.h"
+#include "crash/crash_report.h"
 #include "input/echo.h"
 #include "input/input_error.h"
-#include "loader/crash_report.h"
 #include "loader/default_plugin.h"
 #include "output/exit_status.h"
 #include "output/output_paths.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
+#include "backend/render_backend.h"
 #include "canvas/recording_canvas.h"
 #include "game/world.h"
-#include "render/render_backend.h"
 #include "render/timeline_chart.h"
 #include "scenario/scenario.h"
 

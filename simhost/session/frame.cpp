@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "loader/crash_report.h"
+#include "crash/crash_report.h"
 #include "session/draw_log.h"
 
 namespace simhost {

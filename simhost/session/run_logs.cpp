@@ -3,8 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
+#include "crash/crash_report.h"
 #include "input/echo.h"
-#include "loader/crash_report.h"
 
 namespace simhost {
 

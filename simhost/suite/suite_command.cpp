@@ -18,17 +18,17 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
+#include "backend/render_backend.h"
 #include "console/atomic_file.h"
+#include "crash/crash_report.h"
 #include "input/echo.h"
 #include "input/input_error.h"
-#include "loader/crash_report.h"
 #include "loader/default_plugin.h"
 #include "output/exit_status.h"
 #include "output/output_log.h"
 #include "output/output_paths.h"
 #include "process/child_process.h"
 #include "process/supervisor.h"
-#include "render/render_backend.h"
 #include "run/scenario_run.h"
 #include "scenario/scenario_reader.h"
 #include "suite/html_report.h"

@@ -1,8 +1,8 @@
-// libsimhost_window: the play window behind play/play_window.h, an SDL2
+// libsimhost_window: the play window behind backend/window_backend.h, an SDL2
 // window with an OpenGL 3.2 context, Dear ImGui's SDL2 and OpenGL 3 back ends
 // on the host's ImGui context, and fontconfig for the canvas's face. Loaded
 // only by `simhost play`.
-#include "play/play_window.h"
+#include "backend/window_backend.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>

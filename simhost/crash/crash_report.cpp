@@ -1,4 +1,4 @@
-#include "loader/crash_report.h"
+#include "crash/crash_report.h"
 
 #include <algorithm>
 #include <csignal>
@@ -12,7 +12,7 @@
 #include <unistd.h>
 #endif
 
-#include "loader/plugin_call.h"
+#include "crash/plugin_call.h"
 
 #if !defined(_WIN32)
 #include <dlfcn.h>

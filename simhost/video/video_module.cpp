@@ -1,7 +1,7 @@
 // libsimhost_video: the FFmpeg encoder behind video_backend.h, loaded by the
 // host only when a run asks for a video.
-#include "render/video_backend.h"
-#include "render/video_encoder.h"
+#include "backend/video_backend.h"
+#include "video/video_encoder.h"
 
 #include <cstring>
 

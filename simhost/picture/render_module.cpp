@@ -1,9 +1,9 @@
 // libsimhost_render: the PNG renderer behind render_backend.h, with cairo and
 // libpng, loaded by the host only when a command asks for a picture.
-#include "render/png_renderer.h"
-#include "render/png_writer.h"
-#include "render/render_backend.h"
-#include "render/timeline_chart.h"
+#include "backend/render_backend.h"
+#include "picture/png_renderer.h"
+#include "picture/png_writer.h"
+#include "picture/timeline_chart.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "loader/symbolizer.h"
+#include "crash/symbolizer.h"
 
 #include <cxxabi.h>
 #include <elfutils/libdwfl.h>

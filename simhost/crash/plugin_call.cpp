@@ -1,4 +1,4 @@
-#include "loader/plugin_call.h"
+#include "crash/plugin_call.h"
 
 #include <algorithm>
 #include <cstdio>

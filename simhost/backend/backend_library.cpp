@@ -1,4 +1,4 @@
-#include "loader/backend_library.h"
+#include "backend/backend_library.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "render/png_renderer.h"
+#include "picture/png_renderer.h"
 
 #include "canvas/projection.h"
 #include "render/scene_geometry.h"

@@ -15,9 +15,9 @@
 #include <string>
 #include <thread>
 
+#include "backend/video_backend.h"
 #include "render/bounded_queue.h"
 #include "render/frame_image.h"
-#include "render/video_backend.h"
 #include "render/video_limits.h"
 
 struct AVFrame;

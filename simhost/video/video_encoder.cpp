@@ -1,4 +1,4 @@
-#include "render/video_encoder.h"
+#include "video/video_encoder.h"
 
 #include <cerrno>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "render/timeline_chart.h"
+#include "picture/timeline_chart.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "input/echo.h"
-#include "render/png_renderer.h"
+#include "picture/png_renderer.h"
 
 namespace simhost {
 

@@ -1,4 +1,4 @@
-#include "render/png_writer.h"
+#include "picture/png_writer.h"
 
 #include <algorithm>
 

@@ -12,9 +12,9 @@
 #include <utility>
 #include <vector>
 
+#include "backend/render_backend.h"
+#include "picture/png_renderer.h"
 #include "render/bounded_queue.h"
-#include "render/png_renderer.h"
-#include "render/render_backend.h"
 
 namespace simhost {
 
