@@ -118,7 +118,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.json: $.duration: expected a number, found string \"long\""},
         BadFile{"unknown_key", R"({"duration": 1, "gravity": 9})",
                 "bad.json: $.gravity: no such key (allowed here: duration, fps, clock_start, screen, plugin, cvars, "
-                "cars, camera, pads, auto_pickups, ball, match, events)"},
+                "cars, camera, pads, auto_pickups, ball, local_car, match, events)"},
         BadFile{"bad_event_type", R"({"duration": 1, "events": [{"t": 0, "type": "reset"}, {"t": 1, "type": "jump"}]})",
                 "bad.json: $.events[1].type: expected one of pickup, replay, reset, hook, console, game_state, goal, "
                 "boost, found string \"jump\""},
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.json: $.duration: expected a number, found array [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[..."},
         BadFile{"escape_in_key", "{\"duration\": 1, \"\\u001b[2J\": 0}",
                 "bad.json: $.\\x1b[2J: no such key (allowed here: duration, fps, clock_start, screen, plugin, "
-                "cvars, cars, camera, pads, auto_pickups, ball, match, events)"},
+                "cvars, cars, camera, pads, auto_pickups, ball, local_car, match, events)"},
         BadFile{"huge_key", R"({"duration": 1, ")" + std::string(1000000, 'k') + R"(": 0})",
                 "bad.json: $.kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk... (999960 bytes cut): no such key (allowed "
                 "here: duration, fps, clock_start, screen, plugin, cvars, cars, camera, pads, auto_pickups, ball, "

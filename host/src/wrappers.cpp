@@ -74,12 +74,49 @@ float CarWrapper::GetBoostAmount() const { return car().boostAmount(); }
 int CarWrapper::GetTeamNum() const { return car().teamNumber(); }
 std::string CarWrapper::GetOwnerName() const { return car().ownerName(); }
 int CarWrapper::GetId() const { return car().id(); }
+// The writes reach the car through the same checks as the reads; only the host's side is not const.
+pluginsdk::runtime::Car& CarWrapper::writable() const { return const_cast<pluginsdk::runtime::Car&>(car()); }
+void CarWrapper::SetLocation(Vector location) { writable().setLocation(location); }
+void CarWrapper::SetVelocity(Vector velocity) { writable().setVelocity(velocity); }
+void CarWrapper::SetRotation(Rotator rotation) { writable().setRotation(rotation); }
+void CarWrapper::SetBoostAmount(float amount) { writable().setBoostAmount(amount); }
 
 BallWrapper::BallWrapper(pluginsdk::runtime::Ball* ball) : ActorWrapper(ball, "BallWrapper"), ball(ball) {}
 float BallWrapper::GetRadius() const {
     live();
     return ball->radius();
 }
+Vector BallWrapper::GetAngularVelocity() const {
+    live();
+    return ball->angularVelocity();
+}
+void BallWrapper::SetLocation(Vector location) {
+    live();
+    ball->setLocation(location);
+}
+void BallWrapper::SetVelocity(Vector velocity) {
+    live();
+    ball->setVelocity(velocity);
+}
+void BallWrapper::SetAngularVelocity(Vector spin) {
+    live();
+    ball->setAngularVelocity(spin);
+}
+
+BoostPadWrapper::BoostPadWrapper(pluginsdk::runtime::BoostPad* pad)
+    : pad(pad), epoch(callEpoch), maker(std::this_thread::get_id()) {}
+BoostPadWrapper::operator bool() const {
+    return pad != nullptr && std::this_thread::get_id() == maker && epoch == callEpoch;
+}
+pluginsdk::runtime::BoostPad* BoostPadWrapper::live() const {
+    return requireLive(pad, "BoostPadWrapper", epoch, maker);
+}
+Vector BoostPadWrapper::GetLocation() const { return live()->location(); }
+float BoostPadWrapper::GetRadius() const { return live()->radius(); }
+float BoostPadWrapper::GetBoostAmount() const { return live()->boostAmount(); }
+bool BoostPadWrapper::IsAvailable() const { return live()->available(); }
+float BoostPadWrapper::GetSecondsUntilAvailable() const { return live()->secondsUntilAvailable(); }
+int BoostPadWrapper::GetIndex() const { return live()->index(); }
 
 ServerWrapper::ServerWrapper(pluginsdk::runtime::Server* server)
     : ActorWrapper(server, "ServerWrapper"), server(server) {}
@@ -108,6 +145,16 @@ float ServerWrapper::GetSecondsRemaining() const {
 bool ServerWrapper::IsOvertime() const {
     live();
     return server->overtime();
+}
+std::vector<BoostPadWrapper> ServerWrapper::GetBoostPads() const {
+    live();
+    std::vector<BoostPadWrapper> pads;
+    for (pluginsdk::runtime::BoostPad* pad : server->boostPads()) pads.emplace_back(pad);
+    return pads;
+}
+Vector ServerWrapper::GetGoalLocation(int team) const {
+    live();
+    return server->goalLocation(team);
 }
 
 CameraWrapper::CameraWrapper(pluginsdk::runtime::Camera* camera) : camera(camera) {}
@@ -203,6 +250,7 @@ ServerWrapper GameWrapper::GetCurrentGameState() {
     return ServerWrapper(require(game, "GameWrapper")->currentGameState());
 }
 CameraWrapper GameWrapper::GetCamera() { return CameraWrapper(require(game, "GameWrapper")->camera()); }
+CarWrapper GameWrapper::GetLocalCar() { return CarWrapper(require(game, "GameWrapper")->localCar()); }
 // The callback gets a wrapper of its own: the one it was set through may be a copy long gone.
 void GameWrapper::SetTimeout(std::function<void(GameWrapper*)> callback, float seconds) {
     pluginsdk::runtime::Game* runtime = require(game, "GameWrapper");

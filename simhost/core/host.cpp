@@ -6,6 +6,7 @@
 
 #include "console/command_line.h"
 #include "core/host_commands.h"
+#include "crash/plugin_call.h"
 #include "input/echo.h"
 
 namespace simhost {
@@ -13,6 +14,11 @@ namespace simhost {
 Host::Host() : configStore(hostConsole), registry(hostConsole, configStore) {
     for (const FiredFunction& function : firedFunctions) hookRegistry.declareFired(function.name);
     for (const HostCommand& command : hostCommands) notifierRegistry.reserve(command.name);
+    gameWorld.refusedWrite = [this](const char* call, const std::string& value) {
+        const PluginCallRecord& running = PluginCall::current();
+        hostConsole.error(fmt::format("{}: {} refused {}: every component must be a finite number",
+                                      running.active ? running.who : "the host", call, value));
+    };
 }
 
 Host::~Host() { unloadAll(); }

@@ -39,8 +39,9 @@ struct FiredFunction {
 inline constexpr FiredFunction firedFunctions[] = {
     {pickupFunction, "a car takes a pad (automatic pickups, or a scenario's pickup event)", "the car"},
     {replayFunction, "a scenario's replay event", "none"},
-    {resetFunction, "a scenario's reset event", "none"},
-    {goalFunction, "a scenario's goal event", "the scoring car, or none when the goal names no car"},
+    {resetFunction, "a scenario's reset event, or the kickoff after a goal the simulated ball scored", "none"},
+    {goalFunction, "a scenario's goal event, or the simulated ball crossing a goal line",
+     "the scoring car (the ball's last toucher), or none when there is none"},
 };
 
 // How many queued commands one step may run: a notifier that queues itself again must not hang the host.

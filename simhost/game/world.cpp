@@ -2,12 +2,39 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 namespace simhost {
+
+namespace {
+
+std::string text(Vector v) { return fmt::format("({}, {}, {})", v.X, v.Y, v.Z); }
+
+std::vector<Pad> numbered(std::vector<Pad> pads) {
+    for (std::size_t i = 0; i < pads.size(); ++i) pads[i].place = static_cast<int>(i);
+    return pads;
+}
+
+}  // namespace
 
 std::vector<Pad> largePads() {
     std::vector<Pad> pads;
-    for (const Vector location : largePadLocations) pads.push_back(Pad{location});
-    return pads;
+    for (const Vector location : largePadLocations) pads.emplace_back(location);
+    return numbered(std::move(pads));
+}
+
+std::vector<Pad> standardPads() {
+    std::vector<Pad> pads = largePads();
+    for (const Vector2F place : smallPadPlaces) {
+        pads.emplace_back(Vector{place.X, place.Y, smallPadHeight}, smallPadRadius, smallPadRespawnSeconds,
+                          smallPadBoost);
+    }
+    return numbered(std::move(pads));
+}
+
+float Pad::secondsUntilAvailable() const {
+    const double left = clock ? availableAt - *clock : 0.0;
+    return left > 0.0 ? static_cast<float>(left) : 0.0F;
 }
 
 float distanceBetween(Vector a, Vector b) {
@@ -27,6 +54,117 @@ void Car::setBoost(float amount) {
     boost = amount > boostLimit ? boostLimit : (amount >= 0.0F ? amount : 0.0F);
 }
 
+void Car::setLocation(Vector location) {
+    if (!finite(location)) {
+        if (refused && *refused) (*refused)("CarWrapper::SetLocation", text(location));
+        return;
+    }
+    motion.location = location;
+    offPath = true;
+}
+
+void Car::setVelocity(Vector velocity) {
+    if (!finite(velocity)) {
+        if (refused && *refused) (*refused)("CarWrapper::SetVelocity", text(velocity));
+        return;
+    }
+    motion.velocity = velocity;
+    offPath = true;
+}
+
+void Car::setRotation(Rotator rotation) {
+    motion.rotation = rotation;
+    offPath = true;
+}
+
+void Car::setBoostAmount(float amount) {
+    if (!std::isfinite(amount)) {
+        if (refused && *refused) (*refused)("CarWrapper::SetBoostAmount", fmt::format("{}", amount));
+        return;
+    }
+    setBoost(amount);
+}
+
+void Car::coast() {
+    Vec3 velocity{motion.velocity.X, motion.velocity.Y, 0.0};
+    const double speed = length(velocity);
+    const double slowed = speed - coastingDeceleration * tickSeconds;
+    velocity = slowed > 0.0 ? velocity * (slowed / speed) : Vec3{};
+    Vec3 location = Vec3::of(motion.location) + velocity * tickSeconds;
+    if (keepOnField(location)) velocity = Vec3{};
+    motion.location = location.toVector();
+    motion.velocity = velocity.toVector();
+}
+
+Rotator Ball::rotation() const {
+    if (!simulating) return motion.rotation;
+    // The orientation's yaw, pitch and roll, in rotation units; read, never fed back into a tick.
+    const double* q = state.orientation;
+    const double w = q[0], x = q[1], y = q[2], z = q[3];
+    const double units = 65536.0 / (2.0 * 3.14159265358979323846);
+    const double sinPitch = 2.0 * (w * y - z * x);
+    const double pitch = std::asin(sinPitch > 1.0 ? 1.0 : (sinPitch < -1.0 ? -1.0 : sinPitch));
+    const double yaw = std::atan2(2.0 * (w * z + x * y), 1.0 - 2.0 * (y * y + z * z));
+    const double roll = std::atan2(2.0 * (w * x + y * z), 1.0 - 2.0 * (x * x + y * y));
+    return Rotator{static_cast<std::int32_t>(std::lround(pitch * units)),
+                   static_cast<std::int32_t>(std::lround(yaw * units)),
+                   static_cast<std::int32_t>(std::lround(roll * units))};
+}
+
+void Ball::startSimulating() {
+    if (simulating) return;
+    state = BallState{};
+    state.location = Vec3::of(motion.location);
+    state.velocity = Vec3::of(motion.velocity);
+    simulating = true;
+}
+
+void Ball::publish() { motion = Motion{state.location.toVector(), state.velocity.toVector(), {}}; }
+
+void Ball::simulate(const BallState& start) {
+    simulating = true;
+    state = start;
+    state.velocity = capped(state.velocity, ballMaxSpeed);
+    state.spin = capped(state.spin, ballMaxSpin);
+    publish();
+}
+
+void Ball::setLocation(Vector location) {
+    if (!finite(location)) {
+        if (refused && *refused) (*refused)("BallWrapper::SetLocation", text(location));
+        return;
+    }
+    startSimulating();
+    state.location = Vec3::of(location);
+    publish();
+}
+
+void Ball::setVelocity(Vector velocity) {
+    if (!finite(velocity)) {
+        if (refused && *refused) (*refused)("BallWrapper::SetVelocity", text(velocity));
+        return;
+    }
+    startSimulating();
+    state.velocity = capped(Vec3::of(velocity), ballMaxSpeed);
+    publish();
+}
+
+void Ball::setAngularVelocity(Vector spin) {
+    if (!finite(spin)) {
+        if (refused && *refused) (*refused)("BallWrapper::SetAngularVelocity", text(spin));
+        return;
+    }
+    startSimulating();
+    state.spin = capped(Vec3::of(spin), ballMaxSpin);
+    publish();
+}
+
+std::optional<std::size_t> Ball::tick(std::span<const CarHitbox> cars, bool hits) {
+    const std::optional<std::size_t> touched = tickBall(state, cars, hits);
+    publish();
+    return touched;
+}
+
 pluginsdk::runtime::Ball* Match::ball() const { return theBall ? &*theBall : nullptr; }
 
 float Match::secondsRemaining() const {
@@ -40,11 +178,22 @@ std::vector<pluginsdk::runtime::Actor*> Match::cars() const {
     return result;
 }
 
-World::World() : pads(largePads()) {}
+std::vector<pluginsdk::runtime::BoostPad*> Match::boostPads() const {
+    std::vector<pluginsdk::runtime::BoostPad*> result;
+    for (Pad& pad : padList) result.push_back(&pad);
+    return result;
+}
+
+World::World() { setPads(largePads()); }
+
+void World::setPads(std::vector<Pad> pads) {
+    padList = numbered(std::move(pads));
+    for (Pad& pad : padList) pad.clock = &match.time;
+}
 
 Car& World::addCar(std::string name, Vector position, int team) {
     const int id = static_cast<int>(carList.size()) + 1;
-    carList.push_back(std::make_unique<Car>(std::move(name), position, team, id));
+    carList.push_back(std::make_unique<Car>(std::move(name), position, team, id, &refusedWrite));
     return *carList.back();
 }
 
@@ -57,11 +206,11 @@ Car* World::findCar(const std::string& name) {
 
 std::vector<PickupEvent> World::takePads() {
     std::vector<PickupEvent> taken;
-    for (std::size_t i = 0; i < pads.size(); ++i) {
-        Pad& pad = pads[i];
+    for (std::size_t i = 0; i < padList.size(); ++i) {
+        Pad& pad = padList[i];
         if (match.time < pad.availableAt) continue;
         for (const auto& car : carList) {
-            if (distanceBetween(car->location(), pad.location) <= pad.radius) {
+            if (distanceBetween(car->location(), pad.where) <= pad.reach) {
                 pad.availableAt = match.time + pad.respawn;
                 car->setBoost(car->boostAmount() + pad.boost);
                 taken.push_back(PickupEvent{car.get(), i});
@@ -70,6 +219,51 @@ std::vector<PickupEvent> World::takePads() {
         }
     }
     return taken;
+}
+
+void World::simulateTo(double t, const std::function<void(double)>& placeCars) {
+    // A frame at k / fps sees tick n when n / 120 <= k / fps; the margin keeps a product that
+    // rounds just below a whole number from losing its tick.
+    const auto due = static_cast<long long>(std::floor(t * ticksPerSecond + 1e-6));
+    for (; ticksDone < due; ++ticksDone) {
+        const bool ballMoves = ball && ball->simulated();
+        bool carsCoast = false;
+        for (const auto& car : carList) carsCoast = carsCoast || car->coasting();
+        if (!ballMoves && !carsCoast) {
+            ticksDone = due;
+            break;
+        }
+        const long long n = ticksDone + 1;
+        placeCars(static_cast<double>(n) / ticksPerSecond);
+        tick(n);
+    }
+}
+
+void World::tick(long long n) {
+    for (const auto& car : carList) {
+        if (car->coasting()) car->coast();
+    }
+    if (!ball || !ball->simulated()) return;
+    hitboxes.clear();
+    for (const auto& car : carList) {
+        const Motion& now = car->currentMotion();
+        hitboxes.push_back(hitboxOf(now.location, now.rotation, now.velocity));
+    }
+    if (const std::optional<std::size_t> touched = ball->tick(hitboxes, ballInPlay())) {
+        toucher = carList[*touched].get();
+    }
+    if (ballInPlay()) {
+        const Vec3 at = ball->simulation().location;
+        if (std::fabs(at.y) > arenaHalfLength + ballRadius && std::fabs(at.x) <= goalHalfWidth) {
+            matchEvents.push_back(MatchEvent{MatchEvent::Kind::Goal, 1 - teamDefending(at.y), toucher});
+            kickoffTick = n + static_cast<long long>(std::ceil(kickoffDelay * ticksPerSecond - 1e-6));
+        }
+    } else if (n >= kickoffTick) {
+        ball->simulate(BallState{});
+        toucher = nullptr;
+        kickoffTick = -1;
+        matchEvents.push_back(MatchEvent{MatchEvent::Kind::Kickoff});
+    }
 }
 
 }  // namespace simhost

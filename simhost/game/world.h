@@ -1,40 +1,39 @@
-// The simulated game: the match and its clock, the cars, the camera and the
-// arena's replaceable pads. Plain state; the scenario runner and the window
-// move it, and plugins read it through the runtime interfaces.
+// The simulated game: the match and its clock, the cars, the ball, the camera
+// and the arena's pads. The scenario runner and the window move what follows a
+// script; the world simulates the rest a tick at a time; plugins read it and
+// write to it through the runtime interfaces.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "canvas/projection.h"
+#include "game/arena.h"
+#include "game/ball_physics.h"
 #include "pluginsdk/runtime.h"
 
 namespace simhost {
 
-inline constexpr float boostLimit = 100.0F;
-// The arena's floor: x within ±arenaHalfWidth, y within ±arenaHalfLength (the back walls).
-inline constexpr float arenaHalfWidth = 4096.0F;
-inline constexpr float arenaHalfLength = 5120.0F;
 // A match's length on its clock, and the frames a second of a scenario, a recording and a scripted
 // session unless they say otherwise.
 inline constexpr double matchLength = 300.0;
 inline constexpr double defaultFrameRate = 60.0;
-
-// The arena's six large boost pads, where a car takes one (3D distance from its location) and how
-// long one is away once taken.
-inline constexpr Vector largePadLocations[6] = {{3072, 4096, 73}, {-3072, 4096, 73}, {3584, 0, 73},
-                                                {-3584, 0, 73},   {3072, -4096, 73}, {-3072, -4096, 73}};
-inline constexpr float padPickupRadius = 208.0F;
-inline constexpr float padRespawnSeconds = 10.0F;
+// Seconds from a goal to the kickoff that puts the ball back in the centre.
+inline constexpr double defaultKickoffDelay = 3.0;
+// A coasting car (one a write took off its path) slows at this along the floor.
+inline constexpr double coastingDeceleration = 525.0;
 
 // Where a camera following a car sits: this far behind it along its direction of travel, this high.
 inline constexpr double followCameraDistance = 280.0;
 inline constexpr double followCameraHeight = 110.0;
 
 inline constexpr float startingBoost = 33.0F;
-inline constexpr int teamCount = 2;
+
+// A plugin's write the world refused: the call ("CarWrapper::SetLocation") and what it was given.
+using RefusedWrite = std::function<void(const char* call, const std::string& value)>;
 
 // Where a thing is and how it moves, as the scenario or the window last set it.
 struct Motion {
@@ -46,7 +45,8 @@ struct Motion {
 class Car final : public pluginsdk::runtime::Car {
 public:
     // `id` 0 is a car that is not in the match (a scenario's pickup at a place).
-    Car(std::string name, Vector position, int team = 0, int id = 0) : carName(std::move(name)), team(team), carId(id) {
+    Car(std::string name, Vector position, int team = 0, int id = 0, const RefusedWrite* refused = nullptr)
+        : carName(std::move(name)), team(team), carId(id), refused(refused) {
         motion.location = position;
     }
 
@@ -58,12 +58,20 @@ public:
     int teamNumber() const override { return team; }
     std::string ownerName() const override { return carName; }
     int id() const override { return carId; }
+    void setLocation(Vector location) override;
+    void setVelocity(Vector velocity) override;
+    void setRotation(Rotator rotation) override;
+    void setBoostAmount(float amount) override;
 
     const std::string& name() const { return carName; }
+    const Motion& currentMotion() const { return motion; }
     void moveTo(Vector where) { motion.location = where; }
     void setMotion(const Motion& now) { motion = now; }
     // Any amount, clamped to 0 to 100.
     void setBoost(float amount);
+    // Off its path since a write: the world moves it, one tick at a time.
+    bool coasting() const { return offPath; }
+    void coast();
 
 private:
     std::string carName;
@@ -71,26 +79,76 @@ private:
     int carId;
     Motion motion;
     float boost = startingBoost;
+    bool offPath = false;
+    const RefusedWrite* refused;
 };
 
-inline constexpr float ballRadius = 92.75F;
-
+// The match ball: on a scenario's path, or simulated (game/ball_physics.h).
 class Ball final : public pluginsdk::runtime::Ball {
 public:
+    explicit Ball(const RefusedWrite* refused = nullptr) : refused(refused) {}
+
     Vector location() const override { return motion.location; }
     Vector velocity() const override { return motion.velocity; }
-    Rotator rotation() const override { return motion.rotation; }
+    Rotator rotation() const override;
     const pluginsdk::runtime::Car* asCar() const override { return nullptr; }
     float radius() const override { return ballRadius; }
+    Vector angularVelocity() const override { return state.spin.toVector(); }
+    void setLocation(Vector location) override;
+    void setVelocity(Vector velocity) override;
+    void setAngularVelocity(Vector spin) override;
+
+    // On a scenario's path until a write: the path places it.
+    void keepToPath() { simulating = false; }
+    void followPath(const Motion& now) { motion = now; }
+    bool simulated() const { return simulating; }
+    // Simulated from `start` on.
+    void simulate(const BallState& start);
+    const BallState& simulation() const { return state; }
+    // One tick of the simulation; the index of the car it touched, if any.
+    std::optional<std::size_t> tick(std::span<const CarHitbox> cars, bool hits);
+
+private:
+    void startSimulating();
+    void publish();  // the simulated state as the plugins read it
 
     Motion motion{Vector{0.0F, 0.0F, ballRadius}, {}, {}};
+    BallState state;
+    bool simulating = true;
+    const RefusedWrite* refused;
 };
+
+class Pad final : public pluginsdk::runtime::BoostPad {
+public:
+    Pad(Vector location, float radius = padPickupRadius, float respawn = padRespawnSeconds, float boost = boostLimit)
+        : where(location), reach(radius), respawn(respawn), boost(boost) {}
+
+    Vector location() const override { return where; }
+    float radius() const override { return reach; }
+    float boostAmount() const override { return boost; }
+    bool available() const override { return secondsUntilAvailable() == 0.0F; }
+    float secondsUntilAvailable() const override;
+    int index() const override { return place; }
+
+    Vector where;
+    float reach;
+    float respawn;
+    float boost;                    // what taking it adds to the car's amount
+    double availableAt = 0.0;       // simulated time from which it can be taken again
+    int place = 0;                  // in the arena's order
+    const double* clock = nullptr;  // the match's simulated time, set when the world takes the pad
+};
+
+// The arena's six large boost pads, and the full set of 34 (the large ones first).
+std::vector<Pad> largePads();
+std::vector<Pad> standardPads();
 
 // The game clock reads clock_start + simulated time, narrowed to float as the game reports it; the
 // match clock counts down from its start with the same time, and overtime begins where it reaches 0.
 class Match final : public pluginsdk::runtime::Server {
 public:
-    Match(const std::vector<std::unique_ptr<Car>>& cars, std::optional<Ball>& ball) : carList(cars), theBall(ball) {}
+    Match(const std::vector<std::unique_ptr<Car>>& cars, std::optional<Ball>& ball, std::vector<Pad>& pads)
+        : carList(cars), theBall(ball), padList(pads) {}
 
     Vector location() const override { return Vector{}; }
     Vector velocity() const override { return Vector{}; }
@@ -102,6 +160,8 @@ public:
     int teamScore(int team) const override { return team >= 0 && team < teamCount ? score[team] : 0; }
     float secondsRemaining() const override;
     bool overtime() const override { return secondsRemaining() <= 0.0F; }
+    std::vector<pluginsdk::runtime::BoostPad*> boostPads() const override;
+    Vector goalLocation(int team) const override { return simhost::goalLocation(team); }
 
     double clockStart = 0.0;
     double time = 0.0;
@@ -111,6 +171,7 @@ public:
 private:
     const std::vector<std::unique_ptr<Car>>& carList;  // the world's
     std::optional<Ball>& theBall;                      // the world's
+    std::vector<Pad>& padList;                         // the world's
 };
 
 // Where a scenario without a camera looks from: fixed at (0, -5000, 400), looking at the origin.
@@ -126,20 +187,17 @@ public:
     CameraPose pose = defaultView();
 };
 
-struct Pad {
-    Vector location;
-    float radius = padPickupRadius;
-    float respawn = padRespawnSeconds;
-    float boost = boostLimit;  // what taking it adds to the car's amount
-    double availableAt = 0.0;  // simulated time from which it can be taken again
-};
-
-// The arena's six large boost pads.
-std::vector<Pad> largePads();
-
 struct PickupEvent {
     Car* car;
     std::size_t pad;
+};
+
+// What the simulation did that the frame fires hooks for: a goal (the scoring team and the ball's
+// last toucher, null when no car touched it) or the kickoff after one.
+struct MatchEvent {
+    enum class Kind { Goal, Kickoff } kind;
+    int team = 0;
+    Car* toucher = nullptr;
 };
 
 class World {
@@ -148,24 +206,48 @@ public:
     World(const World&) = delete;
     World& operator=(const World&) = delete;
 
+    // Where a plugin's refused write is said; the host sets it.
+    RefusedWrite refusedWrite;
+
 private:
     std::vector<std::unique_ptr<Car>> carList;  // stable addresses: plugins get car pointers
+    std::vector<Pad> padList;
 
 public:
-    std::optional<Ball> ball{std::in_place};  // none in a match without a ball
-    Match match{carList, ball};
+    std::optional<Ball> ball{std::in_place, &refusedWrite};  // none in a match without a ball
+    Match match{carList, ball, padList};
     bool gameStatePresent = true;
     SceneCamera camera;
-    std::vector<Pad> pads;
+    Car* localCar = nullptr;  // the player's own: the driven car, or the one a scenario names
+    double kickoffDelay = defaultKickoffDelay;
 
     // Ids are given in the order cars join, from 1.
     Car& addCar(std::string name, Vector position, int team = 0);
     Car* findCar(const std::string& name);
     const std::vector<std::unique_ptr<Car>>& cars() const { return carList; }
 
+    const std::vector<Pad>& pads() const { return padList; }
+    void setPads(std::vector<Pad> pads);
+
     // A car within an available pad's radius takes it, whatever boost it has: the pad goes away for
     // its respawn time and adds its boost to the car's, up to 100.
     std::vector<PickupEvent> takePads();
+
+    // Runs the ticks due by simulated time t (tick n at n / 120 s): before each, `placeCars(its
+    // time)` moves the cars that follow a script; then coasting cars move, and a simulated ball
+    // flies, hits cars and scores. What it scored and the kickoffs wait in `matchEvents`.
+    void simulateTo(double t, const std::function<void(double)>& placeCars);
+    std::vector<MatchEvent> matchEvents;
+    Car* lastToucher() const { return toucher; }
+    bool ballInPlay() const { return kickoffTick < 0; }
+
+private:
+    void tick(long long n);
+
+    long long ticksDone = 0;  // the state is that of tick ticksDone
+    long long kickoffTick = -1;
+    Car* toucher = nullptr;
+    std::vector<CarHitbox> hitboxes;
 };
 
 float distanceBetween(Vector a, Vector b);

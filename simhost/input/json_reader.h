@@ -95,9 +95,14 @@ public:
 
     Vector vector3(const Json& value, const std::string& path) const {
         if (!value.is_array() || value.size() != 3) fail(path, "an array of three numbers [x, y, z]", value);
-        return Vector{static_cast<float>(number(value[0], path + "[0]")),
-                      static_cast<float>(number(value[1], path + "[1]")),
-                      static_cast<float>(number(value[2], path + "[2]"))};
+        // A coordinate is a float in the game: one beyond a float's range would read as infinite.
+        const auto coordinate = [&](std::size_t i) {
+            const std::string at = fmt::format("{}[{}]", path, i);
+            const double v = number(value[i], at);
+            if (std::fabs(v) > std::numeric_limits<float>::max()) fail(at, "a number within a float's range", value[i]);
+            return static_cast<float>(v);
+        };
+        return Vector{coordinate(0), coordinate(1), coordinate(2)};
     }
 
     Rotator rotator(const Json& value, const std::string& path) const {

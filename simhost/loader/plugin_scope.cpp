@@ -340,6 +340,11 @@ pluginsdk::runtime::Camera* PluginScope::camera() {
     return scopedCamera.get();
 }
 
+pluginsdk::runtime::Actor* PluginScope::localCar() {
+    requireUsable("GameWrapper");
+    return host.world.gameStatePresent ? host.world.localCar : nullptr;
+}
+
 void PluginScope::setTimeout(std::function<void()> callback, float seconds) {
     requireUsable("GameWrapper");
     if (refusedLate("SetTimeout")) return;

@@ -72,6 +72,7 @@ public:
                              pluginsdk::runtime::CallerEventCallback callback) override;
     pluginsdk::runtime::Server* currentGameState() override;
     pluginsdk::runtime::Camera* camera() override;
+    pluginsdk::runtime::Actor* localCar() override;
     void setTimeout(std::function<void()> callback, float seconds) override;
     void execute(std::function<void()> callback) override;
     void unhookEvent(const std::string& functionName) override;

@@ -167,12 +167,13 @@ void FrameExaminer::drawOverlays(ImDrawList& list, const Host& host, const Recor
     if (showRadii) {
         // Each pad's pickup reach on the floor plane through it, as the camera sees it.
         constexpr int segments = 48;
-        for (const Pad& pad : world.pads) {
+        for (const Pad& pad : world.pads()) {
             std::vector<ImVec2> ring;
             for (int s = 0; s < segments; ++s) {
                 const double angle = 2.0 * std::numbers::pi * s / segments;
-                const Vector at{pad.location.X + pad.radius * static_cast<float>(std::cos(angle)),
-                                pad.location.Y + pad.radius * static_cast<float>(std::sin(angle)), pad.location.Z};
+                const Vector at{pad.location().X + pad.radius() * static_cast<float>(std::cos(angle)),
+                                pad.location().Y + pad.radius() * static_cast<float>(std::sin(angle)),
+                                pad.location().Z};
                 const Vector2F p = canvas.project(at);
                 ring.emplace_back(p.X, p.Y);
             }
@@ -187,7 +188,7 @@ void FrameExaminer::drawOverlays(ImDrawList& list, const Host& host, const Recor
                  colourOf(call.color), 0.0F, 0, 2.0F);
     if (!showSource) return;
     if (const auto pad = padCentredUnder(call, canvas, world)) {
-        const Vector& at = world.pads[*pad].location;
+        const Vector& at = world.pads()[*pad].where;
         const Vector2F p = canvas.project(at);
         list.AddCircleFilled(ImVec2(p.X, p.Y), 4.0F, IM_COL32(255, 80, 80, 255));
         const std::string label = fmt::format("pad {} ({:g}, {:g}, {:g})", *pad, at.X, at.Y, at.Z);

@@ -46,12 +46,12 @@ void addSegment(SceneLayer& layer, const Projector& view, Vector a, Vector b) {
 
 std::vector<Vector> rimOf(const Pad& pad) {
     constexpr int sides = 32;
-    const float r = std::max(pad.radius, 60.0F);
+    const float r = std::max(pad.radius(), 60.0F);
     std::vector<Vector> rim;
     for (int i = 0; i < sides; ++i) {
         const double a = 2 * std::numbers::pi * i / sides;
-        rim.push_back(Vector{pad.location.X + r * static_cast<float>(std::cos(a)),
-                             pad.location.Y + r * static_cast<float>(std::sin(a)), 0.0F});
+        rim.push_back(Vector{pad.location().X + r * static_cast<float>(std::cos(a)),
+                             pad.location().Y + r * static_cast<float>(std::sin(a)), 0.0F});
     }
     return rim;
 }
@@ -87,7 +87,7 @@ std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& came
     SceneLayer padGlow{{1.0F, 0.62F, 0.1F, 0.35F}, 1.0F, {}, {}};
     SceneLayer padRims{{1.0F, 0.62F, 0.1F, 1.0F}, 4.0F, {}, {}};
     SceneLayer takenRims{{0.4F, 0.4F, 0.4F, 1.0F}, 2.0F, {}, {}};
-    for (const Pad& pad : world.pads) {
+    for (const Pad& pad : world.pads()) {
         const bool available = world.match.time >= pad.availableAt;
         const std::vector<Vector> rim = rimOf(pad);
         if (available) {

@@ -59,7 +59,7 @@ void Timeline::mark(double t, Mark kind) {
 
 void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, const World& world) {
     if (data.padCount == 0) {
-        data.padCount = world.pads.size();
+        data.padCount = world.pads().size();
         seenAvailableAt.assign(data.padCount, 0.0);
     }
     // The scenario's events fired by now, as the frame fired them.
@@ -69,7 +69,7 @@ void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, cons
     }
     // The world's own pickups: a pad that went away again.
     for (std::size_t i = 0; i < data.padCount; ++i) {
-        const Pad& pad = world.pads[i];
+        const Pad& pad = world.pads()[i];
         if (pad.availableAt != seenAvailableAt[i]) {
             seenAvailableAt[i] = pad.availableAt;
             mark(pad.availableAt - pad.respawn, Mark::Pickup);
@@ -96,7 +96,7 @@ void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, cons
             state = PadState::Drawn;
         } else if (!world.gameStatePresent) {
             state = PadState::NoGameState;
-        } else if (world.pads[i].availableAt > t) {
+        } else if (world.pads()[i].availableAt > t) {
             state = PadState::Away;
         }
         column.pads[i] |= static_cast<unsigned char>(1U << static_cast<unsigned>(state));

@@ -32,12 +32,14 @@ struct CarScript {
 
 struct BallScript {
     bool present = true;
-    std::vector<PathPoint> path;  // empty: at rest where the ball starts
+    std::vector<PathPoint> path;  // empty: simulated from `start`
+    BallState start;
 };
 
 struct MatchScript {
     double secondsRemaining = matchLength;
     int score[teamCount] = {0, 0};
+    double kickoffDelay = defaultKickoffDelay;
 };
 
 struct CameraKeyframe {
@@ -61,18 +63,22 @@ struct PadScript {
     float boost = boostLimit;
 };
 
-enum class EventType { Pickup, Replay, Reset, Hook, Console, GameState, Goal, Boost };
+enum class EventType { Pickup, Replay, Reset, Hook, Console, GameState, Goal, Boost, BallState, CarState };
 
 struct ScenarioEvent {
     double t = 0.0;
     EventType type = EventType::Reset;
-    std::string car;                 // pickup by a named car; the scorer of a goal; the car a boost sets
-    std::optional<Vector> location;  // pickup by a car at that place
-    std::string functionName;        // hook
-    std::string command;             // console
-    bool present = true;             // game_state
-    int team = 0;                    // goal
-    float amount = 0.0F;             // boost
+    std::string car;                  // pickup by a named car; the scorer of a goal; the car a boost or car event sets
+    std::optional<Vector> location;   // pickup by a car at that place; where a ball or car event puts it
+    std::optional<Vector> velocity;   // ball, car
+    std::optional<Vector> spin;       // ball
+    std::optional<Rotator> rotation;  // car
+    std::optional<float> boost;       // car
+    std::string functionName;         // hook
+    std::string command;              // console
+    bool present = true;              // game_state
+    int team = 0;                     // goal
+    float amount = 0.0F;              // boost
 };
 
 struct Scenario {
@@ -85,7 +91,8 @@ struct Scenario {
     std::vector<std::pair<std::string, std::string>> cvars;  // in file order
     std::vector<CarScript> cars;
     std::variant<std::vector<CameraKeyframe>, FollowCamera> camera;  // no keyframes: the fixed default view
-    std::optional<std::vector<PadScript>> pads;
+    std::optional<std::vector<PadScript>> pads;                      // none: the six large pads
+    std::string localCar;  // the player's car; none: the car a follow camera follows
     BallScript ball;
     MatchScript match;
     bool autoPickups = true;

@@ -33,6 +33,7 @@ const std::vector<ScenarioObject>& scenarioObjects() {
         const FollowCamera follow;
         const PadScript pad;
         const MatchScript match;
+        const BallState ball;
         const CameraPose view = defaultView();
         std::vector<ScenarioObject> made{
             object(
@@ -52,13 +53,17 @@ const std::vector<ScenarioObject>& scenarioObjects() {
                  {"camera", "a list of camera keyframes, or a follow camera",
                   fmt::format("fixed at {} looking at the origin", place(view.location))},
                  {"pads",
-                  "a list of pads, replacing the six large pads; taking one adds its boost, up to 100, whatever "
-                  "the car has",
+                  "\"standard\" (the full 34: the six large pads, then 28 small ones), or a list of pads replacing "
+                  "them; taking one adds its boost, up to 100, whatever the car has",
                   "the six large pads"},
                  {"auto_pickups", "a car within an available pad's radius takes it",
                   scenario.autoPickups ? "true" : "false"},
-                 {"ball", fmt::format("{{\"path\"}}, the ball of radius {:g}; null: no ball", ballRadius),
-                  fmt::format("at rest at {}", place(Ball{}.location()))},
+                 {"ball",
+                  fmt::format("the ball of radius {:g}: on a path, or simulated from a start state; null: no ball",
+                              ballRadius),
+                  fmt::format("simulated, at rest at {}", place(Ball{}.location()))},
+                 {"local_car", "the name of the player's own car (GameWrapper::GetLocalCar)",
+                  "the car a follow camera follows, else none"},
                  {"match", "the match's clock and score", "a new match"},
                  {"events", "a list of events", "none"}}),
             object("car", {{"name", "a name no other car has", "required"},
@@ -73,7 +78,10 @@ const std::vector<ScenarioObject>& scenarioObjects() {
                      "any, the car faces along its motion",
                      "along its motion"},
                     {"boost", "the car's amount from the time it reaches the point", "unchanged"}}),
-            object("ball", {{"path", "a list of ball path points, linear, held at the ends", "required"}}),
+            object("ball", {{"path", "a list of ball path points, linear, held at the ends; none: simulated", "none"},
+                            {"location", "[x, y, z] where the simulated ball starts", place(ball.location.toVector())},
+                            {"velocity", "[x, y, z] units per second", place(ball.velocity.toVector())},
+                            {"angular_velocity", "[x, y, z] radians per second", place(ball.spin.toVector())}}),
             object("ball path point",
                    {{"t", "seconds, rising from point to point", "required"}, {"location", "[x, y, z]", "required"}}),
             object("camera keyframe", {{"t", "seconds, rising from keyframe to keyframe", "required"},
@@ -93,7 +101,9 @@ const std::vector<ScenarioObject>& scenarioObjects() {
                 "match",
                 {{"seconds_remaining", "the match clock, counting down with game time; at 0 the match is in overtime",
                   number(match.secondsRemaining)},
-                 {"score", "[blue, orange] goals", fmt::format("[{}, {}]", match.score[0], match.score[1])}}),
+                 {"score", "[blue, orange] goals", fmt::format("[{}, {}]", match.score[0], match.score[1])},
+                 {"kickoff_delay", "seconds from a goal the simulated ball scores to the kickoff that resets it",
+                  number(match.kickoffDelay)}}),
         };
         // Views of the names where they now stay.
         for (ScenarioObject& each : made) {
@@ -124,6 +134,14 @@ const std::vector<EventKind>& eventKinds() {
         event(EventType::Goal, "goal", "\"team\", optional \"car\": that team's score rises and the goal hook fires",
               {"team", "car"}),
         event(EventType::Boost, "boost", "\"car\", \"amount\": sets the car's boost", {"car", "amount"}),
+        event(
+            EventType::BallState, "ball",
+            "any of \"location\", \"velocity\", \"angular_velocity\": sets the ball's, which is simulated from then on",
+            {"location", "velocity", "angular_velocity"}),
+        event(EventType::CarState, "car",
+              "\"car\" and any of \"location\", \"velocity\", \"rotation\", \"boost\": sets the car's; a "
+              "location, velocity or rotation takes it off its path, to coast",
+              {"car", "location", "velocity", "rotation", "boost"}),
     };
     return kinds;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <utility>
 
 #include "scenario/scene_motion.h"
 
@@ -15,20 +16,32 @@ ScenarioPlayer::ScenarioPlayer(Host& host, const Scenario& scenario)
     if (!std::is_sorted(byTime.begin(), byTime.end(), earlier)) std::stable_sort(byTime.begin(), byTime.end(), earlier);
     World& world = host.world();
     if (scenario.pads) {
-        world.pads.clear();
-        for (const PadScript& pad : *scenario.pads) world.pads.push_back(Pad{pad.location, pad.radius, pad.respawn});
+        std::vector<Pad> pads;
+        for (const PadScript& pad : *scenario.pads) pads.emplace_back(pad.location, pad.radius, pad.respawn, pad.boost);
+        world.setPads(std::move(pads));
     }
     world.match.clockStart = scenario.clockStart;
     world.match.matchSeconds = scenario.match.secondsRemaining;
     world.match.score[0] = scenario.match.score[0];
     world.match.score[1] = scenario.match.score[1];
-    if (!scenario.ball.present) world.ball.reset();
+    world.kickoffDelay = scenario.match.kickoffDelay;
+    if (!scenario.ball.present) {
+        world.ball.reset();
+    } else if (scenario.ball.path.empty()) {
+        world.ball->simulate(scenario.ball.start);
+    } else {
+        world.ball->keepToPath();
+        world.ball->followPath(Motion{locationAt(scenario.ball.path, 0.0), velocityAt(scenario.ball.path, 0.0), {}});
+    }
     for (const CarScript& car : scenario.cars) {
         Car& added = world.addCar(car.name, carLocationAt(car, 0.0), car.team);
         added.setBoost(car.boost);
         cars.push_back(&added);
     }
     boostPointsPassed.assign(cars.size(), 0);
+    std::string local = scenario.localCar;
+    if (const auto* follow = std::get_if<FollowCamera>(&scenario.camera); follow && local.empty()) local = follow->car;
+    if (!local.empty()) world.localCar = world.findCar(local);
     for (const ScenarioEvent& event : scenario.events) {
         if (event.type == EventType::Hook) host.hooks().declareFired(event.functionName);
     }
@@ -38,20 +51,31 @@ void ScenarioPlayer::applyCvars() {
     for (const auto& [name, value] : scenario.cvars) boundHost.executeCommand(name + " " + value);
 }
 
-void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
-    World& world = boundHost.world();
-    world.match.time = t;
+void ScenarioPlayer::placeCars(double t) {
     for (std::size_t i = 0; i < cars.size(); ++i) {
+        if (cars[i]->coasting()) continue;
         const CarScript& script = scenario.cars[i];
         cars[i]->setMotion(Motion{carLocationAt(script, t), velocityAt(script.path, t), carRotationAt(script, t)});
+    }
+    placedAt = t;
+}
+
+void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
+    World& world = boundHost.world();
+    world.simulateTo(t, [this](double tick) { placeCars(tick); });
+    world.match.time = t;
+    if (placedAt != t) placeCars(t);
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        if (cars[i]->coasting()) continue;
         // A point's boost is the car's amount from the time it reaches the point; pickups and
         // boost events change it in between.
+        const CarScript& script = scenario.cars[i];
         for (std::size_t& p = boostPointsPassed[i]; p < script.path.size() && script.path[p].t <= t; ++p) {
             if (script.path[p].boost) cars[i]->setBoost(*script.path[p].boost);
         }
     }
-    if (world.ball && !scenario.ball.path.empty()) {
-        world.ball->motion = Motion{locationAt(scenario.ball.path, t), velocityAt(scenario.ball.path, t), Rotator{}};
+    if (world.ball && !world.ball->simulated()) {
+        world.ball->followPath(Motion{locationAt(scenario.ball.path, t), velocityAt(scenario.ball.path, t), Rotator{}});
     }
     if (!moveCamera) return;
 
@@ -101,6 +125,19 @@ void ScenarioPlayer::fire(const ScenarioEvent& event) {
         case EventType::Boost:
             world.findCar(event.car)->setBoost(event.amount);
             break;
+        case EventType::BallState:
+            if (event.location) world.ball->setLocation(*event.location);
+            if (event.velocity) world.ball->setVelocity(*event.velocity);
+            if (event.spin) world.ball->setAngularVelocity(*event.spin);
+            break;
+        case EventType::CarState: {
+            Car& car = *world.findCar(event.car);
+            if (event.location) car.setLocation(*event.location);
+            if (event.velocity) car.setVelocity(*event.velocity);
+            if (event.rotation) car.setRotation(*event.rotation);
+            if (event.boost) car.setBoostAmount(*event.boost);
+            break;
+        }
     }
 }
 
@@ -120,8 +157,19 @@ void ScenarioPlayer::advanceTo(double t, bool moveCamera) {
     entered.clear();
     std::sort(due.begin(), due.end());
     for (const std::size_t index : due) fire(scenario.events[index]);
+    World& world = boundHost.world();
     if (scenario.autoPickups) {
-        for (const PickupEvent& taken : boundHost.world().takePads()) boundHost.fireEvent(pickupFunction, taken.car);
+        for (const PickupEvent& taken : world.takePads()) boundHost.fireEvent(pickupFunction, taken.car);
+    }
+    // What the ball did since the last frame, in the order it happened.
+    const std::vector<MatchEvent> happened = std::exchange(world.matchEvents, {});
+    for (const MatchEvent& event : happened) {
+        if (event.kind == MatchEvent::Kind::Goal) {
+            ++world.match.score[event.team];
+            boundHost.fireEvent(goalFunction, event.toucher);
+        } else {
+            boundHost.fireEvent(resetFunction);
+        }
     }
 }
 

@@ -35,13 +35,16 @@ public:
 
 private:
     void moveWorld(double t, bool moveCamera);
+    // The scripted cars that still follow their paths, where they are at time t.
+    void placeCars(double t);
     void fire(const ScenarioEvent& event);
 
     Host& boundHost;
     const Scenario& scenario;
-    std::vector<Car*> cars;  // in scenario order
-    std::vector<std::size_t> boostPointsPassed;
-    bool echoing = false;  // per car: the path points whose boost is applied
+    std::vector<Car*> cars;                      // in scenario order
+    std::vector<std::size_t> boostPointsPassed;  // per car: the path points whose boost is applied
+    double placedAt = -1.0;                      // the time the cars were last placed at
+    bool echoing = false;
     // Event indices by time (ties in file order) and the first not yet fired:
     // a frame touches only the events due in it, however long the list.
     std::vector<std::size_t> byTime;

@@ -93,8 +93,19 @@ BallScript readBall(const Reader& r, const Json& value, const std::string& path)
         return ball;
     }
     r.object(value, path, scenarioObject("ball").keyNames);
-    if (!value.contains("path")) r.fail(path, "a ball needs a \"path\" (or \"ball\": null for none)");
-    ball.path = readPath(r, value["path"], at(path, "path"), false);
+    if (value.contains("path")) {
+        if (value.contains("location") || value.contains("velocity") || value.contains("angular_velocity")) {
+            r.fail(path,
+                   "either a \"path\" or a start state (\"location\", \"velocity\", \"angular_velocity\"), not both");
+        }
+        ball.path = readPath(r, value["path"], at(path, "path"), false);
+        return ball;
+    }
+    if (value.contains("location")) ball.start.location = Vec3::of(r.vector3(value["location"], at(path, "location")));
+    if (value.contains("velocity")) ball.start.velocity = Vec3::of(r.vector3(value["velocity"], at(path, "velocity")));
+    if (value.contains("angular_velocity")) {
+        ball.start.spin = Vec3::of(r.vector3(value["angular_velocity"], at(path, "angular_velocity")));
+    }
     return ball;
 }
 
@@ -114,6 +125,11 @@ MatchScript readMatch(const Reader& r, const Json& value, const std::string& pat
         }
         match.score[0] = score[0].get<int>();
         match.score[1] = score[1].get<int>();
+    }
+    if (value.contains("kickoff_delay")) {
+        match.kickoffDelay = r.atLeast(value["kickoff_delay"], at(path, "kickoff_delay"), 0.0);
+        if (match.kickoffDelay > 3600.0)
+            r.fail(at(path, "kickoff_delay"), "at most 3600 seconds", value["kickoff_delay"]);
     }
     return match;
 }
@@ -176,6 +192,12 @@ std::variant<std::vector<CameraKeyframe>, FollowCamera> readCamera(const Reader&
 }
 
 std::vector<PadScript> readPads(const Reader& r, const Json& value, const std::string& path) {
+    if (value.is_string()) {
+        if (value.get<std::string>() != "standard") r.fail(path, "\"standard\" or a list of pads", value);
+        std::vector<PadScript> pads;
+        for (const Pad& pad : standardPads()) pads.push_back(PadScript{pad.where, pad.reach, pad.respawn, pad.boost});
+        return pads;
+    }
     return readObjects<PadScript>(
         r, value, path, "pad",
         [&](const Json& entry, const std::string& padPath, std::size_t, const std::vector<PadScript>&) {
@@ -242,6 +264,26 @@ ScenarioEvent readEvent(const Reader& r, const Json& event, const std::string& p
             result.car = knownCar(r, event["car"], at(path, "car"), cars);
             result.amount = boostAmount(r, event["amount"], at(path, "amount"));
             break;
+        case EventType::BallState:
+        case EventType::CarState: {
+            const bool car = kind->type == EventType::CarState;
+            if (car)
+                result.car =
+                    knownCar(r, needed(r, event, path, "car", "a car event needs \"car\""), at(path, "car"), cars);
+            if (event.contains("location")) result.location = r.vector3(event["location"], at(path, "location"));
+            if (event.contains("velocity")) result.velocity = r.vector3(event["velocity"], at(path, "velocity"));
+            if (event.contains("angular_velocity")) {
+                result.spin = r.vector3(event["angular_velocity"], at(path, "angular_velocity"));
+            }
+            if (event.contains("rotation")) result.rotation = r.rotator(event["rotation"], at(path, "rotation"));
+            if (event.contains("boost")) result.boost = boostAmount(r, event["boost"], at(path, "boost"));
+            if (!result.location && !result.velocity && !result.spin && !result.rotation && !result.boost) {
+                r.fail(path,
+                       car ? "a car event needs at least one of \"location\", \"velocity\", \"rotation\" and \"boost\""
+                           : "a ball event needs at least one of \"location\", \"velocity\" and \"angular_velocity\"");
+            }
+            break;
+        }
     }
     return result;
 }
@@ -302,12 +344,18 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
     if (document.contains("camera")) scenario.camera = readCamera(r, document["camera"], "$.camera", scenario.cars);
     if (document.contains("pads")) scenario.pads = readPads(r, document["pads"], "$.pads");
     if (document.contains("ball")) scenario.ball = readBall(r, document["ball"], "$.ball");
+    if (document.contains("local_car")) {
+        scenario.localCar = knownCar(r, document["local_car"], "$.local_car", scenario.cars);
+    }
     if (document.contains("match")) scenario.match = readMatch(r, document["match"], "$.match");
     if (document.contains("auto_pickups")) scenario.autoPickups = r.flag(document["auto_pickups"], "$.auto_pickups");
     if (document.contains("events")) {
         const Json& events = r.array(document["events"], "$.events");
         for (std::size_t i = 0; i < events.size(); ++i) {
             scenario.events.push_back(readEvent(r, events[i], at("$.events", i), scenario.cars));
+            if (scenario.events.back().type == EventType::BallState && !scenario.ball.present) {
+                r.fail(at("$.events", i), "no ball event in a match without a ball (\"ball\" is null)");
+            }
         }
     }
     return scenario;

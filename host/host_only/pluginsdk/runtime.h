@@ -44,6 +44,13 @@ public:
     virtual int teamNumber() const = 0;         // 0 (blue) or 1 (orange)
     virtual std::string ownerName() const = 0;  // the driver's name, as the scenario gives it
     virtual int id() const = 0;                 // unique in the match and stable across frames
+    // Writes take effect at once. A location, velocity or rotation written to a car that follows a
+    // scenario's path takes it off the path: it coasts from then on. A NaN or infinite component
+    // is refused (one error line naming the plugin and the call) and changes nothing.
+    virtual void setLocation(Vector location) = 0;
+    virtual void setVelocity(Vector velocity) = 0;
+    virtual void setRotation(Rotator rotation) = 0;
+    virtual void setBoostAmount(float amount) = 0;  // clamped to 0 to 100
 
 protected:
     ~Car() = default;
@@ -52,10 +59,30 @@ protected:
 // The match ball.
 class Ball : public Actor {
 public:
-    virtual float radius() const = 0;  // world units
+    virtual float radius() const = 0;            // world units
+    virtual Vector angularVelocity() const = 0;  // radians per second
+    // Writes take effect at once, as a car's do; a ball on a scenario's path is simulated from the
+    // first write on. The velocity is capped at the ball's top speed, the spin at its top spin.
+    virtual void setLocation(Vector location) = 0;
+    virtual void setVelocity(Vector velocity) = 0;
+    virtual void setAngularVelocity(Vector spin) = 0;
 
 protected:
     ~Ball() = default;
+};
+
+// One of the arena's boost pads. Valid during the call that asked for it.
+class BoostPad {
+public:
+    virtual Vector location() const = 0;
+    virtual float radius() const = 0;       // a car whose location is this near takes it
+    virtual float boostAmount() const = 0;  // what taking it gives
+    virtual bool available() const = 0;
+    virtual float secondsUntilAvailable() const = 0;  // 0 while available
+    virtual int index() const = 0;                    // its place in the arena's order
+
+protected:
+    ~BoostPad() = default;
 };
 
 // The running match. Only handed out while a game state exists; valid during the call that asked for it.
@@ -67,6 +94,8 @@ public:
     virtual int teamScore(int team) const = 0;     // goals of team 0 or 1; 0 for any other number
     virtual float secondsRemaining() const = 0;    // the match clock, counting down; 0 in overtime
     virtual bool overtime() const = 0;
+    virtual std::vector<BoostPad*> boostPads() const = 0;  // in the arena's order
+    virtual Vector goalLocation(int team) const = 0;       // (0, 0, 0) for a team that is not 0 or 1
 
 protected:
     ~Server() = default;
@@ -173,6 +202,7 @@ public:
     virtual void hookEventWithCaller(const std::string& functionName, CallerEventCallback callback) = 0;
     virtual Server* currentGameState() = 0;  // null while there is no game
     virtual Camera* camera() = 0;            // never null
+    virtual Actor* localCar() = 0;           // the player's own car; null when there is none
     // Runs at the first frame whose game time is at least now plus `seconds`.
     virtual void setTimeout(std::function<void()> callback, float seconds) = 0;
     virtual void execute(std::function<void()> callback) = 0;       // at the start of the next frame

@@ -11,6 +11,7 @@ namespace pluginsdk::runtime {
 class Actor;
 class Car;
 class Ball;
+class BoostPad;
 class Server;
 class Camera;
 class Canvas;

@@ -51,12 +51,25 @@ public:
     std::string GetOwnerName() const;  // the driver's name
     int GetId() const;                 // unique in the match, the same in every frame; 0 for a car not in it
 
+    // Writes, as a practice tool makes them. Each takes effect at once (a read later in the same
+    // call returns what was written) and the next tick of the simulation starts from it. A
+    // location, velocity or rotation written to a car that follows a scenario's path takes it off
+    // the path for the rest of the run: it coasts along the floor at its velocity, slowing at
+    // 525 uu/s² to rest, and the arena's walls stop it. A value with a NaN or infinite component is
+    // refused with one error line naming the plugin and the call, and changes nothing. Like every
+    // call here: on the host's thread, while the handle's call lasts.
+    void SetLocation(Vector location);
+    void SetVelocity(Vector velocity);  // a coasting car keeps only its part along the floor
+    void SetRotation(Rotator rotation);
+    void SetBoostAmount(float amount);  // clamped to 0 to 100
+
     // Two handles to one car are equal, whenever each was made; two empty handles are equal too.
     // Comparing reads nothing of the car, so it never throws.
     friend bool operator==(const CarWrapper& a, const CarWrapper& b) { return a.actor == b.actor; }
 
 private:
     const pluginsdk::runtime::Car& car() const;
+    pluginsdk::runtime::Car& writable() const;
 };
 
 // The match ball. Valid during the call in which ServerWrapper::GetBall returned it.
@@ -64,7 +77,15 @@ class PLUGINSDK_API BallWrapper : public ActorWrapper {
 public:
     explicit BallWrapper(pluginsdk::runtime::Ball* ball = nullptr);
 
-    float GetRadius() const;  // world units
+    float GetRadius() const;            // world units
+    Vector GetAngularVelocity() const;  // radians per second; zero for a ball on a scenario's path
+
+    // Writes take effect at once, as a car's do, under the same rules; a ball on a scenario's path
+    // is simulated from the first write on. The velocity is capped at 6000 uu/s and the spin at
+    // 6 rad/s, and a read returns the capped value.
+    void SetLocation(Vector location);
+    void SetVelocity(Vector velocity);
+    void SetAngularVelocity(Vector spin);
 
 private:
     pluginsdk::runtime::Ball* ball;
@@ -73,6 +94,29 @@ private:
 // The running match. Test it with operator bool before any other use: between
 // matches the host hands out an empty one. Valid during the call in which
 // GetCurrentGameState returned it.
+// One of the arena's boost pads. Valid during the call in which ServerWrapper::GetBoostPads
+// returned it, on the host's thread: kept past it, it tests false and every read throws
+// std::logic_error, as an empty one does.
+class PLUGINSDK_API BoostPadWrapper {
+public:
+    explicit BoostPadWrapper(pluginsdk::runtime::BoostPad* pad = nullptr);
+
+    explicit operator bool() const;
+    Vector GetLocation() const;
+    float GetRadius() const;                 // a car whose location is this near (in 3D) takes it
+    float GetBoostAmount() const;            // what taking it gives, up to a car's 100
+    bool IsAvailable() const;                // it can be taken now
+    float GetSecondsUntilAvailable() const;  // 0 while available
+    int GetIndex() const;                    // its place in the arena's order, from 0
+
+private:
+    pluginsdk::runtime::BoostPad* live() const;
+
+    pluginsdk::runtime::BoostPad* pad;
+    std::uint64_t epoch;
+    std::thread::id maker;
+};
+
 class PLUGINSDK_API ServerWrapper : public ActorWrapper {
 public:
     explicit ServerWrapper(pluginsdk::runtime::Server* server = nullptr);
@@ -85,6 +129,12 @@ public:
     // The match clock in seconds, counting down to 0; it stays 0 in overtime.
     float GetSecondsRemaining() const;
     bool IsOvertime() const;  // the clock has run out
+    // Every pad of the arena, in its order (the six large ones first), each valid during this same
+    // call only; empty in an arena without pads.
+    std::vector<BoostPadWrapper> GetBoostPads() const;
+    // The centre of `team`'s goal mouth on its goal line: (0, −5120, 321.3875) for team 0 (blue),
+    // (0, 5120, 321.3875) for team 1 (orange), (0, 0, 0) for any other number.
+    Vector GetGoalLocation(int team) const;
 
 private:
     pluginsdk::runtime::Server* server;

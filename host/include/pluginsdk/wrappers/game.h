@@ -46,6 +46,10 @@ public:
 
     ServerWrapper GetCurrentGameState();  // empty (tests false) while there is no match; valid for this call
     CameraWrapper GetCamera();            // the active camera, never empty
+    // The player's own car: in `simhost play` the driven car, in `simhost run` the scenario's
+    // "local_car", else the car a follow camera follows; empty (tests false) when there is none.
+    // Valid for this call, as a car passed to a hook is.
+    CarWrapper GetLocalCar();
 
     // Runs the callback once, on the host's thread, at the first frame at least `seconds` of game
     // time after this call (a negative or NaN delay counts as 0). Game time here is the time played

@@ -1,0 +1,167 @@
+#include "game/arena.h"
+
+#include <vector>
+
+namespace simhost {
+
+namespace {
+
+// Far enough out to stand for "unbounded" in a box, near enough for exact arithmetic.
+constexpr double far = 1.0e6;
+
+// The solid beyond a surface, as an axis-aligned box.
+struct Solid {
+    Vec3 low;
+    Vec3 high;
+};
+
+std::vector<Solid> makeSolids() {
+    const double halfWidth = arenaHalfWidth;
+    const double halfLength = arenaHalfLength;
+    std::vector<Solid> solids = {
+        {{-far, -far, -far}, {far, far, arenaFloor}},
+        {{-far, -far, arenaCeiling}, {far, far, far}},
+        {{halfWidth, -far, -far}, {far, far, far}},
+        {{-far, -far, -far}, {-halfWidth, far, far}},
+    };
+    // Each back wall around its goal's mouth, and the goal's back.
+    for (const double side : {-1.0, 1.0}) {
+        const auto beyond = [&](double fromY, Vec3 low, Vec3 high) {
+            const double near = side * fromY;
+            low.y = side > 0 ? near : -far;
+            high.y = side > 0 ? far : near;
+            solids.push_back({low, high});
+        };
+        beyond(halfLength, {-far, 0, -far}, {-goalHalfWidth, 0, far});
+        beyond(halfLength, {goalHalfWidth, 0, -far}, {far, 0, far});
+        beyond(halfLength, {-goalHalfWidth, 0, goalHeight}, {goalHalfWidth, 0, far});
+        beyond(halfLength + goalDepth, {-far, 0, -far}, {far, 0, far});
+    }
+    return solids;
+}
+
+const std::vector<Solid>& solids() {
+    static const std::vector<Solid> made = makeSolids();
+    return made;
+}
+
+double clamp(double v, double low, double high) { return v < low ? low : (v > high ? high : v); }
+
+// The nearest point of the box to `p`, and the normal out of it; a point inside leaves by the
+// nearest face.
+SurfaceContact nearestOf(const Solid& box, Vec3 p) {
+    const Vec3 q{clamp(p.x, box.low.x, box.high.x), clamp(p.y, box.low.y, box.high.y),
+                 clamp(p.z, box.low.z, box.high.z)};
+    const Vec3 d = p - q;
+    const double distance = length(d);
+    if (distance > 0.0) return {q, d * (1.0 / distance)};
+    const double depths[6] = {p.x - box.low.x, box.high.x - p.x, p.y - box.low.y,
+                              box.high.y - p.y, p.z - box.low.z, box.high.z - p.z};
+    int face = 0;
+    for (int i = 1; i < 6; ++i) {
+        if (depths[i] < depths[face]) face = i;
+    }
+    const double out = face % 2 == 0 ? -1.0 : 1.0;
+    Vec3 normal;
+    Vec3 point = p;
+    switch (face / 2) {
+        case 0:
+            normal.x = out;
+            point.x = out < 0 ? box.low.x : box.high.x;
+            break;
+        case 1:
+            normal.y = out;
+            point.y = out < 0 ? box.low.y : box.high.y;
+            break;
+        default:
+            normal.z = out;
+            point.z = out < 0 ? box.low.z : box.high.z;
+            break;
+    }
+    return {point, normal};
+}
+
+constexpr double inverseRootTwo = 0.70710678118654752440084436210485;
+
+}  // namespace
+
+Vector goalLocation(int team) {
+    if (team != 0 && team != 1) return Vector{};
+    return Vector{0.0F, team == 0 ? -arenaHalfLength : arenaHalfLength, static_cast<float>(goalHeight / 2.0)};
+}
+
+std::size_t sphereContacts(Vec3 centre, double radius, std::array<SurfaceContact, maxSurfaceContacts>& out) {
+    std::size_t count = 0;
+    for (const Solid& solid : solids()) {
+        const SurfaceContact contact = nearestOf(solid, centre);
+        const Vec3 gap = centre - contact.point;
+        // Inside the solid, or nearer its surface than the radius.
+        if (dot(gap, contact.normal) < radius && count < out.size()) out[count++] = contact;
+    }
+    // The corner wall of the centre's quarter: the plane sx·x + sy·y = reach.
+    const double sx = centre.x < 0.0 ? -1.0 : 1.0;
+    const double sy = centre.y < 0.0 ? -1.0 : 1.0;
+    const double inside = (arenaCornerReach - sx * centre.x - sy * centre.y) * inverseRootTwo;
+    if (inside < radius && count < out.size()) {
+        const Vec3 normal{-sx * inverseRootTwo, -sy * inverseRootTwo, 0.0};
+        out[count++] = {centre - normal * inside, normal};
+    }
+    return count;
+}
+
+bool keepOnField(Vec3& point) {
+    const Vec3 before = point;
+    point.x = clamp(point.x, -arenaHalfWidth, arenaHalfWidth);
+    point.y = clamp(point.y, -arenaHalfLength, arenaHalfLength);
+    const double sx = point.x < 0.0 ? -1.0 : 1.0;
+    const double sy = point.y < 0.0 ? -1.0 : 1.0;
+    const double over = sx * point.x + sy * point.y - arenaCornerReach;
+    if (over > 0.0) {
+        point.x -= sx * over / 2.0;
+        point.y -= sy * over / 2.0;
+    }
+    return !(point == before);
+}
+
+std::span<const std::pair<Vector, Vector>> arenaEdges() {
+    static const std::vector<std::pair<Vector, Vector>> edges = [] {
+        const auto f = [](double v) { return static_cast<float>(v); };
+        const float w = arenaHalfWidth;
+        const float l = arenaHalfLength;
+        const float cornerY = f(arenaCornerReach) - w;  // where a corner wall meets a side wall
+        const float cornerX = f(arenaCornerReach) - l;  // and a back wall
+        const float top = f(arenaCeiling);
+        std::vector<std::pair<Vector, Vector>> made;
+        // The floor's outline and the same at the ceiling, the walls' vertical edges between.
+        const Vector plan[8] = {{w, -cornerY, 0}, {w, cornerY, 0},   {cornerX, l, 0},   {-cornerX, l, 0},
+                                {-w, cornerY, 0}, {-w, -cornerY, 0}, {-cornerX, -l, 0}, {cornerX, -l, 0}};
+        for (int i = 0; i < 8; ++i) {
+            const Vector a = plan[i];
+            const Vector b = plan[(i + 1) % 8];
+            made.push_back({a, b});
+            made.push_back({{a.X, a.Y, top}, {b.X, b.Y, top}});
+            made.push_back({a, {a.X, a.Y, top}});
+        }
+        for (const float side : {-1.0F, 1.0F}) {
+            const float g = f(goalHalfWidth);
+            const float h = f(goalHeight);
+            const float line = side * l;
+            const float back = side * (l + f(goalDepth));
+            // The mouth's posts and crossbar, the goal's sides and roof running back, its back frame.
+            made.push_back({{-g, line, 0}, {-g, line, h}});
+            made.push_back({{g, line, 0}, {g, line, h}});
+            made.push_back({{-g, line, h}, {g, line, h}});
+            for (const float x : {-g, g}) {
+                made.push_back({{x, line, 0}, {x, back, 0}});
+                made.push_back({{x, line, h}, {x, back, h}});
+                made.push_back({{x, back, 0}, {x, back, h}});
+            }
+            made.push_back({{-g, back, 0}, {g, back, 0}});
+            made.push_back({{-g, back, h}, {g, back, h}});
+        }
+        return made;
+    }();
+    return edges;
+}
+
+}  // namespace simhost

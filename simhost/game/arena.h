@@ -1,0 +1,67 @@
+// The arena: one definition of its surfaces, its goals and its boost pads,
+// which the physics, the pictures, the driving in `play` and the SDK's answers
+// all read. Flat surfaces meeting at edges: the curved joints where a real
+// arena's floor, walls and ceiling meet are left out.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <utility>
+
+#include "game/vec3.h"
+#include "pluginsdk/value_types.h"
+
+namespace simhost {
+
+inline constexpr double arenaFloor = 0.0;
+inline constexpr double arenaCeiling = 2044.0;
+inline constexpr float arenaHalfWidth = 4096.0F;   // the side walls, x = ±
+inline constexpr float arenaHalfLength = 5120.0F;  // the back walls and the goal lines, y = ±
+inline constexpr double arenaCornerReach = 8064.0;  // the corner walls, |x| + |y| =
+// In each back wall a goal: its mouth, and how deep it runs behind the goal line.
+inline constexpr double goalHalfWidth = 892.755;
+inline constexpr double goalHeight = 642.775;
+inline constexpr double goalDepth = 880.0;
+inline constexpr int teamCount = 2;
+
+// Team 0 (blue) defends the goal at y = −5120, team 1 (orange) the one at y = +5120.
+inline int teamDefending(double y) { return y < 0.0 ? 0 : 1; }
+// The centre of `team`'s goal mouth on its goal line; (0, 0, 0) for a team that is not 0 or 1.
+Vector goalLocation(int team);
+
+// Where a sphere touches the arena: the nearest point of a surface and the normal there, out of
+// the surface into the open arena.
+struct SurfaceContact {
+    Vec3 point;
+    Vec3 normal;
+};
+inline constexpr std::size_t maxSurfaceContacts = 8;
+// Every surface the sphere overlaps, in a fixed order; the count written to `out`.
+std::size_t sphereContacts(Vec3 centre, double radius, std::array<SurfaceContact, maxSurfaceContacts>& out);
+
+// A point kept on the field floor plan (inside the side, back and corner walls): true when it had
+// to be moved back.
+bool keepOnField(Vec3& point);
+
+// The lines the pictures draw: the floor's outline, the corner walls' tops, each goal's frame.
+std::span<const std::pair<Vector, Vector>> arenaEdges();
+
+// The boost pads, in the arena's order: the six large ones (indices 0 to 5), then 28 small ones.
+// A car takes a pad when its location is within the pad's radius (3D distance), whatever its boost.
+inline constexpr Vector largePadLocations[6] = {{3072, 4096, 73}, {-3072, 4096, 73}, {3584, 0, 73},
+                                                {-3584, 0, 73},   {3072, -4096, 73}, {-3072, -4096, 73}};
+inline constexpr float padPickupRadius = 208.0F;
+inline constexpr float padRespawnSeconds = 10.0F;
+inline constexpr float boostLimit = 100.0F;
+inline constexpr float smallPadHeight = 70.0F;
+inline constexpr float smallPadRadius = 144.0F;
+inline constexpr float smallPadBoost = 12.0F;
+inline constexpr float smallPadRespawnSeconds = 4.0F;
+inline constexpr Vector2F smallPadPlaces[28] = {
+    {0, -4240},    {-1792, -4184}, {1792, -4184}, {-940, -3308}, {940, -3308},  {0, -2816},    {-3584, -2484},
+    {3584, -2484}, {-1788, -2300}, {1788, -2300}, {-2048, -1036}, {0, -1024},   {2048, -1036}, {-1024, 0},
+    {1024, 0},     {-2048, 1036},  {0, 1024},     {2048, 1036},  {-1788, 2300}, {1788, 2300},  {-3584, 2484},
+    {3584, 2484},  {0, 2816},      {-940, 3308},  {940, 3308},   {-1792, 4184}, {1792, 4184},  {0, 4240}};
+
+}  // namespace simhost

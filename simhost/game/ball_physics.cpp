@@ -1,0 +1,126 @@
+#include "game/ball_physics.h"
+
+#include <cmath>
+
+#include "game/arena.h"
+
+namespace simhost {
+
+namespace {
+
+// A solid ball's moment of inertia over its mass: (2/5) r².
+constexpr double inertiaPerMass = 0.4 * ballRadius * ballRadius;
+
+// Off a still surface: the bounce along the normal, then friction that turns sliding into rolling,
+// as far as the normal impulse allows.
+void bounceOffSurface(BallState& ball, Vec3 normal) {
+    const double approach = dot(ball.velocity, normal);
+    if (approach >= 0.0) return;
+    const double normalImpulse = -approach * (-approach < ballRestingSpeed ? 1.0 : 1.0 + ballRestitution);
+    ball.velocity += normal * normalImpulse;
+    // The contact point's velocity: the ball's, and its spin's at −r·normal from the centre.
+    const Vec3 contact = ball.velocity - cross(ball.spin, normal) * ballRadius;
+    const Vec3 slip = contact - normal * dot(contact, normal);
+    const double slipSpeed = length(slip);
+    if (slipSpeed == 0.0) return;
+    // A tangential impulse J changes the contact's velocity by J (1 + r²/(I/m)) = 3.5 J.
+    const double stopping = slipSpeed / (1.0 + ballRadius * ballRadius / inertiaPerMass);
+    const double allowed = ballFriction * normalImpulse;
+    const Vec3 impulse = slip * (-(stopping < allowed ? stopping : allowed) / slipSpeed);
+    ball.velocity += impulse;
+    ball.spin += cross(normal, impulse) * (-ballRadius / inertiaPerMass);
+}
+
+// The orientation turned by the spin over one tick: q += ½·dt·(0, ω)·q, renormalised.
+void turn(BallState& ball) {
+    double* q = ball.orientation;
+    const Vec3 w = ball.spin * (0.5 * tickSeconds);
+    const double dq[4] = {-w.x * q[1] - w.y * q[2] - w.z * q[3], w.x * q[0] + w.y * q[3] - w.z * q[2],
+                          w.y * q[0] + w.z * q[1] - w.x * q[3], w.z * q[0] + w.x * q[2] - w.y * q[1]};
+    double norm = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        q[i] += dq[i];
+        norm += q[i] * q[i];
+    }
+    norm = std::sqrt(norm);
+    for (int i = 0; i < 4; ++i) q[i] /= norm;
+}
+
+// Against the hitbox: the nearest point of the box and the normal out of it, the ball put outside
+// and its velocity relative to the car's reflected. False when the ball does not touch it.
+bool hitCar(BallState& ball, const CarHitbox& car) {
+    const Vec3 offset = ball.location - car.centre;
+    const Vec3 local{dot(offset, car.axes.forward), dot(offset, car.axes.right), dot(offset, car.axes.up)};
+    const double half[3] = {hitboxLength / 2.0, hitboxWidth / 2.0, hitboxHeight / 2.0};
+    const double at[3] = {local.x, local.y, local.z};
+    double nearest[3];
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+        nearest[i] = at[i] < -half[i] ? -half[i] : (at[i] > half[i] ? half[i] : at[i]);
+        inside = inside && nearest[i] == at[i];
+    }
+    const Vec3 axes[3] = {car.axes.forward, car.axes.right, car.axes.up};
+    Vec3 normal;
+    if (inside) {
+        // The centre is in the box: out through the nearest face.
+        int face = 0;
+        for (int i = 1; i < 3; ++i) {
+            if (half[i] - std::fabs(at[i]) < half[face] - std::fabs(at[face])) face = i;
+        }
+        const double side = at[face] < 0.0 ? -1.0 : 1.0;
+        nearest[face] = side * half[face];
+        normal = axes[face] * side;
+    }
+    const Vec3 point = car.centre + axes[0] * nearest[0] + axes[1] * nearest[1] + axes[2] * nearest[2];
+    if (!inside) {
+        const Vec3 gap = ball.location - point;
+        const double distance = length(gap);
+        if (distance >= ballRadius) return false;
+        normal = gap * (1.0 / distance);
+    }
+    ball.location = point + normal * ballRadius;
+    const Vec3 relative = ball.velocity - car.velocity;
+    const double approach = dot(relative, normal);
+    if (approach < 0.0) ball.velocity = car.velocity + relative - normal * ((1.0 + ballRestitution) * approach);
+    return true;
+}
+
+}  // namespace
+
+CarHitbox hitboxOf(Vector location, Rotator rotation, Vector velocity) {
+    const Axes axes = axesOf(rotation);
+    return {Vec3::of(location) + axes.forward * hitboxForward + axes.up * hitboxUp, axes, Vec3::of(velocity)};
+}
+
+std::optional<std::size_t> tickBall(BallState& ball, std::span<const CarHitbox> cars, bool hits) {
+    ball.velocity.z -= ballGravity * tickSeconds;
+    ball.velocity = capped(ball.velocity * (1.0 - ballDragPerSecond * tickSeconds), ballMaxSpeed);
+    ball.spin = capped(ball.spin, ballMaxSpin);
+    ball.location += ball.velocity * tickSeconds;
+    turn(ball);
+    // Twice over: a ball pushed out of one surface into another (a corner's two walls) leaves both.
+    std::array<SurfaceContact, maxSurfaceContacts> contacts;
+    for (int pass = 0; pass < 2; ++pass) {
+        const std::size_t count = sphereContacts(ball.location, ballRadius, contacts);
+        if (count == 0) break;
+        for (std::size_t i = 0; i < count; ++i) {
+            const SurfaceContact& contact = contacts[i];
+            // Only while still touching: an earlier surface's push may have cleared this one.
+            if (dot(ball.location - contact.point, contact.normal) >= ballRadius) continue;
+            ball.location = ball.location + contact.normal * (ballRadius - dot(ball.location - contact.point,
+                                                                                  contact.normal));
+            bounceOffSurface(ball, contact.normal);
+        }
+    }
+    std::optional<std::size_t> touched;
+    if (hits) {
+        for (std::size_t i = 0; i < cars.size(); ++i) {
+            if (hitCar(ball, cars[i])) touched = i;
+        }
+    }
+    ball.velocity = capped(ball.velocity, ballMaxSpeed);
+    ball.spin = capped(ball.spin, ballMaxSpin);
+    return touched;
+}
+
+}  // namespace simhost

@@ -1,0 +1,55 @@
+// The simulated ball: one fixed tick of its flight, its bounces off the arena
+// and its hits off cars' hitboxes. Only +, −, ×, ÷ and square roots (game/vec3.h,
+// game/turns.h), so a match gives the same ball to the bit on every build.
+#pragma once
+
+#include <optional>
+#include <span>
+
+#include "game/turns.h"
+#include "game/vec3.h"
+
+namespace simhost {
+
+inline constexpr int ticksPerSecond = 120;
+inline constexpr double tickSeconds = 1.0 / ticksPerSecond;
+
+inline constexpr float ballRadius = 92.75F;
+inline constexpr double ballGravity = 650.0;           // uu/s², down
+inline constexpr double ballDragPerSecond = 0.03;      // of its velocity, taken each second
+inline constexpr double ballMaxSpeed = 6000.0;         // uu/s
+inline constexpr double ballMaxSpin = 6.0;             // rad/s
+inline constexpr double ballRestitution = 0.6;         // along the contact normal, off the arena and cars
+inline constexpr double ballFriction = 0.35;           // Coulomb, along the surface
+// A ball meeting a surface slower than this along its normal stays on it instead of bouncing:
+// twice what one tick of gravity adds, so a resting ball neither jitters nor creeps.
+inline constexpr double ballRestingSpeed = 2.0 * ballGravity * tickSeconds;
+
+// Where the simulated ball is and how it moves; its orientation as a unit quaternion (w, x, y, z).
+struct BallState {
+    Vec3 location{0.0, 0.0, ballRadius};
+    Vec3 velocity;
+    Vec3 spin;  // angular velocity, rad/s
+    double orientation[4] = {1.0, 0.0, 0.0, 0.0};
+};
+
+// A car's hitbox: an oriented box 118 long, 84 wide and 36 high, its centre 13.88 forward and
+// 20.75 up from the car's location, turned with the car.
+inline constexpr double hitboxLength = 118.0;
+inline constexpr double hitboxWidth = 84.0;
+inline constexpr double hitboxHeight = 36.0;
+inline constexpr double hitboxForward = 13.88;
+inline constexpr double hitboxUp = 20.75;
+
+struct CarHitbox {
+    Vec3 centre;
+    Axes axes;
+    Vec3 velocity;  // the car's
+};
+CarHitbox hitboxOf(Vector location, Rotator rotation, Vector velocity);
+
+// One tick: gravity, drag, the caps, the move, the arena's surfaces, then (when `hits`) the
+// cars, each as of infinite mass. The index in `cars` of the last car it touched, if any.
+std::optional<std::size_t> tickBall(BallState& ball, std::span<const CarHitbox> cars, bool hits);
+
+}  // namespace simhost

@@ -1,0 +1,30 @@
+// A rotation's axes without the C library's sine and cosine, whose last bit
+// differs between libraries (glibc on Linux, the Windows build's under Wine):
+// the simulation turns hitboxes with these, so a match gives the same ball to
+// the bit on every build.
+#pragma once
+
+#include "game/vec3.h"
+#include "pluginsdk/value_types.h"
+
+namespace simhost {
+
+struct Turn {
+    double sin = 0.0;
+    double cos = 1.0;
+};
+
+// Of an angle in rotation units (65536 a turn), by a polynomial on the first eighth of a turn.
+Turn turnOf(std::int32_t units);
+
+// Forward, right and up of a rotation, as the camera's projection composes them: pitch and yaw
+// aim forward, roll turns right and up about it. The world is left-handed: at yaw 0 forward is +x
+// and right is +y.
+struct Axes {
+    Vec3 forward;
+    Vec3 right;
+    Vec3 up;
+};
+Axes axesOf(Rotator rotation);
+
+}  // namespace simhost
