@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "cars, camera, pads, auto_pickups, ball, local_car, match, events)"},
         BadFile{"bad_event_type", R"({"duration": 1, "events": [{"t": 0, "type": "reset"}, {"t": 1, "type": "jump"}]})",
                 "bad.json: $.events[1].type: expected one of pickup, replay, reset, hook, console, game_state, goal, "
-                "boost, found string \"jump\""},
+                "boost, ball, car, found string \"jump\""},
         BadFile{"keyframes_not_increasing",
                 R"({"duration": 1, "camera": [{"t": 0, "location": [0,0,0], "rotation": [0,0,0]},
                                              {"t": 0, "location": [0,0,0], "rotation": [0,0,0]}]})",
@@ -165,7 +165,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"huge_key", R"({"duration": 1, ")" + std::string(1000000, 'k') + R"(": 0})",
                 "bad.json: $.kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk... (999960 bytes cut): no such key (allowed "
                 "here: duration, fps, clock_start, screen, plugin, cvars, cars, camera, pads, auto_pickups, ball, "
-                "match, events)"},
+                "local_car, match, events)"},
         BadFile{"huge_string_value", R"({"duration": ")" + std::string(1000000, 'v') + R"("})",
                 "bad.json: $.duration: expected a number, found string "
                 "\"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv... (999963 bytes cut)\""}),
