@@ -54,9 +54,9 @@ SurfaceContact nearestOf(const Solid& box, Vec3 p) {
                  clamp(p.z, box.low.z, box.high.z)};
     const Vec3 d = p - q;
     const double distance = length(d);
-    if (distance > 0.0) return {q, d * (1.0 / distance)};
-    const double depths[6] = {p.x - box.low.x, box.high.x - p.x, p.y - box.low.y,
-                              box.high.y - p.y, p.z - box.low.z, box.high.z - p.z};
+    if (distance > 0.0) return {q, d / distance};
+    const double depths[6] = {p.x - box.low.x,  box.high.x - p.x, p.y - box.low.y,
+                              box.high.y - p.y, p.z - box.low.z,  box.high.z - p.z};
     int face = 0;
     for (int i = 1; i < 6; ++i) {
         if (depths[i] < depths[face]) face = i;

@@ -16,8 +16,8 @@ namespace simhost {
 
 inline constexpr double arenaFloor = 0.0;
 inline constexpr double arenaCeiling = 2044.0;
-inline constexpr float arenaHalfWidth = 4096.0F;   // the side walls, x = ±
-inline constexpr float arenaHalfLength = 5120.0F;  // the back walls and the goal lines, y = ±
+inline constexpr float arenaHalfWidth = 4096.0F;    // the side walls, x = ±
+inline constexpr float arenaHalfLength = 5120.0F;   // the back walls and the goal lines, y = ±
 inline constexpr double arenaCornerReach = 8064.0;  // the corner walls, |x| + |y| =
 // In each back wall a goal: its mouth, and how deep it runs behind the goal line.
 inline constexpr double goalHalfWidth = 892.755;
@@ -59,9 +59,9 @@ inline constexpr float smallPadRadius = 144.0F;
 inline constexpr float smallPadBoost = 12.0F;
 inline constexpr float smallPadRespawnSeconds = 4.0F;
 inline constexpr Vector2F smallPadPlaces[28] = {
-    {0, -4240},    {-1792, -4184}, {1792, -4184}, {-940, -3308}, {940, -3308},  {0, -2816},    {-3584, -2484},
-    {3584, -2484}, {-1788, -2300}, {1788, -2300}, {-2048, -1036}, {0, -1024},   {2048, -1036}, {-1024, 0},
-    {1024, 0},     {-2048, 1036},  {0, 1024},     {2048, 1036},  {-1788, 2300}, {1788, 2300},  {-3584, 2484},
-    {3584, 2484},  {0, 2816},      {-940, 3308},  {940, 3308},   {-1792, 4184}, {1792, 4184},  {0, 4240}};
+    {0, -4240},    {-1792, -4184}, {1792, -4184}, {-940, -3308},  {940, -3308},  {0, -2816},    {-3584, -2484},
+    {3584, -2484}, {-1788, -2300}, {1788, -2300}, {-2048, -1036}, {0, -1024},    {2048, -1036}, {-1024, 0},
+    {1024, 0},     {-2048, 1036},  {0, 1024},     {2048, 1036},   {-1788, 2300}, {1788, 2300},  {-3584, 2484},
+    {3584, 2484},  {0, 2816},      {-940, 3308},  {940, 3308},    {-1792, 4184}, {1792, 4184},  {0, 4240}};
 
 }  // namespace simhost

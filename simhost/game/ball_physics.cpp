@@ -76,7 +76,7 @@ bool hitCar(BallState& ball, const CarHitbox& car) {
         const Vec3 gap = ball.location - point;
         const double distance = length(gap);
         if (distance >= ballRadius) return false;
-        normal = gap * (1.0 / distance);
+        normal = gap / distance;
     }
     ball.location = point + normal * ballRadius;
     const Vec3 relative = ball.velocity - car.velocity;
@@ -107,8 +107,8 @@ std::optional<std::size_t> tickBall(BallState& ball, std::span<const CarHitbox> 
             const SurfaceContact& contact = contacts[i];
             // Only while still touching: an earlier surface's push may have cleared this one.
             if (dot(ball.location - contact.point, contact.normal) >= ballRadius) continue;
-            ball.location = ball.location + contact.normal * (ballRadius - dot(ball.location - contact.point,
-                                                                                  contact.normal));
+            ball.location =
+                ball.location + contact.normal * (ballRadius - dot(ball.location - contact.point, contact.normal));
             bounceOffSurface(ball, contact.normal);
         }
     }

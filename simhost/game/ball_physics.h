@@ -15,12 +15,12 @@ inline constexpr int ticksPerSecond = 120;
 inline constexpr double tickSeconds = 1.0 / ticksPerSecond;
 
 inline constexpr float ballRadius = 92.75F;
-inline constexpr double ballGravity = 650.0;           // uu/s², down
-inline constexpr double ballDragPerSecond = 0.03;      // of its velocity, taken each second
-inline constexpr double ballMaxSpeed = 6000.0;         // uu/s
-inline constexpr double ballMaxSpin = 6.0;             // rad/s
-inline constexpr double ballRestitution = 0.6;         // along the contact normal, off the arena and cars
-inline constexpr double ballFriction = 0.35;           // Coulomb, along the surface
+inline constexpr double ballGravity = 650.0;       // uu/s², down
+inline constexpr double ballDragPerSecond = 0.03;  // of its velocity, taken each second
+inline constexpr double ballMaxSpeed = 6000.0;     // uu/s
+inline constexpr double ballMaxSpin = 6.0;         // rad/s
+inline constexpr double ballRestitution = 0.6;     // along the contact normal, off the arena and cars
+inline constexpr double ballFriction = 0.35;       // Coulomb, along the surface
 // A ball meeting a surface slower than this along its normal stays on it instead of bouncing:
 // twice what one tick of gravity adds, so a resting ball neither jitters nor creeps.
 inline constexpr double ballRestingSpeed = 2.0 * ballGravity * tickSeconds;

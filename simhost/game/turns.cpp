@@ -13,8 +13,8 @@ constexpr double radiansPerUnit = 6.283185307179586476925286766559 / unitsPerTur
 double sineOfSmall(double x) {
     const double x2 = x * x;
     double sum = -1.0 / 1307674368000.0;
-    for (const double term : {1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0,
-                              -1.0 / 6.0, 1.0}) {
+    for (const double term :
+         {1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0}) {
         sum = term + x2 * sum;
     }
     return x * sum;
@@ -23,8 +23,8 @@ double sineOfSmall(double x) {
 double cosineOfSmall(double x) {
     const double x2 = x * x;
     double sum = 1.0 / 20922789888000.0;
-    for (const double term : {-1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0,
-                              -1.0 / 720.0, 1.0 / 24.0, -1.0 / 2.0, 1.0}) {
+    for (const double term : {-1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0,
+                              1.0 / 24.0, -1.0 / 2.0, 1.0}) {
         sum = term + x2 * sum;
     }
     return sum;

@@ -1,0 +1,203 @@
+// The ball's physics against what closed forms say: a drop's first contact
+// and the bounce's height, rebounds off a side wall and a corner, the spin of
+// a ball that rolls, a ball that rests, and hits off a car's hitbox; and the
+// sine and cosine the simulation turns hitboxes with.
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "game/arena.h"
+#include "game/ball_physics.h"
+#include "game/turns.h"
+
+namespace {
+
+using simhost::BallState;
+using simhost::CarHitbox;
+using simhost::Vec3;
+
+constexpr double r = simhost::ballRadius;
+constexpr double g = simhost::ballGravity;
+constexpr double dt = simhost::tickSeconds;
+
+BallState ballAt(Vec3 location, Vec3 velocity = {}, Vec3 spin = {}) {
+    BallState ball;
+    ball.location = location;
+    ball.velocity = velocity;
+    ball.spin = spin;
+    return ball;
+}
+
+void tick(BallState& ball, int ticks = 1) {
+    for (int i = 0; i < ticks; ++i) simhost::tickBall(ball, {}, true);
+}
+
+TEST(Turns, MatchTheLibrarysSineAndCosineAllTheWayRound) {
+    double worst = 0.0;
+    for (std::int32_t units = -65536; units <= 65536; ++units) {
+        const simhost::Turn turn = simhost::turnOf(units);
+        const double angle = units * 2.0 * std::numbers::pi / 65536.0;
+        worst = std::max({worst, std::fabs(turn.sin - std::sin(angle)), std::fabs(turn.cos - std::cos(angle))});
+    }
+    EXPECT_LT(worst, 1e-15);
+    // Rotation units wrap whole turns exactly.
+    EXPECT_EQ(simhost::turnOf(16384).sin, 1.0);
+    EXPECT_EQ(simhost::turnOf(16384 + 65536 * 100).cos, simhost::turnOf(16384).cos);
+}
+
+// Free fall with linear drag k from rest at height h: z(t) = h − (g/k)t + (g/k²)(1 − e^(−kt)).
+double fallTime(double height) {
+    const double k = simhost::ballDragPerSecond;
+    double low = 0.0;
+    double high = 10.0;
+    for (int i = 0; i < 100; ++i) {
+        const double t = (low + high) / 2;
+        const double z = height - g / k * t + g / (k * k) * (1 - std::exp(-k * t));
+        (z > r ? low : high) = t;
+    }
+    return low;
+}
+
+TEST(BallPhysics, ADroppedBallMeetsTheFloorWhenFreeFallSaysAndBouncesToRestitutionSquaredOfItsHeight) {
+    const double height = 1500.0;
+    BallState ball = ballAt({0, 0, height});
+    int ticks = 0;
+    while (ball.velocity.z <= 0.0) {
+        tick(ball);
+        ++ticks;
+        ASSERT_LT(ticks, 10000);
+    }
+    EXPECT_NEAR(ticks * dt, fallTime(height), 1.5 * dt);
+    double apex = ball.location.z;
+    while (ball.velocity.z > 0.0) {
+        tick(ball);
+        apex = std::max(apex, ball.location.z);
+    }
+    // e² of the drop, less what drag took on the way down and up (under a tenth over these seconds).
+    const double ratio = (apex - r) / (height - r);
+    EXPECT_LT(ratio, simhost::ballRestitution * simhost::ballRestitution);
+    EXPECT_GT(ratio, 0.9 * simhost::ballRestitution * simhost::ballRestitution);
+}
+
+TEST(BallPhysics, ABallAtRestOnTheFloorStaysExactlyWhereItIs) {
+    BallState ball = ballAt({1234.5, -2000.25, r});
+    for (int i = 0; i < 10 * simhost::ticksPerSecond; ++i) {
+        tick(ball);
+        ASSERT_EQ(ball.location, (Vec3{1234.5, -2000.25, r})) << "tick " << i;
+        ASSERT_EQ(ball.velocity, Vec3{}) << "tick " << i;
+        ASSERT_EQ(ball.spin, Vec3{}) << "tick " << i;
+    }
+}
+
+TEST(BallPhysics, ABallSlidingOnTheFloorEndsRollingAtItsSpeedOverItsRadius) {
+    BallState ball = ballAt({0, 0, r}, {400, 0, 0});
+    tick(ball, simhost::ticksPerSecond);
+    ASSERT_GT(ball.velocity.x, 0.0);
+    EXPECT_NEAR(ball.spin.y, ball.velocity.x / r, 1e-9);
+    EXPECT_NEAR(ball.spin.x, 0.0, 1e-12);
+    EXPECT_NEAR(ball.spin.z, 0.0, 1e-12);
+    EXPECT_EQ(ball.location.z, r);
+}
+
+// One tick into a surface, the velocity's part along the normal turned back and scaled by the
+// restitution, the ball left outside the surface.
+struct Rebound {
+    const char* name;
+    Vec3 start;
+    Vec3 velocity;
+    Vec3 normal;  // of the surface it meets
+};
+
+class Rebounds : public testing::TestWithParam<Rebound> {};
+
+TEST_P(Rebounds, TurnBackTheNormalPartByTheRestitution) {
+    const Rebound& c = GetParam();
+    BallState ball = ballAt(c.start, c.velocity);
+    Vec3 before = ball.velocity;
+    for (int i = 0; i < simhost::ticksPerSecond && dot(ball.velocity, c.normal) < 0.0; ++i) {
+        before = ball.velocity;
+        tick(ball);
+    }
+    ASSERT_GT(dot(ball.velocity, c.normal), 0.0) << "it never met the surface";
+    // The tick's own gravity and drag, then the bounce.
+    Vec3 incoming = before;
+    incoming.z -= g * dt;
+    incoming = incoming * (1.0 - simhost::ballDragPerSecond * dt);
+    EXPECT_NEAR(dot(ball.velocity, c.normal), -simhost::ballRestitution * dot(incoming, c.normal), 1e-6);
+    std::array<simhost::SurfaceContact, simhost::maxSurfaceContacts> contacts;
+    const std::size_t touching = simhost::sphereContacts(ball.location, r - 1e-6, contacts);
+    EXPECT_EQ(touching, 0U) << "the ball was left inside a surface";
+}
+
+INSTANTIATE_TEST_SUITE_P(Arena, Rebounds,
+                         testing::Values(Rebound{"floor", {0, 0, 400}, {0, 0, -2000}, {0, 0, 1}},
+                                         Rebound{"side_wall", {3800, 0, 1000}, {3000, 0, 0}, {-1, 0, 0}},
+                                         Rebound{"ceiling", {0, 0, 1800}, {0, 0, 2500}, {0, 0, -1}},
+                                         Rebound{
+                                             "back_wall_beside_the_goal", {2500, 4900, 1000}, {0, 3000, 0}, {0, -1, 0}},
+                                         Rebound{"crossbar_face", {0, 4900, 900}, {0, 3000, 0}, {0, -1, 0}},
+                                         Rebound{"corner",
+                                                 {3000, 4300, 1000},
+                                                 {2000, 2000, 0},
+                                                 {-std::numbers::sqrt2 / 2, -std::numbers::sqrt2 / 2, 0}}),
+                         [](const testing::TestParamInfo<Rebound>& info) { return std::string(info.param.name); });
+
+TEST(BallPhysics, ABallShotIntoAGoalMouthPassesTheGoalLineAndStaysInTheGoal) {
+    BallState ball = ballAt({0, 4000, 300}, {0, 3000, 0});
+    double deepest = 0.0;
+    for (int i = 0; i < 3 * simhost::ticksPerSecond; ++i) {
+        tick(ball);
+        deepest = std::max(deepest, ball.location.y);
+        ASSERT_LE(ball.location.y, simhost::arenaHalfLength + simhost::goalDepth - r + 1e-9);
+    }
+    EXPECT_GT(deepest, simhost::arenaHalfLength + r);
+}
+
+CarHitbox carAt(Vec3 location, Vec3 velocity = {}, std::int32_t yaw = 0) {
+    return simhost::hitboxOf(location.toVector(), Rotator{0, yaw, 0}, velocity.toVector());
+}
+
+TEST(BallPhysics, ACarHitReflectsTheBallsVelocityRelativeToTheCar) {
+    struct Case {
+        const char* name;
+        CarHitbox car;
+        Vec3 ball;
+        Vec3 velocity;
+        double expected;  // the ball's velocity along x just after
+        double face;      // the x of the face it meets, signed by the side the ball is on
+    };
+    // The car's front face, 13.88 + 59 forward of its location at yaw 0; high up, out of the floor's way.
+    const double front = simhost::hitboxForward + simhost::hitboxLength / 2;
+    const double z = 1000 + simhost::hitboxUp;
+    const double side = simhost::hitboxWidth / 2;
+    const Case cases[] = {
+        {"ball into a still car", carAt({0, 0, 1000}), {front + r + 5, 0, z}, {-1200, 0, 0}, 0.6 * 1200, front},
+        {"car into a still ball",
+         carAt({0, 0, 1000}, {1000, 0, 0}),
+         {front + r - 2, 0, z},
+         {},
+         1000 + 0.6 * 1000,
+         front},
+        // Turned a quarter: its right side (+y at yaw 0) now faces −x.
+        {"turned car's side", carAt({0, 0, 1000}, {}, 16384), {-(side + r + 2), 0, z}, {500, 0, 0}, -0.6 * 500, -side},
+    };
+    for (const Case& c : cases) {
+        BallState ball = ballAt(c.ball, c.velocity);
+        std::optional<std::size_t> touched;
+        for (int i = 0; i < 10 && !touched; ++i) touched = simhost::tickBall(ball, std::span(&c.car, 1), true);
+        ASSERT_TRUE(touched) << c.name;
+        EXPECT_NEAR(ball.velocity.x, c.expected, 0.01 * std::fabs(c.expected)) << c.name;
+        // Put outside the box, touching it.
+        const double sign = c.face < 0 ? -1.0 : 1.0;
+        EXPECT_NEAR(sign * ball.location.x, std::fabs(c.face) + r, 1e-6) << c.name;
+    }
+    // Out of play, a ball passes through.
+    BallState ball = ballAt({front + r - 2, 0, z});
+    const CarHitbox car = carAt({0, 0, 1000}, {1000, 0, 0});
+    EXPECT_FALSE(simhost::tickBall(ball, std::span(&car, 1), false));
+    EXPECT_EQ(ball.velocity.x, 0.0);
+}
+
+}  // namespace

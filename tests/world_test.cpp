@@ -1,0 +1,223 @@
+// The simulated match as a whole, played in-process: the ball's path at two
+// frame rates, a shot that scores and the kickoff after it, a coasting car and
+// the wall that stops it; and what plugins write and ask of it (the state
+// writer fixture): writes read back at once, refused and failing writes, the
+// pads as things, the local car and the goals.
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scenario/scenario_player.h"
+#include "scenario/scenario_reader.h"
+#include "session/frame.h"
+#include "support/padwatch_host.h"
+
+namespace {
+
+using simhost::BallState;
+using simhost::Vec3;
+
+struct Played {
+    std::unique_ptr<simhost::Host> host = std::make_unique<simhost::Host>();
+    simhost::Scenario scenario;
+    std::unique_ptr<simhost::ScenarioPlayer> player;
+    simhost::RecordingCanvas canvas;
+    std::size_t frame = 0;
+
+    explicit Played(const std::string& keys, const char* plugin = nullptr) {
+        scenario = simhost::parseScenario("{" + keys + "}", "world.json");
+        player = std::make_unique<simhost::ScenarioPlayer>(*host, scenario);
+        canvas = simhost::RecordingCanvas(scenario.screen);
+        if (plugin) host->loadPlugin(testsupport::fixtureModule(plugin));
+    }
+    simhost::World& world() { return host->world(); }
+    void next() { simhost::playFrame(*player, frame++, canvas); }
+    void playTo(double t) {
+        while (frame < scenario.frameCount() && scenario.frameTime(frame) <= t + 1e-9) next();
+    }
+    // The console lines a command entered now writes in the next frame.
+    std::vector<std::string> command(const std::string& line) {
+        const std::size_t before = testsupport::consoleText(host->console()).size();
+        player->enter(line);
+        next();
+        const auto lines = testsupport::consoleText(host->console());
+        return {lines.begin() + static_cast<std::ptrdiff_t>(before), lines.end()};
+    }
+    bool logged(const std::string& line) const {
+        const auto lines = testsupport::consoleText(host->console());
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+};
+
+bool sameBits(const BallState& a, const BallState& b) {
+    return a.location == b.location && a.velocity == b.velocity && a.spin == b.spin;
+}
+
+// A ball thrown across the arena: off the floor, a side wall, a corner, the back wall beside a goal,
+// and a car driving through its way.
+constexpr const char* busyBall = R"("duration": 6, "ball": {"location": [-2000, -3000, 600],
+    "velocity": [4500, 3000, 900], "angular_velocity": [1, 0, 2]},
+    "cars": [{"name": "blocker", "path": [{"t": 0, "location": [2500, -1500, 17]}, {"t": 2, "location": [2500, 1500, 17]}]}])";
+
+TEST(SimulatedMatch, TheBallsPathIsTheSameToTheBitAtEveryFrameRate) {
+    Played slow(std::string(busyBall) + R"(, "fps": 30)");
+    Played fast(std::string(busyBall) + R"(, "fps": 120)");
+    std::set<std::pair<bool, bool>> headings;  // the signs of the velocity's x and y
+    for (std::size_t k = 0; k < slow.scenario.frameCount(); ++k) {
+        // Fast frame 4k is at slow frame k's time.
+        slow.next();
+        fast.next();
+        const BallState& a = slow.world().ball->simulation();
+        ASSERT_TRUE(sameBits(a, fast.world().ball->simulation())) << "at t = " << slow.scenario.frameTime(k);
+        headings.insert({a.velocity.x > 0, a.velocity.y > 0});
+        for (int i = 0; i < 3 && fast.frame < fast.scenario.frameCount(); ++i) fast.next();
+    }
+    // It did meet walls: it headed into at least three quarters of the compass.
+    EXPECT_GE(headings.size(), 3U);
+}
+
+// Blue drives into a ball that waits before the orange goal, at the height of its hitbox's centre.
+constexpr const char* shot = R"("duration": 6, "fps": 60, "match": {"kickoff_delay": 1},
+    "ball": {"location": [0, 4000, 92.75]},
+    "cars": [{"name": "blue", "path": [{"t": 0, "location": [0, 3600, 72], "rotation": [0, 16384, 0]},
+                                       {"t": 0.5, "location": [0, 4300, 72]}]}])";
+
+TEST(SimulatedMatch, AShotScoresForTheAttackersWithItsToucherAndTheKickoffFollows) {
+    Played match(shot, "match_probe");
+    double scoredAt = -1.0;
+    for (; match.frame < match.scenario.frameCount() && scoredAt < 0;) {
+        match.next();
+        if (match.world().match.teamScore(0) == 1) scoredAt = match.scenario.frameTime(match.frame - 1);
+    }
+    ASSERT_GT(scoredAt, 0.0) << "no goal";
+    EXPECT_EQ(match.world().match.teamScore(1), 0);
+    EXPECT_TRUE(match.logged("goal by blue"));
+    EXPECT_GT(match.world().ball->location().Y, simhost::arenaHalfLength + simhost::ballRadius);
+    EXPECT_FALSE(match.logged("reset"));
+    // Out of play in the goal: no second goal, then the kickoff a second later, the ball back at rest.
+    match.playTo(scoredAt + 0.99);
+    EXPECT_EQ(match.world().match.teamScore(0), 1);
+    EXPECT_FALSE(match.logged("reset"));
+    match.playTo(scoredAt + 1.02);
+    EXPECT_TRUE(match.logged("reset"));
+    EXPECT_EQ(match.world().lastToucher(), nullptr);
+    const BallState& ball = match.world().ball->simulation();
+    EXPECT_EQ(ball.location, (Vec3{0, 0, simhost::ballRadius}));
+    EXPECT_EQ(ball.velocity, Vec3{});
+}
+
+TEST(SimulatedMatch, AGoalWithoutAToucherHasNoCaller) {
+    Played match(R"("duration": 2, "ball": {"location": [0, -4500, 300], "velocity": [0, -3000, 0]})", "match_probe");
+    match.playTo(2);
+    EXPECT_EQ(match.world().match.teamScore(1), 1);
+    EXPECT_TRUE(match.logged("goal without a car"));
+}
+
+TEST(SimulatedMatch, ACarTakenOffItsPathCoastsSlowingAndAWallStopsIt) {
+    Played match(R"("duration": 2, "cars": [{"name": "c", "path": [{"t": 0, "location": [3000, 0, 17]},
+        {"t": 2, "location": [3000, 2000, 17]}]}], "events": [{"t": 0, "type": "car", "car": "c", "velocity": [3000, 0, 0]}])");
+    match.playTo(0.2);
+    const simhost::Car& car = *match.world().findCar("c");
+    // 525 uu/s² off its speed, along x only: its path no longer moves it.
+    EXPECT_NEAR(car.velocity().X, 3000 - simhost::coastingDeceleration * 0.2, 1.0);
+    EXPECT_EQ(car.velocity().Y, 0.0F);
+    match.playTo(1.0);
+    EXPECT_EQ(car.location().X, simhost::arenaHalfWidth);
+    EXPECT_EQ(car.velocity().X, 0.0F);
+    EXPECT_EQ(car.location().Y, 0.0F);
+}
+
+TEST(SimulatedMatch, AScriptedBallThatIsSetIsSimulatedFromThenOn) {
+    Played match(
+        R"("duration": 2, "ball": {"path": [{"t": 0, "location": [0, 0, 500]}, {"t": 2, "location": [1000, 0, 500]}]},
+        "events": [{"t": 1, "type": "ball", "velocity": [0, 0, 0]}])");
+    match.playTo(0.5);
+    EXPECT_EQ(match.world().ball->location().X, 250.0F);
+    EXPECT_FALSE(match.world().ball->simulated());
+    match.playTo(1.5);
+    EXPECT_TRUE(match.world().ball->simulated());
+    // Held where the event found it, falling under gravity instead of following the path.
+    EXPECT_EQ(match.world().ball->location().X, 500.0F);
+    EXPECT_LT(match.world().ball->location().Z, 500.0F - 0.5 * simhost::ballGravity * 0.5 * 0.5 * 0.9);
+}
+
+TEST(StateWrites, AWriteReadsBackAtOnceCappedWhereTheHeaderSays) {
+    Played match(R"("duration": 5, "cars": [{"name": "c", "path": [{"t": 0, "location": [0, -2000, 17]}]}])",
+                 "state_writer");
+    EXPECT_EQ(match.command("writer ball 100 200 300 10000 0 0"),
+              (std::vector<std::string>{"ball at (100, 200, 300) moving (6000, 0, 0)"}));
+    EXPECT_EQ(match.command("writer spin 0 0 60"), (std::vector<std::string>{"ball spins (0, 0, 6)"}));
+    EXPECT_EQ(match.command("writer boost c 250"), (std::vector<std::string>{"c boost 100.000000"}));
+    EXPECT_EQ(match.command("writer car c 0 500 0"), (std::vector<std::string>{"c moving (0, 500, 0)"}));
+    EXPECT_TRUE(match.world().findCar("c")->coasting());
+}
+
+TEST(StateWrites, WritesThatCannotBeMadeChangeNothing) {
+    Played match(R"("duration": 5)", "state_writer");
+    match.command("writer ball 0 0 400 0 0 0");
+    const std::size_t errors = match.host->console().errorCount();
+    const auto said = match.command("writer nan");
+    EXPECT_EQ(match.host->console().errorCount(), errors + 2);
+    EXPECT_TRUE(match.logged(
+        "error: plugin StateWriter: BallWrapper::SetLocation refused (nan, 0, 0): every component must be a finite "
+        "number"));
+    EXPECT_TRUE(match.logged(
+        "error: plugin StateWriter: BallWrapper::SetVelocity refused (0, inf, 0): every component must be a finite "
+        "number"));
+    ASSERT_FALSE(said.empty());
+    EXPECT_EQ(said.back().rfind("ball still at (0, 0, 39", 0), 0U) << said.back();  // fallen a tick, no more
+    // Off the host's thread: the handle throws and the ball stays.
+    const auto threaded = match.command("writer thread");
+    ASSERT_EQ(threaded.size(), 1U);
+    EXPECT_EQ(threaded[0].find("from another thread: BallWrapper used off its thread"), 0U) << threaded[0];
+    // Kept past its call: tests false, and a write through it throws.
+    match.command("writer keep");
+    EXPECT_TRUE(match.logged("kept ball tests false"));
+    EXPECT_TRUE(match.logged("kept ball: BallWrapper used after its call"));
+    EXPECT_LT(match.world().ball->location().Z, 900.0F);
+}
+
+TEST(StateWrites, ThePadsAreAskedInTheArenasOrder) {
+    Played match(
+        R"("duration": 10, "pads": "standard", "cars": [{"name": "c", "path": [{"t": 0, "location": [0, -4240, 17]}]}])",
+        "state_writer");
+    match.next();
+    const auto lines = match.command("writer pads");
+    ASSERT_EQ(lines.size(), 35U);
+    EXPECT_EQ(lines[0], "pads 34");
+    EXPECT_EQ(lines[1], "pad 0 at (3072, 4096, 73) radius 208 boost 100 available 0");
+    // The first small pad, under the car since frame 0 and taken then: away for 4 s from then.
+    EXPECT_EQ(lines[7].rfind("pad 6 at (0, -4240, 70) radius 144 boost 12 away 3.9", 0), 0U) << lines[7];
+    EXPECT_EQ(lines[34], "pad 33 at (0, 4240, 70) radius 144 boost 12 available 0");
+    match.command("writer keep");
+    EXPECT_TRUE(match.logged("kept pad tests false"));
+}
+
+TEST(StateWrites, TheLocalCarAndTheGoals) {
+    const char* cars = R"("duration": 1, "cars": [{"name": "a", "path": [{"t": 0, "location": [0, 0, 17]}]},
+        {"name": "b", "path": [{"t": 0, "location": [500, 0, 17]}]}])";
+    struct Case {
+        std::string keys;
+        const char* said;
+    };
+    const Case cases[] = {
+        {cars, "no local car"},
+        {std::string(cars) + R"(, "camera": {"follow": "b"})", "local car b"},
+        {std::string(cars) + R"(, "camera": {"follow": "b"}, "local_car": "a")", "local car a"},
+    };
+    for (const Case& c : cases) {
+        Played match(c.keys, "state_writer");
+        EXPECT_EQ(match.command("writer local"), (std::vector<std::string>{c.said})) << c.keys;
+    }
+    Played match(cars, "state_writer");
+    EXPECT_EQ(match.command("writer goals"),
+              (std::vector<std::string>{"goal 0 at (0, -5120, 321.388)", "goal 1 at (0, 5120, 321.388)",
+                                        "goal 7 at (0, 0, 0)"}));
+}
+
+}  // namespace
