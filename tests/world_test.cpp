@@ -4,6 +4,13 @@
 // writer fixture): writes read back at once, refused and failing writes, the
 // pads as things, the local car and the goals.
 #include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -29,8 +36,9 @@ struct Played {
     simhost::RecordingCanvas canvas;
     std::size_t frame = 0;
 
-    explicit Played(const std::string& keys, const char* plugin = nullptr) {
-        scenario = simhost::parseScenario("{" + keys + "}", "world.json");
+    explicit Played(const std::string& keys, const char* plugin = nullptr)
+        : Played(simhost::parseScenario("{" + keys + "}", "world.json"), plugin) {}
+    explicit Played(simhost::Scenario read, const char* plugin = nullptr) : scenario(std::move(read)) {
         player = std::make_unique<simhost::ScenarioPlayer>(*host, scenario);
         canvas = simhost::RecordingCanvas(scenario.screen);
         if (plugin) host->loadPlugin(testsupport::fixtureModule(plugin));
@@ -218,6 +226,38 @@ TEST(StateWrites, TheLocalCarAndTheGoals) {
     EXPECT_EQ(match.command("writer goals"),
               (std::vector<std::string>{"goal 0 at (0, -5120, 321.388)", "goal 1 at (0, 5120, 321.388)",
                                         "goal 7 at (0, 0, 0)"}));
+}
+
+// The ball of a match with bounces, wall and corner hits, a car's hit and a goal, frame by frame as
+// the bits of its doubles, against the trace this build and every other (the Windows build under Wine)
+// must give to the bit. PADWATCH_WRITE_BALL_TRACE=1 writes the trace anew.
+TEST(SimulatedMatch, TheBallIsTheSameToTheBitOnEveryBuild) {
+    const std::filesystem::path folder = std::filesystem::path(TEST_DATA_DIR) / "world";
+    Played match(simhost::readScenario(folder / "ball_trace.json"));
+    std::string trace;
+    std::set<std::pair<bool, bool>> headings;
+    for (std::size_t k = 0; k < match.scenario.frameCount(); ++k) {
+        match.next();
+        const BallState& ball = match.world().ball->simulation();
+        headings.insert({ball.velocity.x > 0, ball.velocity.y > 0});
+        trace += std::to_string(k);
+        for (const double value : {ball.location.x, ball.location.y, ball.location.z, ball.velocity.x, ball.velocity.y,
+                                   ball.velocity.z, ball.spin.x, ball.spin.y, ball.spin.z}) {
+            char bits[24];
+            std::snprintf(bits, sizeof bits, " %016llx",
+                          static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(value)));
+            trace += bits;
+        }
+        trace += "\n";
+    }
+    EXPECT_GE(headings.size(), 3U) << "the ball met no walls";
+    EXPECT_EQ(match.world().match.teamScore(0), 1) << "the striker did not score";
+    const std::filesystem::path expected = folder / "ball_trace.txt";
+    if (std::getenv("PADWATCH_WRITE_BALL_TRACE")) std::ofstream(expected, std::ios::binary) << trace;
+    std::ifstream in(expected, std::ios::binary);
+    const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(held.empty()) << expected << " is missing";
+    EXPECT_TRUE(held == trace) << "the ball left the trace in " << expected;
 }
 
 }  // namespace
