@@ -119,7 +119,10 @@ void Ball::startSimulating() {
     simulating = true;
 }
 
-void Ball::publish() { motion = Motion{state.location.toVector(), state.velocity.toVector(), {}}; }
+void Ball::publish() {
+    motion = Motion{state.location.toVector(), state.velocity.toVector(), {}};
+    ++changes;
+}
 
 void Ball::simulate(const BallState& start) {
     simulating = true;
@@ -239,18 +242,41 @@ void World::simulateTo(double t, const std::function<void(double)>& placeCars) {
     }
 }
 
+// A ball at rest on the open floor, clear of every car: a tick would leave every bit of it as it is
+// (gravity's push is taken back by the floor exactly), so none is run. Anything else ticks.
+bool World::ballSettled() {
+    const BallState& state = ball->simulation();
+    // The ball's own part is asked again only when its state changed since it was last found settled.
+    if (settledVersion != ball->version()) {
+        if (!(state.velocity == Vec3{}) || !(state.spin == Vec3{}) || state.location.z != ballRadius) return false;
+        // Touching the floor from above, nothing else within its radius.
+        std::array<SurfaceContact, maxSurfaceContacts> contacts;
+        if (sphereContacts(state.location, ballRadius, contacts) != 0) return false;
+        settledVersion = ball->version();
+    }
+    // Nearer than this, a hitbox could reach it: its centre's offset, its half-diagonal, the radius.
+    constexpr double reach = 2 * (hitboxForward + hitboxUp + hitboxLength + hitboxWidth + hitboxHeight) + ballRadius;
+    for (const auto& car : carList) {
+        const Vec3 gap = Vec3::of(car->location()) - state.location;
+        if (dot(gap, gap) < reach * reach) return false;
+    }
+    return true;
+}
+
 void World::tick(long long n) {
     for (const auto& car : carList) {
         if (car->coasting()) car->coast();
     }
     if (!ball || !ball->simulated()) return;
-    hitboxes.clear();
-    for (const auto& car : carList) {
-        const Motion& now = car->currentMotion();
-        hitboxes.push_back(hitboxOf(now.location, now.rotation, now.velocity));
-    }
-    if (const std::optional<std::size_t> touched = ball->tick(hitboxes, ballInPlay())) {
-        toucher = carList[*touched].get();
+    if (!ballInPlay() || !ballSettled()) {
+        hitboxes.clear();
+        for (const auto& car : carList) {
+            const Motion& now = car->currentMotion();
+            hitboxes.push_back(hitboxOf(now.location, now.rotation, now.velocity));
+        }
+        if (const std::optional<std::size_t> touched = ball->tick(hitboxes, ballInPlay())) {
+            toucher = carList[*touched].get();
+        }
     }
     if (ballInPlay()) {
         const Vec3 at = ball->simulation().location;

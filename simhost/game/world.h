@@ -105,6 +105,8 @@ public:
     // Simulated from `start` on.
     void simulate(const BallState& start);
     const BallState& simulation() const { return state; }
+    // Rises with every change of the simulated state.
+    std::uint64_t version() const { return changes; }
     // One tick of the simulation; the index of the car it touched, if any.
     std::optional<std::size_t> tick(std::span<const CarHitbox> cars, bool hits);
 
@@ -115,6 +117,7 @@ private:
     Motion motion{Vector{0.0F, 0.0F, ballRadius}, {}, {}};
     BallState state;
     bool simulating = true;
+    std::uint64_t changes = 1;
     const RefusedWrite* refused;
 };
 
@@ -243,9 +246,11 @@ public:
 
 private:
     void tick(long long n);
+    bool ballSettled();
 
     long long ticksDone = 0;  // the state is that of tick ticksDone
     long long kickoffTick = -1;
+    std::uint64_t settledVersion = 0;  // the ball's version when it was last found settled
     Car* toucher = nullptr;
     std::vector<CarHitbox> hitboxes;
 };
