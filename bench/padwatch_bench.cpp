@@ -17,6 +17,7 @@
 #include "allocation_counter.h"
 #include "canvas/recording_canvas.h"
 #include "core/host.h"
+#include "game/ball_physics.h"
 #include "run/scenario_run.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
@@ -251,6 +252,68 @@ BENCHMARK(BM_EventDispatch)
     ->Arg(1'000'000)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// One tick of a flying, spinning ball among eight cars, each near enough for its hitbox to be tested.
+void BM_BallTick(benchmark::State& state) {
+    std::vector<simhost::CarHitbox> cars;
+    for (int i = 0; i < 8; ++i) {
+        cars.push_back(simhost::hitboxOf(Vector{-1400.0F + 400.0F * static_cast<float>(i), 300.0F, 17.0F},
+                                         Rotator{0, 4096 * i, 0}, Vector{500.0F, 0.0F, 0.0F}));
+    }
+    simhost::BallState start;
+    start.location = {-2000, -3000, 600};
+    start.velocity = {4500, 3000, 900};
+    start.spin = {1, 0, 2};
+    simhost::BallState ball = start;
+    long ticks = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(simhost::tickBall(ball, cars, true));
+        if (++ticks % 1200 == 0) ball = start;  // thrown again every ten seconds, before it settles
+    }
+}
+BENCHMARK(BM_BallTick);
+
+// Five minutes at 120 fps: six cars driving end to end across the field, through the ball's way,
+// and a ball that is simulated (thrown, hit, scoring and kicked off) or follows a path of the same
+// kind; no plugin, so what is measured is the host's own frame.
+simhost::Scenario matchWithBall(bool simulated) {
+    simhost::Scenario scenario;
+    scenario.duration = 300.0;
+    scenario.fps = 120.0;
+    for (int i = 0; i < 6; ++i) {
+        simhost::CarScript car;
+        car.name = "car" + std::to_string(i);
+        const float x = -1500.0F + 600.0F * static_cast<float>(i);
+        for (int p = 0; p <= 150; ++p) {
+            const float y = (p + i) % 2 == 0 ? -4000.0F : 4000.0F;
+            car.path.push_back(simhost::PathPoint{2.0 * p, Vector{x, y, 17.0F}, std::nullopt, std::nullopt});
+        }
+        scenario.cars.push_back(car);
+    }
+    if (simulated) {
+        scenario.ball.start.location = {-2000, -3000, 600};
+        scenario.ball.start.velocity = {4500, 3000, 900};
+    } else {
+        for (int p = 0; p <= 150; ++p) {
+            const float y = p % 2 == 0 ? -3000.0F : 3000.0F;
+            scenario.ball.path.push_back(
+                simhost::PathPoint{2.0 * p, Vector{0.0F, y, 300.0F}, std::nullopt, std::nullopt});
+        }
+    }
+    return scenario;
+}
+
+void BM_FiveMinuteMatchBall(benchmark::State& state) {
+    const simhost::Scenario scenario = matchWithBall(state.range(0) != 0);
+    for (auto _ : state) {
+        simhost::Host host;
+        simhost::ScenarioPlayer player(host, scenario);
+        simhost::RecordingCanvas canvas(scenario.screen);
+        for (std::size_t k = 0; k < scenario.frameCount(); ++k) simhost::playFrame(player, k, canvas);
+        benchmark::DoNotOptimize(host.world().match.teamScore(0));
+    }
+}
+BENCHMARK(BM_FiveMinuteMatchBall)->ArgName("simulated")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // Adds the plugin / baseline ratios to the console report, from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {

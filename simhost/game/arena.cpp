@@ -93,6 +93,10 @@ Vector goalLocation(int team) {
 std::size_t sphereContacts(Vec3 centre, double radius, std::array<SurfaceContact, maxSurfaceContacts>& out) {
     std::size_t count = 0;
     for (const Solid& solid : solids()) {
+        // Most surfaces are far: their distance, squared, rules them out without a root.
+        const Vec3 q{clamp(centre.x, solid.low.x, solid.high.x), clamp(centre.y, solid.low.y, solid.high.y),
+                     clamp(centre.z, solid.low.z, solid.high.z)};
+        if (dot(centre - q, centre - q) >= radius * radius) continue;
         const SurfaceContact contact = nearestOf(solid, centre);
         const Vec3 gap = centre - contact.point;
         // Inside the solid, or nearer its surface than the radius.

@@ -41,6 +41,11 @@ inline constexpr double hitboxHeight = 36.0;
 inline constexpr double hitboxForward = 13.88;
 inline constexpr double hitboxUp = 20.75;
 
+// Farther than this from a car's location, a ball cannot touch its hitbox, however it is turned:
+// the centre's offset, the box's half-diagonal (less than half its three sides' sum) and the radius.
+inline constexpr double carReach =
+    hitboxForward + hitboxUp + (hitboxLength + hitboxWidth + hitboxHeight) / 2 + ballRadius;
+
 struct CarHitbox {
     Vec3 centre;
     Axes axes;

@@ -10,6 +10,13 @@ namespace {
 
 std::string text(Vector v) { return fmt::format("({}, {}, {})", v.X, v.Y, v.Z); }
 
+// A write's value, unless it has a NaN or infinite component: then it is refused, said, and not made.
+bool writable(const RefusedWrite* refused, const char* call, Vector value) {
+    if (finite(value)) return true;
+    if (refused && *refused) (*refused)(call, text(value));
+    return false;
+}
+
 std::vector<Pad> numbered(std::vector<Pad> pads) {
     for (std::size_t i = 0; i < pads.size(); ++i) pads[i].place = static_cast<int>(i);
     return pads;
@@ -55,19 +62,13 @@ void Car::setBoost(float amount) {
 }
 
 void Car::setLocation(Vector location) {
-    if (!finite(location)) {
-        if (refused && *refused) (*refused)("CarWrapper::SetLocation", text(location));
-        return;
-    }
+    if (!writable(refused, "CarWrapper::SetLocation", location)) return;
     motion.location = location;
     offPath = true;
 }
 
 void Car::setVelocity(Vector velocity) {
-    if (!finite(velocity)) {
-        if (refused && *refused) (*refused)("CarWrapper::SetVelocity", text(velocity));
-        return;
-    }
+    if (!writable(refused, "CarWrapper::SetVelocity", velocity)) return;
     motion.velocity = velocity;
     offPath = true;
 }
@@ -133,30 +134,21 @@ void Ball::simulate(const BallState& start) {
 }
 
 void Ball::setLocation(Vector location) {
-    if (!finite(location)) {
-        if (refused && *refused) (*refused)("BallWrapper::SetLocation", text(location));
-        return;
-    }
+    if (!writable(refused, "BallWrapper::SetLocation", location)) return;
     startSimulating();
     state.location = Vec3::of(location);
     publish();
 }
 
 void Ball::setVelocity(Vector velocity) {
-    if (!finite(velocity)) {
-        if (refused && *refused) (*refused)("BallWrapper::SetVelocity", text(velocity));
-        return;
-    }
+    if (!writable(refused, "BallWrapper::SetVelocity", velocity)) return;
     startSimulating();
     state.velocity = capped(Vec3::of(velocity), ballMaxSpeed);
     publish();
 }
 
 void Ball::setAngularVelocity(Vector spin) {
-    if (!finite(spin)) {
-        if (refused && *refused) (*refused)("BallWrapper::SetAngularVelocity", text(spin));
-        return;
-    }
+    if (!writable(refused, "BallWrapper::SetAngularVelocity", spin)) return;
     startSimulating();
     state.spin = capped(Vec3::of(spin), ballMaxSpin);
     publish();
@@ -254,11 +246,9 @@ bool World::ballSettled() {
         if (sphereContacts(state.location, ballRadius, contacts) != 0) return false;
         settledVersion = ball->version();
     }
-    // Nearer than this, a hitbox could reach it: its centre's offset, its half-diagonal, the radius.
-    constexpr double reach = 2 * (hitboxForward + hitboxUp + hitboxLength + hitboxWidth + hitboxHeight) + ballRadius;
     for (const auto& car : carList) {
         const Vec3 gap = Vec3::of(car->location()) - state.location;
-        if (dot(gap, gap) < reach * reach) return false;
+        if (dot(gap, gap) < carReach * carReach) return false;
     }
     return true;
 }
@@ -269,13 +259,20 @@ void World::tick(long long n) {
     }
     if (!ball || !ball->simulated()) return;
     if (!ballInPlay() || !ballSettled()) {
+        // Only the cars a tick's flight could bring within reach get a hitbox.
         hitboxes.clear();
+        nearCars.clear();
+        const Vec3 at = ball->simulation().location;
+        const double reach = carReach + length(ball->simulation().velocity) * tickSeconds;
         for (const auto& car : carList) {
             const Motion& now = car->currentMotion();
+            const Vec3 gap = Vec3::of(now.location) - at;
+            if (dot(gap, gap) >= reach * reach) continue;
             hitboxes.push_back(hitboxOf(now.location, now.rotation, now.velocity));
+            nearCars.push_back(car.get());
         }
         if (const std::optional<std::size_t> touched = ball->tick(hitboxes, ballInPlay())) {
-            toucher = carList[*touched].get();
+            toucher = nearCars[*touched];
         }
     }
     if (ballInPlay()) {

@@ -253,6 +253,7 @@ private:
     std::uint64_t settledVersion = 0;  // the ball's version when it was last found settled
     Car* toucher = nullptr;
     std::vector<CarHitbox> hitboxes;
+    std::vector<Car*> nearCars;  // whose hitboxes those are
 };
 
 float distanceBetween(Vector a, Vector b);
