@@ -100,12 +100,15 @@ TEST(Timeline, AColumnWithoutAFrameShowsTheStateThatHolds) {
 // axis in its own colour (the legend has an entry for each), and the plugin gets its row.
 TEST(Timeline, MarksEveryKindOfEventForAnyPlugin) {
     const auto work = testsupport::freshTestFolder("simhost_timeline_");
-    std::ofstream(work / "scenario.json") << R"({"duration": 8, "fps": 10,
+    // The ball event at 8 puts the ball past the orange goal line: its goal is marked a frame later
+    // and its kickoff at 9.
+    std::ofstream(work / "scenario.json") << R"({"duration": 10, "fps": 10, "match": {"kickoff_delay": 0.9},
         "cars": [{"name": "a", "path": [{"t": 0, "location": [0, 0, 17]}]}],
         "events": [{"t": 1, "type": "pickup", "car": "a"}, {"t": 2, "type": "reset"},
                    {"t": 3, "type": "console", "command": "help"}, {"t": 4, "type": "game_state", "present": true},
                    {"t": 5, "type": "hook", "name": "Function Any.Thing"}, {"t": 6, "type": "goal", "team": 1},
-                   {"t": 7, "type": "boost", "car": "a", "amount": 50}]})";
+                   {"t": 7, "type": "boost", "car": "a", "amount": 50},
+                   {"t": 8, "type": "ball", "location": [0, 5300, 92.75]}]})";
     const auto outcome =
         testsupport::runSimhost(work, "run scenario.json --timeline timeline.png --plugin " +
                                           testsupport::quoted(testsupport::fixtureModule("match_probe")));
@@ -113,13 +116,15 @@ TEST(Timeline, MarksEveryKindOfEventForAnyPlugin) {
     const Chart chart(work / "timeline.png");
     ASSERT_TRUE(chart.read());
     simhost::TimelineLayout layout;
-    layout.duration = 8;
+    layout.duration = 10;
     const int axis = simhost::TimelineLayout::rowTop(7) + 8;  // below the six pads and the plugin's row
     const auto colourAt = [&](int x, int y) { return chart.colourAt(x, y); };
     for (std::size_t kind = 0; kind < simhost::markStyles.size(); ++kind) {
         EXPECT_EQ(colourAt(layout.xOf(static_cast<double>(kind + 1)), axis - 5), simhost::markStyles[kind].colour)
             << simhost::markStyles[kind].legend;
     }
+    EXPECT_EQ(colourAt(layout.xOf(8.1), axis - 5), simhost::markStyles[static_cast<int>(simhost::Mark::Goal)].colour)
+        << "the ball's own goal";
     EXPECT_EQ(colourAt(layout.xOf(4.5), simhost::TimelineLayout::rowMiddle(6)), simhost::pluginRowColour)
         << "the probe draws every frame";
     std::filesystem::remove_all(work);

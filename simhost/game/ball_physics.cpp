@@ -87,6 +87,13 @@ bool hitCar(BallState& ball, const CarHitbox& car) {
 
 }  // namespace
 
+Vec3 rotatedBy(const double (&q)[4], Vec3 v) {
+    // v + 2w (u × v) + 2 u × (u × v), with u the quaternion's vector part.
+    const Vec3 u{q[1], q[2], q[3]};
+    const Vec3 t = cross(u, v) * 2.0;
+    return v + t * q[0] + cross(u, t);
+}
+
 CarHitbox hitboxOf(Vector location, Rotator rotation, Vector velocity) {
     const Axes axes = axesOf(rotation);
     return {Vec3::of(location) + axes.forward * hitboxForward + axes.up * hitboxUp, axes, Vec3::of(velocity)};

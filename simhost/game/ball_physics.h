@@ -33,6 +33,9 @@ struct BallState {
     double orientation[4] = {1.0, 0.0, 0.0, 0.0};
 };
 
+// `v` turned by the orientation `q` (a unit quaternion w, x, y, z).
+Vec3 rotatedBy(const double (&q)[4], Vec3 v);
+
 // A car's hitbox: an oriented box 118 long, 84 wide and 36 high, its centre 13.88 forward and
 // 20.75 up from the car's location, turned with the car.
 inline constexpr double hitboxLength = 118.0;

@@ -279,6 +279,7 @@ void World::tick(long long n) {
         const Vec3 at = ball->simulation().location;
         if (std::fabs(at.y) > arenaHalfLength + ballRadius && std::fabs(at.x) <= goalHalfWidth) {
             matchEvents.push_back(MatchEvent{MatchEvent::Kind::Goal, 1 - teamDefending(at.y), toucher});
+            ++goalCount;
             kickoffTick = n + static_cast<long long>(std::ceil(kickoffDelay * ticksPerSecond - 1e-6));
         }
     } else if (n >= kickoffTick) {
@@ -286,6 +287,7 @@ void World::tick(long long n) {
         toucher = nullptr;
         kickoffTick = -1;
         matchEvents.push_back(MatchEvent{MatchEvent::Kind::Kickoff});
+        ++kickoffCount;
     }
 }
 

@@ -243,6 +243,9 @@ public:
     std::vector<MatchEvent> matchEvents;
     Car* lastToucher() const { return toucher; }
     bool ballInPlay() const { return kickoffTick < 0; }
+    // How many goals the simulated ball has scored, and kickoffs followed, since the world began.
+    std::size_t ballGoals() const { return goalCount; }
+    std::size_t kickoffs() const { return kickoffCount; }
 
 private:
     void tick(long long n);
@@ -250,6 +253,8 @@ private:
 
     long long ticksDone = 0;  // the state is that of tick ticksDone
     long long kickoffTick = -1;
+    std::size_t goalCount = 0;
+    std::size_t kickoffCount = 0;
     std::uint64_t settledVersion = 0;  // the ball's version when it was last found settled
     Car* toucher = nullptr;
     std::vector<CarHitbox> hitboxes;

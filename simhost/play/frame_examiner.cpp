@@ -125,11 +125,17 @@ void FrameExaminer::match(const World& world) const {
                 static_cast<double>(game.secondsRemaining()), game.overtime() ? " (overtime)" : "");
     if (world.ball) {
         const Vector at = world.ball->location();
-        ImGui::Text("ball (%.0f, %.0f, %.0f)  speed %.0f", at.X, at.Y, at.Z,
-                    static_cast<double>(distanceBetween(world.ball->velocity(), Vector{})));
+        const Vector v = world.ball->velocity();
+        const Vector spin = world.ball->angularVelocity();
+        ImGui::Text("ball (%.0f, %.0f, %.0f)  velocity (%.0f, %.0f, %.0f)  spin (%.2f, %.2f, %.2f) rad/s  %s", at.X,
+                    at.Y, at.Z, v.X, v.Y, v.Z, spin.X, spin.Y, spin.Z,
+                    world.ball->simulated() ? (world.ballInPlay() ? "simulated" : "out of play") : "on its path");
+        const Car* toucher = world.lastToucher();
+        ImGui::Text("last touched by %s", toucher ? echoed(toucher->name(), 40).c_str() : "no car");
     } else {
         ImGui::TextUnformatted("no ball");
     }
+    pads(world);
     if (!beginTable("cars", {"car", "team", "boost", "speed"})) return;
     for (const auto& car : world.cars()) {
         ImGui::TableNextRow();
@@ -141,6 +147,26 @@ void FrameExaminer::match(const World& world) const {
         ImGui::Text("%.0f", static_cast<double>(car->boostAmount()));
         ImGui::TableNextColumn();
         ImGui::Text("%.0f", static_cast<double>(distanceBetween(car->velocity(), Vector{})));
+    }
+    ImGui::EndTable();
+}
+
+void FrameExaminer::pads(const World& world) const {
+    if (!beginTable("pads", {"pad", "location", "boost", "state"})) return;
+    for (const Pad& pad : world.pads()) {
+        ImGui::TableNextRow();
+        ImGui::TableNextColumn();
+        ImGui::Text("%d", pad.index());
+        ImGui::TableNextColumn();
+        ImGui::Text("(%.0f, %.0f, %.0f)", pad.location().X, pad.location().Y, pad.location().Z);
+        ImGui::TableNextColumn();
+        ImGui::Text("%.0f", static_cast<double>(pad.boostAmount()));
+        ImGui::TableNextColumn();
+        if (pad.available()) {
+            ImGui::TextUnformatted("available");
+        } else {
+            ImGui::Text("back in %.1f s", static_cast<double>(pad.secondsUntilAvailable()));
+        }
     }
     ImGui::EndTable();
 }

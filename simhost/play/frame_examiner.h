@@ -30,7 +30,8 @@ public:
 private:
     void drawList(const RecordingCanvas& canvas);
     void variables(Host& host) const;
-    void match(const World& world) const;  // the score, the clock, the ball and every car
+    void match(const World& world) const;  // the score, the clock, the ball, every pad and every car
+    void pads(const World& world) const;
 
     std::optional<std::size_t> selected;
     bool showRadii = false;

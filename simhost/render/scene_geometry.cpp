@@ -67,22 +67,30 @@ std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& came
     const Projector view(camera, screen);
     constexpr float w = arenaHalfWidth;
     constexpr float l = arenaHalfLength;
-    const std::vector<Vector> field = {{-w, -l, 0}, {w, -l, 0}, {w, l, 0}, {-w, l, 0}};
+    // The floor's plan: the side and back walls, cut at the corners.
+    const float cornerY = static_cast<float>(arenaCornerReach) - w;
+    const float cornerX = static_cast<float>(arenaCornerReach) - l;
+    const std::vector<Vector> field = {{w, -cornerY, 0}, {w, cornerY, 0},   {cornerX, l, 0},   {-cornerX, l, 0},
+                                       {-w, cornerY, 0}, {-w, -cornerY, 0}, {-cornerX, -l, 0}, {cornerX, -l, 0}};
 
     SceneLayer floor{{0.10F, 0.20F, 0.12F, 1.0F}, 1.0F, {}, {}};
     if (const auto polygon = clippedPolygon(view, field)) floor.polygons.push_back(*polygon);
 
     SceneLayer grid{{0.22F, 0.40F, 0.25F, 1.0F}, 1.0F, {}, {}};
     for (float x = -w; x <= w; x += 512) {
-        addSegment(grid, view, Vector{x, -l, 0}, Vector{x, l, 0});
+        const float reach = std::min(l, static_cast<float>(arenaCornerReach) - std::fabs(x));
+        addSegment(grid, view, Vector{x, -reach, 0}, Vector{x, reach, 0});
     }
     for (float y = -l; y <= l; y += 512) {
-        addSegment(grid, view, Vector{-w, y, 0}, Vector{w, y, 0});
+        const float reach = std::min(w, static_cast<float>(arenaCornerReach) - std::fabs(y));
+        addSegment(grid, view, Vector{-reach, y, 0}, Vector{reach, y, 0});
     }
 
     SceneLayer lines{{0.85F, 0.85F, 0.85F, 1.0F}, 2.0F, {}, {}};
     addSegment(lines, view, Vector{-w, 0, 0}, Vector{w, 0, 0});
-    for (std::size_t i = 0; i < field.size(); ++i) addSegment(lines, view, field[i], field[(i + 1) % field.size()]);
+    // The walls, the corners and the goals, as the edges where their surfaces meet.
+    SceneLayer walls{{0.55F, 0.62F, 0.70F, 1.0F}, 1.5F, {}, {}};
+    for (const auto& [a, b] : arenaEdges()) addSegment(walls, view, a, b);
 
     SceneLayer padGlow{{1.0F, 0.62F, 0.1F, 0.35F}, 1.0F, {}, {}};
     SceneLayer padRims{{1.0F, 0.62F, 0.1F, 1.0F}, 4.0F, {}, {}};
@@ -103,12 +111,18 @@ std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& came
                                    {{1.0F, 0.55F, 0.15F, 1.0F}, 2.0F, {}, {}}};
     for (const auto& car : world.cars()) {
         SceneLayer& cars = teams[car->teamNumber() == 1 ? 1 : 0];
-        const Vector c = car->location();
-        const float hx = 59, hy = 42, bottom = c.Z - 17, top = c.Z + 19;
-        const Vector corners[8] = {{c.X - hx, c.Y - hy, bottom}, {c.X + hx, c.Y - hy, bottom},
-                                   {c.X + hx, c.Y + hy, bottom}, {c.X - hx, c.Y + hy, bottom},
-                                   {c.X - hx, c.Y - hy, top},    {c.X + hx, c.Y - hy, top},
-                                   {c.X + hx, c.Y + hy, top},    {c.X - hx, c.Y + hy, top}};
+        // Its hitbox, turned with it.
+        const CarHitbox box = hitboxOf(car->location(), car->rotation(), car->velocity());
+        const Vec3 f = box.axes.forward * (hitboxLength / 2);
+        const Vec3 s = box.axes.right * (hitboxWidth / 2);
+        const Vec3 u = box.axes.up * (hitboxHeight / 2);
+        Vector corners[8];
+        for (int i = 0; i < 8; ++i) {
+            const double sf = (i & 1) != (i >> 1 & 1) ? 1.0 : -1.0;  // around the box: −−, +−, ++, −+
+            const double ss = (i & 2) != 0 ? 1.0 : -1.0;
+            const double su = i < 4 ? -1.0 : 1.0;
+            corners[i] = (box.centre + f * sf + s * ss + u * su).toVector();
+        }
         for (int i = 0; i < 4; ++i) {
             addSegment(cars, view, corners[i], corners[(i + 1) % 4]);
             addSegment(cars, view, corners[i + 4], corners[(i + 1) % 4 + 4]);
@@ -117,6 +131,7 @@ std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& came
     }
     // The ball as its outline is seen: a disc facing the camera.
     SceneLayer ball{{0.92F, 0.92F, 0.88F, 1.0F}, 1.0F, {}, {}};
+    SceneLayer spin{{0.85F, 0.15F, 0.15F, 1.0F}, 3.0F, {}, {}};
     if (world.ball) {
         const CameraBasis basis = basisOf(camera.rotation);
         const Vector c = world.ball->location();
@@ -132,8 +147,12 @@ std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& came
                                      static_cast<float>(c.Z + across * basis.right.z + upward * basis.up.z)});
         }
         if (const auto polygon = clippedPolygon(view, outline)) ball.polygons.push_back(*polygon);
+        // A mark fixed on the ball, from its centre to its surface: it turns as the ball spins.
+        const Vec3 centre = Vec3::of(c);
+        const Vec3 mark = rotatedBy(world.ball->simulation().orientation, Vec3{r, 0.0, 0.0});
+        addSegment(spin, view, (centre + mark * 0.3).toVector(), (centre + mark * 0.95).toVector());
     }
-    return {floor, grid, lines, padGlow, padRims, takenRims, teams[0], teams[1], ball};
+    return {floor, grid, lines, walls, padGlow, padRims, takenRims, teams[0], teams[1], ball, spin};
 }
 
 }  // namespace simhost

@@ -1,6 +1,7 @@
 // The arena as a viewer sees it, reduced to screen-space shapes: the floor,
-// its grid and lines, the pads (lit while available), the cars in their team's
-// colour and the ball, clipped to
+// its grid and lines, the walls, corners and goals as their edges, the pads
+// (lit while available, small ones smaller), the cars' hitboxes in their
+// team's colour and the ball with a mark that turns with its spin, clipped to
 // what lies in front of the camera. The PNG and window renderers both draw
 // these, so a frame looks the same in either.
 #pragma once

@@ -24,6 +24,9 @@ Mark markOf(EventType type) {
             return Mark::Goal;
         case EventType::Boost:
             return Mark::Boost;
+        case EventType::BallState:
+        case EventType::CarState:
+            return Mark::StateSet;
         case EventType::Hook:
             break;
     }
@@ -54,7 +57,7 @@ std::size_t Timeline::columnOf(double t) const {
 
 void Timeline::mark(double t, Mark kind) {
     data.columns[columnOf(std::clamp(t, 0.0, scenario.duration))].marks |=
-        static_cast<unsigned char>(1U << static_cast<unsigned>(kind));
+        static_cast<std::uint16_t>(1U << static_cast<unsigned>(kind));
 }
 
 void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, const World& world) {
@@ -67,6 +70,9 @@ void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, cons
         const ScenarioEvent& event = scenario.events[eventsByTime[nextEvent]];
         mark(event.t, markOf(event.type));
     }
+    // The ball's own goals and the kickoffs after them, at this frame, where they were fired.
+    for (; seenGoals < world.ballGoals(); ++seenGoals) mark(t, Mark::Goal);
+    for (; seenKickoffs < world.kickoffs(); ++seenKickoffs) mark(t, Mark::Kickoff);
     // The world's own pickups: a pad that went away again.
     for (std::size_t i = 0; i < data.padCount; ++i) {
         const Pad& pad = world.pads()[i];

@@ -45,6 +45,8 @@ private:
     TimelineLayout layout;
     TimelineData data;
     std::vector<double> seenAvailableAt;  // per pad, to see the world's own pickups
+    std::size_t seenGoals = 0;            // of the world's own goals and kickoffs
+    std::size_t seenKickoffs = 0;
     std::size_t nextEvent = 0;
     std::vector<std::size_t> eventsByTime;
     std::optional<std::size_t> lastColumn;  // of the frame recorded last
