@@ -517,6 +517,49 @@ TEST_F(Window, ARecordedSessionRunsBackToTheSameDraws) {
     EXPECT_NE(suite.out.find("1 passed, 0 failed"), std::string::npos) << suite.out;
 }
 
+// The driven car hits a simulated ball: the session is a small match, and its recording replays to
+// the same ball (the probe draws a box where the ball is and writes its speed) frame for frame.
+TEST_F(Window, ADrivenCarHitsTheBallAndTheRecordingReplaysTheSameBall) {
+    std::ofstream(work / "ball.json") << R"({"duration": 10, "ball": {"location": [3584, -1000, 92.75]}})";
+    std::ofstream(work / "script.json")
+        << R"([{"frame": 1, "key": "w", "down": true}, {"frame": 50, "key": "w", "down": false}])";
+    const auto recording = work / "hit.json";
+    ASSERT_EQ(xvfbPlay("--config " + quoted(work / "config.cfg") + " --scenario " + quoted(work / "ball.json") +
+                       " --plugin " + quoted(testsupport::fixtureModule("match_probe")) + " --script " +
+                       quoted(work / "script.json") + " --after 100 --draw-log " + quoted(work / "played.jsonl") +
+                       " --record " + quoted(recording)),
+              0)
+        << testsupport::readText(work / "out.txt");
+    const testsupport::SimhostOutcome replay =
+        testsupport::runSimhost(work, "run " + quoted(recording) + " --draw-log " + quoted(work / "replayed.jsonl"));
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    // The ball's rows: its box and dot where it is, and the text with its speed. (The car's own text
+    // differs: a session reads the driving model's speed, a run the recorded path's.)
+    const auto ballRows = [](const std::filesystem::path& log) {
+        std::vector<nlohmann::json> rows;
+        for (const nlohmann::json& row : drawRows(log)) {
+            const std::string kind = row.value("kind", "");
+            if (kind == "box" || kind == "fill" || row.value("text", "").rfind("ball ", 0) == 0) rows.push_back(row);
+        }
+        return rows;
+    };
+    const std::vector<nlohmann::json> played = ballRows(work / "played.jsonl");
+    const std::vector<nlohmann::json> replayed = ballRows(work / "replayed.jsonl");
+    ASSERT_FALSE(played.empty());
+    ASSERT_EQ(played.size(), replayed.size());
+    bool hit = false;
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        SCOPED_TRACE(played[i].dump());
+        EXPECT_EQ(replayed[i]["frame"], played[i]["frame"]);
+        EXPECT_EQ(replayed[i].value("text", ""), played[i].value("text", ""));
+        EXPECT_NEAR(replayed[i]["x"].get<double>(), played[i]["x"].get<double>(), 0.05);
+        EXPECT_NEAR(replayed[i]["y"].get<double>(), played[i]["y"].get<double>(), 0.05);
+        const std::string text = played[i].value("text", "");
+        hit = hit || (text.rfind("ball r 92.75 speed ", 0) == 0 && text != "ball r 92.75 speed 0");
+    }
+    EXPECT_TRUE(hit) << "the car never moved the ball";
+}
+
 // A person's session has frames of the time that passed: its expected draws come from a run of the
 // recording, so the pair passes as a case; a session that fails leaves an earlier pair as it was.
 TEST_F(Window, APersonsSessionRecordsACaseThatPassesAndAFailedOneLeavesItAlone) {

@@ -257,6 +257,20 @@ void World::tick(long long n) {
     for (const auto& car : carList) {
         if (car->coasting()) car->coast();
     }
+    // Each car's velocity in a hit is how far it moved over this tick: the same wherever its pose
+    // comes from (a path, a caller, its coasting), so a session and a run of its recording agree.
+    const bool followed = tickLocationsAt == n - 1 && tickLocations.size() == carList.size();
+    tickVelocities.assign(carList.size(), Vec3{});
+    for (std::size_t i = 0; i < carList.size(); ++i) {
+        const Vec3 now = Vec3::of(carList[i]->location());
+        if (followed) tickVelocities[i] = (now - tickLocations[i]) * static_cast<double>(ticksPerSecond);
+        if (i < tickLocations.size()) {
+            tickLocations[i] = now;
+        } else {
+            tickLocations.push_back(now);
+        }
+    }
+    tickLocationsAt = n;
     if (!ball || !ball->simulated()) return;
     if (!ballInPlay() || !ballSettled()) {
         // Only the cars a tick's flight could bring within reach get a hitbox.
@@ -264,12 +278,12 @@ void World::tick(long long n) {
         nearCars.clear();
         const Vec3 at = ball->simulation().location;
         const double reach = carReach + length(ball->simulation().velocity) * tickSeconds;
-        for (const auto& car : carList) {
-            const Motion& now = car->currentMotion();
+        for (std::size_t i = 0; i < carList.size(); ++i) {
+            const Motion& now = carList[i]->currentMotion();
             const Vec3 gap = Vec3::of(now.location) - at;
             if (dot(gap, gap) >= reach * reach) continue;
-            hitboxes.push_back(hitboxOf(now.location, now.rotation, now.velocity));
-            nearCars.push_back(car.get());
+            hitboxes.push_back(hitboxOf(now.location, now.rotation, tickVelocities[i].toVector()));
+            nearCars.push_back(carList[i].get());
         }
         if (const std::optional<std::size_t> touched = ball->tick(hitboxes, ballInPlay())) {
             toucher = nearCars[*touched];

@@ -258,7 +258,10 @@ private:
     std::uint64_t settledVersion = 0;  // the ball's version when it was last found settled
     Car* toucher = nullptr;
     std::vector<CarHitbox> hitboxes;
-    std::vector<Car*> nearCars;  // whose hitboxes those are
+    std::vector<Car*> nearCars;       // whose hitboxes those are
+    std::vector<Vec3> tickLocations;  // each car's location at tick tickLocationsAt
+    long long tickLocationsAt = -1;
+    std::vector<Vec3> tickVelocities;
 };
 
 float distanceBetween(Vector a, Vector b);

@@ -46,6 +46,9 @@ void DrivenCar::update(const DriveControls& controls, double seconds, float& boo
     heading += steer * turnRate * grip * seconds * (velocity < 0 ? -1.0 : 1.0);
     position.X = static_cast<float>(std::clamp(position.X + std::cos(heading) * velocity * seconds, -fieldX, fieldX));
     position.Y = static_cast<float>(std::clamp(position.Y + std::sin(heading) * velocity * seconds, -fieldY, fieldY));
+    // The corner walls stop it too.
+    Vec3 onField = Vec3::of(position);
+    if (keepOnField(onField)) position = onField.toVector();
 }
 
 Vector DrivenCar::velocityVector() const {

@@ -60,11 +60,40 @@ void ScenarioPlayer::placeCars(double t) {
     placedAt = t;
 }
 
+// A car its caller moves (the driven car in `play`), between the pose it had at the last frame and
+// the one it has now, as a run of the session's recording moves it along the path of those poses.
+void ScenarioPlayer::placeMovedCars(double t) {
+    for (MovedCar& moved : movedCars) {
+        if (moved.car->coasting()) continue;
+        moved.car->setMotion(
+            Motion{carLocationAt(moved.path, t), velocityAt(moved.path.path, t), carRotationAt(moved.path, t)});
+    }
+}
+
 void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
     World& world = boundHost.world();
-    world.simulateTo(t, [this](double tick) { placeCars(tick); });
+    // Cars that joined after the scenario's own: each between its last frame's pose and its pose now.
+    for (std::size_t i = cars.size() + movedCars.size(); i < world.cars().size(); ++i) {
+        movedCars.push_back(MovedCar{world.cars()[i].get(), {}, {}});
+    }
+    for (MovedCar& moved : movedCars) {
+        moved.now = moved.car->currentMotion();
+        const PathPoint point{t, moved.now.location, moved.now.rotation, std::nullopt};
+        if (moved.path.path.empty()) moved.path.path.push_back(point);
+        moved.path.path.resize(1);
+        if (t > moved.path.path[0].t) moved.path.path.push_back(point);
+    }
+    world.simulateTo(t, [this](double tick) {
+        placeCars(tick);
+        placeMovedCars(tick);
+    });
     world.match.time = t;
     if (placedAt != t) placeCars(t);
+    // Back where their caller put them, and where the next frame's ticks start from.
+    for (MovedCar& moved : movedCars) {
+        if (!moved.car->coasting()) moved.car->setMotion(moved.now);
+        moved.path.path = {PathPoint{t, moved.car->location(), moved.car->rotation(), std::nullopt}};
+    }
     for (std::size_t i = 0; i < cars.size(); ++i) {
         if (cars[i]->coasting()) continue;
         // A point's boost is the car's amount from the time it reaches the point; pickups and

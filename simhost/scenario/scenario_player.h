@@ -37,6 +37,15 @@ private:
     void moveWorld(double t, bool moveCamera);
     // The scripted cars that still follow their paths, where they are at time t.
     void placeCars(double t);
+    void placeMovedCars(double t);
+
+    // A car the scenario does not script, moved by the player's caller frame by frame.
+    struct MovedCar {
+        Car* car;
+        CarScript path;  // its pose at the last frame and (once the clock moved) at this one
+        Motion now;      // as its caller left it for this frame
+    };
+    std::vector<MovedCar> movedCars;
     void fire(const ScenarioEvent& event);
 
     Host& boundHost;
