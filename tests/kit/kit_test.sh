@@ -5,8 +5,9 @@
 #   package    the .deb from cpack, its contents listed, the example built against the unpacked tree
 #   windows    the Windows build's kit installed, the example cross-built against it, run under Wine
 # Each then runs the kit's own simhost: the conformance checks, and the example scenario against
-# the draws it is expected to make. The CMake builds (install, package) take both examples: the
-# hello overlay and the match HUD, which reads the cars, the ball and the match.
+# the draws it is expected to make. The CMake builds (install, package) take every example: the
+# hello overlay, the match HUD, which reads the cars, the ball and the match, and the practice-shot
+# trainer, which writes the ball's state and scores.
 set -euo pipefail
 mode=$1 build=$2 source=$3
 example=$source/examples/hello_overlay
@@ -30,10 +31,12 @@ build_with_cmake() {  # $1: the prefix the kit is in, $2: the example folder, $3
   ctest --test-dir "$into" --output-on-failure --no-tests=error
 }
 
-# The match HUD against the kit in prefix $1, run by that kit's simhost $2.
-try_match_hud() {
-  build_with_cmake "$1" "$source/examples/match_hud" "$work/match_hud"
-  try_module "$2" "$work/match_hud/libmatch_hud.so" match_hud "$source/examples/match_hud"
+# The match HUD and the practice-shot trainer against the kit in prefix $1, run by that kit's simhost $2.
+try_examples() {
+  for name in match_hud practice_shot; do
+    build_with_cmake "$1" "$source/examples/$name" "$work/$name"
+    try_module "$2" "$work/$name/lib$name.so" "$name" "$source/examples/$name"
+  done
 }
 
 case $mode in
@@ -41,7 +44,7 @@ case $mode in
     cmake --install "$build" --prefix "$work/prefix" >/dev/null
     build_with_cmake "$work/prefix"
     try_module "$work/prefix/bin/simhost" "$work/example/libhello_overlay.so"
-    try_match_hud "$work/prefix" "$work/prefix/bin/simhost"
+    try_examples "$work/prefix" "$work/prefix/bin/simhost"
     # The examples are installed with the kit, and the pkg-config file pins Dear ImGui 1.86.
     [ -f "$work/prefix/share/pluginsdk/examples/match_hud/match_hud.cpp" ] || { echo "no installed examples"; exit 1; }
     grep -qx 'Requires.private: imgui = 1.86' "$work/prefix/lib/pkgconfig/pluginsdk.pc"
@@ -88,7 +91,7 @@ case $mode in
     fi
     build_with_cmake "$work/root/usr"
     try_module "$work/root/usr/bin/simhost" "$work/example/libhello_overlay.so"
-    try_match_hud "$work/root/usr" "$work/root/usr/bin/simhost"
+    try_examples "$work/root/usr" "$work/root/usr/bin/simhost"
     ;;
   windows)
     wine=${4:-wine}

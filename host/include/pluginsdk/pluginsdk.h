@@ -12,8 +12,8 @@
 // Unless a declaration says otherwise: call it on the host's thread while the plugin is loaded
 // (from another thread, or after unload, it throws std::logic_error and reads nothing); a handle
 // says where it is declared how long it stays valid and whether it can be empty (it then tests
-// false). Plugins to start from: examples/hello_overlay and examples/match_hud
-// (installed under share/pluginsdk/examples), or `simhost new-plugin NAME`.
+// false). Plugins to start from: examples/hello_overlay, examples/match_hud and
+// examples/practice_shot (installed under share/pluginsdk/examples), or `simhost new-plugin NAME`.
 #pragma once
 
 #include "pluginsdk/export.h"
