@@ -168,4 +168,17 @@ TEST(Checker, AHookTheHostNeverFiresIsAWarningPointingToTheHookList) {
     for (const auto& result : probe.results) EXPECT_NE(result["status"], "failed") << result.dump();
 }
 
+// The check's match has a simulated ball that scores and is kicked off, and state set by events; a
+// plugin that writes the game's state itself passes it.
+TEST(Checker, AMatchWithASimulatedBallAndAPluginThatWritesStatePasses) {
+    const Report writer = check(testsupport::fixtureModule("state_writer"));
+    EXPECT_EQ(writer.status, 0);
+    for (const auto& result : writer.results) EXPECT_NE(result["status"], "failed") << result.dump();
+    const Report match = check(testsupport::fixtureModule("match_probe"), "match-frames");
+    ASSERT_EQ(match.results.size(), 1U);
+    EXPECT_NE(match.results[0]["reason"].get<std::string>().find("a simulated ball, goals, a kickoff, state set"),
+              std::string::npos)
+        << match.results[0].dump();
+}
+
 }  // namespace

@@ -176,17 +176,20 @@ CheckResult unloadRelease(const std::filesystem::path& module) {
     });
 }
 
-// The match the checks play: two cars of either team driving over pads (so pickups fire), the ball
-// rolling, a goal by a car and one without, a boost set, a reset, a replay, and the match clock
-// running out into overtime.
-constexpr const char* checkMatch = R"({"duration": 3, "match": {"seconds_remaining": 2},
+// The match the checks play: two cars of either team driving over pads (so pickups fire), a
+// simulated ball thrown across the field, then set flying into the orange goal (so the ball scores
+// and the kickoff follows), a car set coasting off its path, a goal by a car and one without, a
+// boost set, a reset, a replay, and the match clock running out into overtime.
+constexpr const char* checkMatch = R"({"duration": 3, "match": {"seconds_remaining": 2, "kickoff_delay": 0.5},
   "cars": [
     {"name": "blue", "path": [{"t": 0, "location": [3072, -4800, 17]}, {"t": 1, "location": [3072, -4096, 17]},
                               {"t": 3, "location": [3584, 0, 17]}]},
     {"name": "orange", "team": 1, "path": [{"t": 0, "location": [-3072, 4800, 17]},
                                            {"t": 1, "location": [-3072, 4096, 17]}, {"t": 3, "location": [-3584, 0, 17]}]}],
-  "ball": {"path": [{"t": 0, "location": [0, 0, 92.75]}, {"t": 3, "location": [600, -900, 300]}]},
+  "ball": {"location": [0, 0, 300], "velocity": [600, -900, 800], "angular_velocity": [0, 2, 0]},
   "events": [{"t": 0.5, "type": "goal", "team": 1, "car": "orange"}, {"t": 1.2, "type": "goal", "team": 0},
+             {"t": 1.4, "type": "car", "car": "orange", "velocity": [800, 0, 0]},
+             {"t": 1.6, "type": "ball", "location": [0, 4600, 300], "velocity": [0, 3000, 0]},
              {"t": 1.5, "type": "boost", "car": "blue", "amount": 0}, {"t": 2, "type": "reset"},
              {"t": 2.5, "type": "replay"}]})";
 
@@ -225,7 +228,8 @@ CheckResult matchFrames(const std::filesystem::path& module) {
         std::size_t commands = 0;
         if (auto error = runNotifiers(host, commands)) return failed(*error);
         return passed(fmt::format(
-            "181 frames of a match (cars, pickups, the ball, goals, a reset, a replay, overtime) and {} runs of "
+            "181 frames of a match (cars, pickups, a simulated ball, goals, a kickoff, state set, a reset, a replay, "
+            "overtime) and {} runs of "
             "its console commands, no exception",
             commands));
     });
@@ -291,7 +295,8 @@ const std::vector<ConformanceCheck>& conformanceChecks() {
         {"load-without-game", "onLoad with no game state", [](const auto& m) { return loadWith(m, false); }},
         {"frames-without-game", "frames drawn while there is no game state", framesWithoutGame},
         {"match-frames",
-         "three seconds of a match (cars, pickups, the ball, goals, resets, overtime), then each console command",
+         "three seconds of a match (cars, pickups, a simulated ball, goals, a kickoff, state set, resets, "
+         "overtime), then each console command",
          matchFrames},
         {"unload-after-match", "after a match, unload leaves no drawable, hook, command or timeout", unloadAfterMatch},
         {"settings-interface", "settings page by checked cast, its title, a headless draw that writes nothing",
