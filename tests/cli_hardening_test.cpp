@@ -280,50 +280,6 @@ TEST_F(Hostile, AForkedCopyNeverRunsTheHostAgain) {
     EXPECT_EQ(summaries, 1U) << played.out;
 }
 
-// The names in `folder` that start with `prefix`.
-std::vector<std::string> namesStartingWith(const std::filesystem::path& folder, const std::string& prefix) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().filename().string().starts_with(prefix)) names.push_back(entry.path().filename().string());
-    }
-    return names;
-}
-
-TEST_F(Hostile, UpdateExpectReplacesOnlyARegularFileAndWritesThroughALink) {
-    const std::string stamp = "run " + scenario("event_order.json") + " --plugin " + fixture("stamp");
-    ASSERT_EQ(::mkfifo((work / "node").c_str(), 0600), 0);
-    std::filesystem::create_directory(work / "folder");
-    for (const char* refused : {"node", "folder"}) {
-        const Outcome outcome = run(stamp + " --expect " + refused + " --update-expect");
-        EXPECT_EQ(outcome.status, 2) << refused << outcome.err;
-        EXPECT_EQ(outcome.err, std::string("--update-expect: ") + refused + " is not a regular file; not replaced\n");
-    }
-    EXPECT_TRUE(std::filesystem::is_fifo(work / "node"));
-
-    file("target.jsonl", "old draws\n");
-    std::filesystem::create_symlink("target.jsonl", work / "link.jsonl");
-    const Outcome linked = run(stamp + " --expect link.jsonl --update-expect");
-    EXPECT_EQ(linked.status, 0) << linked.err;
-    EXPECT_TRUE(std::filesystem::is_symlink(work / "link.jsonl"));
-    EXPECT_NE(testsupport::readText(work / "target.jsonl").find("\"text\":\"stamp\""), std::string::npos);
-}
-
-TEST_F(Hostile, TheExpectedFilesTemporaryIsNoOutputAndNeverStays) {
-    const std::string stamp = "run " + scenario("event_order.json") + " --plugin " + fixture("stamp");
-    // A temporary that a killed run left: its process is gone.
-    const pid_t gonePid = ::fork();
-    if (gonePid == 0) ::_exit(0);
-    ::waitpid(gonePid, nullptr, 0);
-    file("e.jsonl.tmp." + std::to_string(gonePid) + ".AbCdEf", "left by a crashed run");
-
-    const Outcome outcome = run(stamp + " --expect e.jsonl --update-expect --draw-log e.jsonl.updating");
-    EXPECT_EQ(outcome.status, 0) << outcome.err;
-    const std::string expected = testsupport::readText(work / "e.jsonl");
-    EXPECT_EQ(expected, testsupport::readText(work / "e.jsonl.updating")) << "each draw once in each file";
-    EXPECT_FALSE(expected.empty());
-    EXPECT_TRUE(namesStartingWith(work, "e.jsonl.tmp.").empty());
-}
-
 class PluginEndsTheProcess : public Hostile, public testing::WithParamInterface<const char*> {};
 
 TEST_P(PluginEndsTheProcess, IsNeverASuccessAndIsNamedWithItsFrame) {

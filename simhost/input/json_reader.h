@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <initializer_list>
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,7 +47,7 @@ public:
         throw Error(fmt::format("{}: {}: {}", file, path, message));
     }
 
-    void object(const Json& value, const std::string& path, const std::vector<std::string_view>& keys) const {
+    void object(const Json& value, const std::string& path, std::span<const std::string_view> keys) const {
         if (!value.is_object()) fail(path, "an object", value);
         for (const auto& [key, member] : value.items()) {
             bool known = false;

@@ -23,7 +23,8 @@ std::vector<ScriptStep> parsePlayScript(const std::string& text, const std::file
     for (std::size_t i = 0; i < r.array(document, "$").size(); ++i) {
         const std::string path = fmt::format("$[{}]", i);
         const Json& step = document[i];
-        r.object(step, path, {"frame", "key", "mouse", "down", "command"});
+        static constexpr std::string_view keys[] = {"frame", "key", "mouse", "down", "command"};
+        r.object(step, path, keys);
         ScriptStep parsed;
         if (!step.contains("frame") || !step["frame"].is_number_unsigned()) {
             r.fail(path + ".frame", "expected a frame number");

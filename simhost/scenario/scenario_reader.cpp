@@ -41,10 +41,11 @@ template <typename T, typename Read>
 std::vector<T> readObjects(const Reader& r, const Json& value, const std::string& path, std::string_view kind,
                            Read read) {
     const Json& elements = r.array(value, path);
+    const std::vector<std::string_view>& keys = scenarioObject(kind).keyNames;
     std::vector<T> result;
     for (std::size_t i = 0; i < elements.size(); ++i) {
         const std::string elementPath = at(path, i);
-        r.object(elements[i], elementPath, scenarioObject(kind).keyNames);
+        r.object(elements[i], elementPath, keys);
         result.push_back(read(elements[i], elementPath, i, result));
     }
     return result;
