@@ -1,11 +1,28 @@
 #include "backend/backend_library.h"
 
+#include <fmt/format.h>
+
+#if defined(_WIN32)
+
+namespace simhost {
+
+// The Windows build is built without cairo, FFmpeg and SDL2: it has none of the back ends.
+const void* openBackend(const char* library, const char* /*entry*/, const char* purpose, std::string& error) {
+    error = fmt::format(
+        "{} ({}): the Windows build of simhost has no back ends; pictures, video and the window "
+        "are the Linux build's",
+        library, purpose);
+    return nullptr;
+}
+
+}  // namespace simhost
+
+#else
+
 #include <dlfcn.h>
 
 #include <map>
 #include <mutex>
-
-#include <fmt/format.h>
 
 #include "loader/default_plugin.h"
 
@@ -52,3 +69,5 @@ const void* openBackend(const char* library, const char* entry, const char* purp
 }
 
 }  // namespace simhost
+
+#endif

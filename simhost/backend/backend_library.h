@@ -3,7 +3,9 @@
 // SDL2 and OpenGL), each opened the first time a command needs it and kept
 // open until the process ends, so that a command which needs none of them
 // starts without mapping any. Found beside simhost in a build tree, in its
-// library folder where it is installed, as the default plugin is.
+// library folder where it is installed, as the default plugin is. Whether a
+// build can draw pictures, write video or open a window is asked here, at run
+// time, and nowhere else: the Windows build has none of them, and says so.
 #pragma once
 
 #include <string>

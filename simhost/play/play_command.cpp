@@ -148,9 +148,6 @@ std::optional<std::string> readInputs(const PlayOptions& options, PlayInputs& in
     inputs.config = options.config.value_or(defaultConfigPath());
     inputs.plugins = pluginsToLoad(options.plugins, inputs.scenario.plugins);
     if (auto collision = collidingFiles(options, inputs.config, inputs.plugins)) return collision;
-#if !defined(SIMHOST_HAVE_PNG)
-    if (options.framesDir) return "--frames: this build of simhost renders no PNG frames (it has no cairo)";
-#endif
     return std::nullopt;
 }
 

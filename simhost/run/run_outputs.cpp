@@ -26,7 +26,6 @@ std::string frameFileName(std::size_t frame) { return fmt::format("frame_{:06}.p
 
 namespace {
 
-#if defined(SIMHOST_HAVE_PNG)
 void showProgress(std::size_t done, std::size_t total) {
     constexpr int width = 40;
     const int filled = static_cast<int>(width * done / total);
@@ -34,7 +33,6 @@ void showProgress(std::size_t done, std::size_t total) {
                total);
     if (done == total) fmt::print(stderr, "\n");
 }
-#endif
 
 }  // namespace
 
@@ -71,7 +69,6 @@ bool probed(const std::optional<std::filesystem::path>& file, std::ostream& err)
 }  // namespace
 
 bool RunOutputs::prepare(std::ostream& err) {
-#if defined(SIMHOST_HAVE_PNG)
     // The renderer first: without its library nothing is made, not even the frames folder.
     if (options.framesDir || options.contactSheet || options.video || options.timeline || options.differencePictures) {
         std::string error;
@@ -81,14 +78,12 @@ bool RunOutputs::prepare(std::ostream& err) {
             return false;
         }
     }
-#endif
     if (options.framesDir) {
         if (said(prepareFramesFolder(*options.framesDir), err)) return false;
     }
     if (!probed(options.contactSheet, err) || !probed(options.timeline, err) || !probed(options.video, err)) {
         return false;
     }
-#if defined(SIMHOST_HAVE_VIDEO)
     if (options.video) {
         std::string error;
         const VideoBackend* encoder = videoBackend(error);
@@ -101,20 +96,16 @@ bool RunOutputs::prepare(std::ostream& err) {
             return false;
         }
     }
-#endif
     // Every output is known to open before any is emptied.
     if (!runLogs.open(err)) return false;
-#if defined(SIMHOST_HAVE_VIDEO)
     if (video) {
         if (said(video->begin(), err)) return false;
     }
-#endif
     return true;
 }
 
 bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const RecordingCanvas& canvas,
                              std::ostream& err) {
-#if defined(SIMHOST_HAVE_PNG)
     const bool png = options.framesDir && k % options.every == 0;
     if (!png && !video) return true;
     FrameImage image = render->renderFrame(world, canvas);
@@ -133,15 +124,11 @@ bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const 
     if (options.progress && (k % std::max<std::size_t>(1, frameCount / 100) == 0 || k + 1 == frameCount)) {
         showProgress(k + 1, frameCount);
     }
-#else
-    (void)k, (void)t, (void)world, (void)canvas, (void)err;
-#endif
     return true;
 }
 
 bool RunOutputs::pictureDifference(const World& world, const RecordingCanvas& canvas, const DifferingFrame& frame,
                                    std::ostream& err) {
-#if defined(SIMHOST_HAVE_PNG)
     const std::filesystem::path& folder = *options.differencePictures;
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -155,37 +142,23 @@ bool RunOutputs::pictureDifference(const World& world, const RecordingCanvas& ca
            !said(render->writePng(render->renderDraws(world, canvas, frame.drawn, frame.drawnDiffers),
                                   folder / "drawn.png"),
                  err);
-#else
-    (void)world, (void)canvas, (void)frame;
-    fmt::print(err, "this build of simhost renders no PNG frames (it has no cairo)\n");
-    return false;
-#endif
 }
 
 void RunOutputs::stopRendered() {
-#if defined(SIMHOST_HAVE_PNG)
     if (pngs) pngs->finish();
-#endif
-#if defined(SIMHOST_HAVE_VIDEO)
     if (video) video->finish();
-#endif
 }
 
 bool RunOutputs::finishRendered(std::ostream& out, std::ostream& err) {
     if (!runLogs.flush(err)) return false;
-#if defined(SIMHOST_HAVE_PNG)
     // Every frame on disk before the contact sheet is made from them.
     if (pngs) {
         if (said(pngs->finish(), err)) return false;
     }
-#endif
-#if defined(SIMHOST_HAVE_VIDEO)
     if (video) {
         if (said(video->finish(), err)) return false;
         fmt::print(out, "video: {} ({} frames at {:g} fps)\n", terminalLine(options.video->string()), frameCount, fps);
     }
-#endif
-#if defined(SIMHOST_HAVE_PNG)
     // The bar ends its line at the last frame, rendered or not.
     if (options.progress && options.framesDir && (frameCount - 1) % options.every != 0) {
         showProgress(frameCount, frameCount);
@@ -200,9 +173,6 @@ bool RunOutputs::finishRendered(std::ostream& out, std::ostream& err) {
         if (said(render->writeContactSheet(picked, labels, 4, *options.contactSheet), err)) return false;
         fmt::print(out, "contact sheet: {}\n", terminalLine(options.contactSheet->string()));
     }
-#else
-    (void)out;
-#endif
     return true;
 }
 

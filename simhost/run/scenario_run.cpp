@@ -13,14 +13,12 @@
 #include "loader/default_plugin.h"
 #include "output/exit_status.h"
 #include "output/output_paths.h"
+#include "render/video_limits.h"
 #include "run/expected_draws.h"
 #include "run/expected_update.h"
 #include "run/run_outputs.h"
 #include "run/run_summary.h"
-#if defined(SIMHOST_HAVE_PNG)
 #include "run/timeline.h"
-#endif
-#include "render/video_limits.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 #include "session/frame.h"
@@ -47,29 +45,16 @@ std::optional<std::string> collidingFiles(const std::filesystem::path& scenarioF
 // What makes a run impossible before anything is read or loaded.
 std::optional<std::string> optionProblem(const RunOptions& options) {
     if (options.every == 0) return "--every: expected a whole number of at least 1";
-#if !defined(SIMHOST_HAVE_PNG)
-    if (options.framesDir || options.contactSheet) {
-        return "--frames: this build of simhost renders no PNG frames (it has no cairo)";
-    }
-#endif
     if (options.contactSheet && !options.framesDir)
         return "--contact-sheet: needs --frames, whose renders it is made from";
     if (options.updateExpect && !options.expect) return "--update-expect: needs --expect, the file it writes";
-#if defined(SIMHOST_HAVE_VIDEO)
     if (options.video && !videoFileSupported(*options.video)) {
         return fmt::format("--video: {}: expected a file name ending in .mp4 (H.264) or .webm (VP9)",
                            options.video->string());
     }
-#else
-    if (options.video) return "--video: this build of simhost writes no video (it has no FFmpeg)";
-#endif
-#if defined(SIMHOST_HAVE_PNG)
     if (options.timeline && !Timeline::supported(*options.timeline)) {
         return fmt::format("--timeline: {}: expected a file name ending in .png or .svg", options.timeline->string());
     }
-#else
-    if (options.timeline) return "--timeline: this build of simhost draws no charts (it has no cairo)";
-#endif
     return std::nullopt;
 }
 
@@ -82,14 +67,10 @@ std::string secondsText(double seconds) {
 // What the scenario asks of an output that the output cannot give: a video too large or at a rate
 // the codecs cannot take.
 std::optional<std::string> outputProblem(const RunOptions& options, const Scenario& scenario) {
-#if defined(SIMHOST_HAVE_VIDEO)
     if (options.video) {
         if (auto problem = videoSizeProblem(scenario.screen.width, scenario.screen.height)) return problem;
         if (auto problem = videoRateProblem(scenario.fps)) return problem;
     }
-#else
-    (void)options, (void)scenario;
-#endif
     return std::nullopt;
 }
 
@@ -134,22 +115,13 @@ std::optional<std::string> readInputs(const std::filesystem::path& scenarioFile,
 class RunTimeline {
 public:
     RunTimeline(const RunOptions& options, const Scenario& scenario) : options(options) {
-#if defined(SIMHOST_HAVE_PNG)
         if (options.timeline) chart.emplace(scenario);
-#else
-        (void)scenario;
-#endif
     }
     void record(std::size_t k, double t, const RecordingCanvas& canvas, const World& world) {
-#if defined(SIMHOST_HAVE_PNG)
         if (chart) chart->record(k, t, canvas, world);
-#else
-        (void)k, (void)t, (void)canvas, (void)world;
-#endif
     }
     // False when the chart could not be written, said on `err`.
     bool write(RunOutputs& outputs, const RunSummary& summary, std::ostream& out, std::ostream& err) const {
-#if defined(SIMHOST_HAVE_PNG)
         if (!chart) return true;
         // Every plugin that was loaded or drew, in load order.
         if (const auto error = chart->write(*outputs.renderer(), *options.timeline, summary.pluginNames())) {
@@ -157,17 +129,12 @@ public:
             return false;
         }
         fmt::print(out, "timeline: {}\n", terminalLine(options.timeline->string()));
-#else
-        (void)outputs, (void)summary, (void)out, (void)err;
-#endif
         return true;
     }
 
 private:
     const RunOptions& options;
-#if defined(SIMHOST_HAVE_PNG)
     std::optional<Timeline> chart;
-#endif
 };
 
 // Where the run stopped early, and what its outputs hold then.

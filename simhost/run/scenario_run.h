@@ -1,8 +1,10 @@
-// `simhost run`: plays a scenario file against a plugin and writes what was
-// asked for: draw log, console log, rendered frames, a contact sheet, and a
-// summary on stdout. Exit status 0 on success, 1 when the plugin does not
-// load, 2 for a bad scenario or arguments, 4 when an output cannot be
-// written, 5 when the plugin ends the process (see exit_status.h).
+// A scenario run: a scenario file played against its plugins in a session
+// (session/session.h), writing what was asked for: draw log, console log,
+// expected draws, rendered frames, video, a contact sheet, a timeline, and a
+// summary on `out`. The library the commands share, not a command: `simhost
+// run` (cli/), `play --update-expect` (play/) and each case of `simhost test`
+// (suite/) all play a scenario to its outputs through this one function. Its
+// exit statuses are output/exit_status.h's.
 #pragma once
 
 #include <filesystem>
