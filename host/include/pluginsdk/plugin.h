@@ -36,10 +36,11 @@ public:
     BakkesModPlugin& operator=(const BakkesModPlugin& other);
     BakkesModPlugin& operator=(BakkesModPlugin&& other) noexcept;
 
+    // Called by the host, on its thread: [host | - | -]
     virtual void onLoad();    // after varManager and game are filled; default does nothing
     virtual void onUnload();  // before the host drops the plugin's callbacks; default does nothing
 
-    // Filled by the host before onLoad; both handles are scoped to this plugin.
+    // Filled by the host before onLoad; both handles are scoped to this plugin: [host | loaded | never]
     std::shared_ptr<CVarManagerWrapper> varManager;
     std::shared_ptr<GameWrapper> game;
 };
@@ -51,6 +52,7 @@ public:
 class PLUGINSDK_PLUGIN_API PluginSettingsWindow {
 public:
     virtual ~PluginSettingsWindow();
+    // Called by the host, on its thread: [host | - | -]
     virtual void DrawSettingsPanel() = 0;                      // draws controls only, no window of its own
     virtual std::string GetPanelTitle() = 0;                   // the page's title in the host's GUI
     virtual void AdoptGuiContext(std::uintptr_t context) = 0;  // address of the host's ImGuiContext

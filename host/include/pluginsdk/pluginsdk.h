@@ -12,7 +12,13 @@
 // Unless a declaration says otherwise: call it on the host's thread while the plugin is loaded
 // (from another thread, or after unload, it throws std::logic_error and reads nothing); a handle
 // says where it is declared how long it stays valid and whether it can be empty (it then tests
-// false). Plugins to start from: examples/hello_overlay, examples/match_hud and
+// false). Each declaration of the wrapper headers carries a tag line, [THREAD | LIFETIME | EMPTY]:
+//   THREAD    host: the host's thread only (the one onLoad is called on); any: any thread, never throws
+//   LIFETIME  what it returns or keeps: value (a plain value, the caller's to keep); call (a handle
+//             valid during the host call it was made in: kept past it, it tests false and throws);
+//             loaded (kept while the plugin is loaded); or as it says; - when it returns nothing
+//   EMPTY     whether a handle it returns can be empty: maybe (test it first), never; - for no handle Plugins to start
+//   from: examples/hello_overlay, examples/match_hud and
 // examples/practice_shot (installed under share/pluginsdk/examples), or `simhost new-plugin NAME`.
 #pragma once
 

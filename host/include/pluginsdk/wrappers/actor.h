@@ -17,14 +17,19 @@
 
 class PLUGINSDK_API ActorWrapper {
 public:
+    // [any | value | empty when made with no argument]
     explicit ActorWrapper(pluginsdk::runtime::Actor* actor = nullptr);
 
     // False when the handle refers to nothing, or its call has ended; the caller must stop there.
+    // [any | value | -]
     explicit operator bool() const;
+    // [host | value | -]
     Vector GetLocation() const;  // world position
+    // [host | value | -]
     Vector GetVelocity() const;  // world units per second; zero while the actor is held still
     // Where it faces, 65536 units per turn. A car without a scripted rotation faces along its motion
     // (yaw only), and keeps facing that way when it stops.
+    // [host | value | -]
     Rotator GetRotation() const;
 
 protected:
@@ -42,14 +47,19 @@ protected:
 // during the call that passed it, never after.
 class PLUGINSDK_API CarWrapper : public ActorWrapper {
 public:
+    // [any | value | empty when made with no argument]
     explicit CarWrapper(pluginsdk::runtime::Actor* car = nullptr);
 
     // Each throws std::logic_error, as an empty handle does, when the handle holds an actor that
     // is not a car.
-    float GetBoostAmount() const;      // 0 to 100
-    int GetTeamNum() const;            // 0 (blue) or 1 (orange)
+    // [host | value | -]
+    float GetBoostAmount() const;  // 0 to 100
+    // [host | value | -]
+    int GetTeamNum() const;  // 0 (blue) or 1 (orange)
+    // [host | value | -]
     std::string GetOwnerName() const;  // the driver's name
-    int GetId() const;                 // unique in the match, the same in every frame; 0 for a car not in it
+    // [host | value | -]
+    int GetId() const;  // unique in the match, the same in every frame; 0 for a car not in it
 
     // Writes, as a practice tool makes them. Each takes effect at once (a read later in the same
     // call returns what was written) and the next tick of the simulation starts from it. A
@@ -58,13 +68,18 @@ public:
     // 525 uu/s² to rest, and the arena's walls stop it. A value with a NaN or infinite component is
     // refused with one error line naming the plugin and the call, and changes nothing. Like every
     // call here: on the host's thread, while the handle's call lasts.
+    // [host | - | -]
     void SetLocation(Vector location);
+    // [host | - | -]
     void SetVelocity(Vector velocity);  // a coasting car keeps only its part along the floor
+    // [host | - | -]
     void SetRotation(Rotator rotation);
+    // [host | - | -]
     void SetBoostAmount(float amount);  // clamped to 0 to 100
 
     // Two handles to one car are equal, whenever each was made; two empty handles are equal too.
     // Comparing reads nothing of the car, so it never throws.
+    // [any | value | -]
     friend bool operator==(const CarWrapper& a, const CarWrapper& b) { return a.actor == b.actor; }
 
 private:
@@ -75,16 +90,22 @@ private:
 // The match ball. Valid during the call in which ServerWrapper::GetBall returned it.
 class PLUGINSDK_API BallWrapper : public ActorWrapper {
 public:
+    // [any | value | empty when made with no argument]
     explicit BallWrapper(pluginsdk::runtime::Ball* ball = nullptr);
 
-    float GetRadius() const;            // world units
+    // [host | value | -]
+    float GetRadius() const;  // world units
+    // [host | value | -]
     Vector GetAngularVelocity() const;  // radians per second; zero for a ball on a scenario's path
 
     // Writes take effect at once, as a car's do, under the same rules; a ball on a scenario's path
     // is simulated from the first write on. The velocity is capped at 6000 uu/s and the spin at
     // 6 rad/s, and a read returns the capped value.
+    // [host | - | -]
     void SetLocation(Vector location);
+    // [host | - | -]
     void SetVelocity(Vector velocity);
+    // [host | - | -]
     void SetAngularVelocity(Vector spin);
 
 private:
@@ -99,15 +120,23 @@ private:
 // std::logic_error, as an empty one does.
 class PLUGINSDK_API BoostPadWrapper {
 public:
+    // [any | value | empty when made with no argument]
     explicit BoostPadWrapper(pluginsdk::runtime::BoostPad* pad = nullptr);
 
+    // [any | value | -]
     explicit operator bool() const;
+    // [host | value | -]
     Vector GetLocation() const;
-    float GetRadius() const;                 // a car whose location is this near (in 3D) takes it
-    float GetBoostAmount() const;            // what taking it gives, up to a car's 100
-    bool IsAvailable() const;                // it can be taken now
+    // [host | value | -]
+    float GetRadius() const;  // a car whose location is this near (in 3D) takes it
+    // [host | value | -]
+    float GetBoostAmount() const;  // what taking it gives, up to a car's 100
+    // [host | value | -]
+    bool IsAvailable() const;  // it can be taken now
+    // [host | value | -]
     float GetSecondsUntilAvailable() const;  // 0 while available
-    int GetIndex() const;                    // its place in the arena's order, from 0
+    // [host | value | -]
+    int GetIndex() const;  // its place in the arena's order, from 0
 
 private:
     pluginsdk::runtime::BoostPad* live() const;
@@ -119,21 +148,30 @@ private:
 
 class PLUGINSDK_API ServerWrapper : public ActorWrapper {
 public:
+    // [any | value | empty when made with no argument]
     explicit ServerWrapper(pluginsdk::runtime::Server* server = nullptr);
 
+    // [host | value | -]
     float GetSecondsElapsed() const;  // game seconds, rising during a match
     // Every car in the match, each valid during this same call only.
+    // [host | call | never (may hold no car)]
     std::vector<CarWrapper> GetCars() const;
-    BallWrapper GetBall() const;       // empty (tests false) when the match has no ball
+    // [host | call | maybe]
+    BallWrapper GetBall() const;  // empty (tests false) when the match has no ball
+    // [host | value | -]
     int GetTeamScore(int team) const;  // goals of team 0 or 1; 0 for any other team number
     // The match clock in seconds, counting down to 0; it stays 0 in overtime.
+    // [host | value | -]
     float GetSecondsRemaining() const;
+    // [host | value | -]
     bool IsOvertime() const;  // the clock has run out
     // Every pad of the arena, in its order (the six large ones first), each valid during this same
     // call only; empty in an arena without pads.
+    // [host | call | never (may hold no pad)]
     std::vector<BoostPadWrapper> GetBoostPads() const;
     // The centre of `team`'s goal mouth on its goal line: (0, −5120, 321.3875) for team 0 (blue),
     // (0, 5120, 321.3875) for team 1 (orange), (0, 0, 0) for any other number.
+    // [host | value | -]
     Vector GetGoalLocation(int team) const;
 
 private:

@@ -10,12 +10,17 @@
 
 class PLUGINSDK_API CameraWrapper {
 public:
+    // [any | value | empty when made with no argument]
     explicit CameraWrapper(pluginsdk::runtime::Camera* camera = nullptr);
 
+    // [any | value | -]
     explicit operator bool() const;
+    // [host | value | -]
     Vector GetLocation() const;
+    // [host | value | -]
     Rotator GetRotation() const;  // 65536 units per turn; roll turns the view about its line of sight
-    float GetFOV() const;         // horizontal field of view in degrees
+    // [host | value | -]
+    float GetFOV() const;  // horizontal field of view in degrees
 
 private:
     pluginsdk::runtime::Camera* camera;
