@@ -82,26 +82,16 @@ void CarWrapper::SetRotation(Rotator rotation) { writable().setRotation(rotation
 void CarWrapper::SetBoostAmount(float amount) { writable().setBoostAmount(amount); }
 
 BallWrapper::BallWrapper(pluginsdk::runtime::Ball* ball) : ActorWrapper(ball, "BallWrapper"), ball(ball) {}
-float BallWrapper::GetRadius() const {
+// The handle's checks, then the ball itself: the actor's pointer cannot reach the ball's own calls.
+pluginsdk::runtime::Ball* BallWrapper::liveBall() const {
     live();
-    return ball->radius();
+    return ball;
 }
-Vector BallWrapper::GetAngularVelocity() const {
-    live();
-    return ball->angularVelocity();
-}
-void BallWrapper::SetLocation(Vector location) {
-    live();
-    ball->setLocation(location);
-}
-void BallWrapper::SetVelocity(Vector velocity) {
-    live();
-    ball->setVelocity(velocity);
-}
-void BallWrapper::SetAngularVelocity(Vector spin) {
-    live();
-    ball->setAngularVelocity(spin);
-}
+float BallWrapper::GetRadius() const { return liveBall()->radius(); }
+Vector BallWrapper::GetAngularVelocity() const { return liveBall()->angularVelocity(); }
+void BallWrapper::SetLocation(Vector location) { liveBall()->setLocation(location); }
+void BallWrapper::SetVelocity(Vector velocity) { liveBall()->setVelocity(velocity); }
+void BallWrapper::SetAngularVelocity(Vector spin) { liveBall()->setAngularVelocity(spin); }
 
 BoostPadWrapper::BoostPadWrapper(pluginsdk::runtime::BoostPad* pad)
     : pad(pad), epoch(callEpoch), maker(std::this_thread::get_id()) {}
@@ -120,42 +110,26 @@ int BoostPadWrapper::GetIndex() const { return live()->index(); }
 
 ServerWrapper::ServerWrapper(pluginsdk::runtime::Server* server)
     : ActorWrapper(server, "ServerWrapper"), server(server) {}
-float ServerWrapper::GetSecondsElapsed() const {
+pluginsdk::runtime::Server* ServerWrapper::liveServer() const {
     live();
-    return server->secondsElapsed();
+    return server;
 }
+float ServerWrapper::GetSecondsElapsed() const { return liveServer()->secondsElapsed(); }
 std::vector<CarWrapper> ServerWrapper::GetCars() const {
-    live();
     std::vector<CarWrapper> cars;
-    for (pluginsdk::runtime::Actor* car : server->cars()) cars.emplace_back(car);
+    for (pluginsdk::runtime::Actor* car : liveServer()->cars()) cars.emplace_back(car);
     return cars;
 }
-BallWrapper ServerWrapper::GetBall() const {
-    live();
-    return BallWrapper(server->ball());
-}
-int ServerWrapper::GetTeamScore(int team) const {
-    live();
-    return server->teamScore(team);
-}
-float ServerWrapper::GetSecondsRemaining() const {
-    live();
-    return server->secondsRemaining();
-}
-bool ServerWrapper::IsOvertime() const {
-    live();
-    return server->overtime();
-}
+BallWrapper ServerWrapper::GetBall() const { return BallWrapper(liveServer()->ball()); }
+int ServerWrapper::GetTeamScore(int team) const { return liveServer()->teamScore(team); }
+float ServerWrapper::GetSecondsRemaining() const { return liveServer()->secondsRemaining(); }
+bool ServerWrapper::IsOvertime() const { return liveServer()->overtime(); }
 std::vector<BoostPadWrapper> ServerWrapper::GetBoostPads() const {
-    live();
     std::vector<BoostPadWrapper> pads;
-    for (pluginsdk::runtime::BoostPad* pad : server->boostPads()) pads.emplace_back(pad);
+    for (pluginsdk::runtime::BoostPad* pad : liveServer()->boostPads()) pads.emplace_back(pad);
     return pads;
 }
-Vector ServerWrapper::GetGoalLocation(int team) const {
-    live();
-    return server->goalLocation(team);
-}
+Vector ServerWrapper::GetGoalLocation(int team) const { return liveServer()->goalLocation(team); }
 
 CameraWrapper::CameraWrapper(pluginsdk::runtime::Camera* camera) : camera(camera) {}
 CameraWrapper::operator bool() const { return camera != nullptr; }

@@ -109,6 +109,8 @@ public:
     void SetAngularVelocity(Vector spin);
 
 private:
+    pluginsdk::runtime::Ball* liveBall() const;
+
     pluginsdk::runtime::Ball* ball;
 };
 
@@ -175,5 +177,7 @@ public:
     Vector GetGoalLocation(int team) const;
 
 private:
+    pluginsdk::runtime::Server* liveServer() const;
+
     pluginsdk::runtime::Server* server;
 };
