@@ -346,6 +346,18 @@ TEST_F(SuiteCaseFaults, AReportIsNeverWrittenOverTheSuitesInputsOrIntoAPipeNobod
         << piped.err;
 }
 
+// A case whose scenario is refused still names its module: a report is not written over it either.
+TEST_F(SuiteCaseFaults, AReportIsNeverWrittenOverTheModuleOfACaseThatCannotBeRead) {
+    std::filesystem::copy_file(testsupport::fixtureModule("stamp"), work / "module.so");
+    const std::string module = testsupport::readText(work / "module.so");
+    std::ofstream(work / "broken.json") << R"({"duration": 1, "plugin": "module.so", "gravity": 9.8})";
+    std::ofstream(work / "broken.expected.jsonl") << "";
+    const auto outcome = run("test . --junit module.so");
+    EXPECT_EQ(outcome.status, 2) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.err.find("--junit"), std::string::npos) << outcome.err;
+    EXPECT_EQ(testsupport::readText(work / "module.so"), module);
+}
+
 TEST_F(SuiteCaseFaults, ACaseIsCountedOnceHoweverItIsReachedAndWhatIsSkippedIsNamed) {
     std::filesystem::create_directories(work / "suite" / "sub");
     const auto scenario = [&](const std::filesystem::path& file) {

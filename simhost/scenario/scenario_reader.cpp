@@ -362,6 +362,28 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
     return scenario;
 }
 
+std::vector<std::filesystem::path> namedPlugins(const std::filesystem::path& file) {
+    std::vector<std::filesystem::path> plugins;
+    try {
+        const Json document = parseJsonDocument(readBoundedFile(file), file);
+        if (!document.is_object() || !document.contains("plugin")) return plugins;
+        const Json& plugin = document["plugin"];
+        const auto add = [&](const Json& value) {
+            if (!value.is_string() || value.get<std::string>().empty()) return;
+            const std::filesystem::path path = value.get<std::string>();
+            plugins.push_back(path.is_absolute() ? path : file.parent_path() / path);
+        };
+        if (plugin.is_array()) {
+            for (const Json& each : plugin) add(each);
+        } else {
+            add(plugin);
+        }
+    } catch (const InputError&) {
+        plugins.clear();
+    }
+    return plugins;
+}
+
 Scenario readScenario(const std::filesystem::path& file) {
     std::string text;
     try {

@@ -20,4 +20,9 @@ Scenario readScenario(const std::filesystem::path& file);
 // `file` names the source in messages and anchors the relative plugin path.
 Scenario parseScenario(const std::string& text, const std::filesystem::path& file);
 
+// The plugin modules a scenario file names (its "plugin"), resolved as a run resolves them, even
+// when the rest of the file would be refused: what a suite's reports must never be written over.
+// Empty when the file is not JSON or names none.
+std::vector<std::filesystem::path> namedPlugins(const std::filesystem::path& file);
+
 }  // namespace simhost

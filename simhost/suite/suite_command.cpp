@@ -251,7 +251,11 @@ std::optional<std::pair<std::string, int>> reportProblem(const SuiteOptions& opt
                     inputs.push_back({"a case's plugin module", plugin});
                 }
             } catch (const InputError&) {
-                // A scenario that cannot be read is that case's error, said when it runs.
+                // A scenario that cannot be read is that case's error, said when it runs; the modules it
+                // names are inputs all the same.
+                for (const auto& plugin : pluginsToLoad(options.plugins, namedPlugins(c.scenario))) {
+                    inputs.push_back({"a case's plugin module", plugin});
+                }
             }
         }
     }
