@@ -59,14 +59,15 @@ std::string tailOf(std::string_view captured) {
     return "; the module printed: " + tail;
 }
 
-// The result as the child wrote it: the mark, the status's number, whether hooks are on functions
-// the host never fires (0 or 1), the reason, a line each. Nothing when something else is there (a
-// module that wrote into the channel).
+// The result as the child writes it: the mark, the status's number, whether hooks are on functions
+// the host never fires (0 or 1), the reason, a line each.
 std::string resultText(const CheckResult& result) {
     return fmt::format("{}{}\n{}\n{}", resultMark, static_cast<int>(result.status), result.unfiredHooks ? 1 : 0,
                        result.reason);
 }
 
+// The result the child wrote; nothing when something else is there (a module that wrote into the
+// channel).
 std::optional<CheckResult> parseResult(std::string_view text) {
     if (!text.starts_with(resultMark)) return std::nullopt;
     text.remove_prefix(resultMark.size());
