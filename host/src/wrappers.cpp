@@ -65,8 +65,9 @@ Vector ActorWrapper::GetVelocity() const { return live()->velocity(); }
 Rotator ActorWrapper::GetRotation() const { return live()->rotation(); }
 
 CarWrapper::CarWrapper(pluginsdk::runtime::Actor* car) : ActorWrapper(car, "CarWrapper") {}
-const pluginsdk::runtime::Car& CarWrapper::car() const {
-    const pluginsdk::runtime::Car* car = live()->asCar();
+// Reads and writes reach the car through the same checks.
+pluginsdk::runtime::Car& CarWrapper::car() const {
+    pluginsdk::runtime::Car* car = live()->asCar();
     if (car == nullptr) throw std::logic_error("CarWrapper holds something that is not a car");
     return *car;
 }
@@ -74,12 +75,10 @@ float CarWrapper::GetBoostAmount() const { return car().boostAmount(); }
 int CarWrapper::GetTeamNum() const { return car().teamNumber(); }
 std::string CarWrapper::GetOwnerName() const { return car().ownerName(); }
 int CarWrapper::GetId() const { return car().id(); }
-// The writes reach the car through the same checks as the reads; only the host's side is not const.
-pluginsdk::runtime::Car& CarWrapper::writable() const { return const_cast<pluginsdk::runtime::Car&>(car()); }
-void CarWrapper::SetLocation(Vector location) { writable().setLocation(location); }
-void CarWrapper::SetVelocity(Vector velocity) { writable().setVelocity(velocity); }
-void CarWrapper::SetRotation(Rotator rotation) { writable().setRotation(rotation); }
-void CarWrapper::SetBoostAmount(float amount) { writable().setBoostAmount(amount); }
+void CarWrapper::SetLocation(Vector location) { car().setLocation(location); }
+void CarWrapper::SetVelocity(Vector velocity) { car().setVelocity(velocity); }
+void CarWrapper::SetRotation(Rotator rotation) { car().setRotation(rotation); }
+void CarWrapper::SetBoostAmount(float amount) { car().setBoostAmount(amount); }
 
 BallWrapper::BallWrapper(pluginsdk::runtime::Ball* ball) : ActorWrapper(ball, "BallWrapper"), ball(ball) {}
 // The handle's checks, then the ball itself: the actor's pointer cannot reach the ball's own calls.

@@ -53,7 +53,7 @@ public:
     Vector location() const override { return motion.location; }
     Vector velocity() const override { return motion.velocity; }
     Rotator rotation() const override { return motion.rotation; }
-    const pluginsdk::runtime::Car* asCar() const override { return this; }
+    pluginsdk::runtime::Car* asCar() override { return this; }
     float boostAmount() const override { return boost; }
     int teamNumber() const override { return team; }
     std::string ownerName() const override { return carName; }
@@ -91,7 +91,7 @@ public:
     Vector location() const override { return motion.location; }
     Vector velocity() const override { return motion.velocity; }
     Rotator rotation() const override;
-    const pluginsdk::runtime::Car* asCar() const override { return nullptr; }
+    pluginsdk::runtime::Car* asCar() override { return nullptr; }
     float radius() const override { return ballRadius; }
     Vector angularVelocity() const override { return state.spin.toVector(); }
     void setLocation(Vector location) override;
@@ -156,7 +156,7 @@ public:
     Vector location() const override { return Vector{}; }
     Vector velocity() const override { return Vector{}; }
     Rotator rotation() const override { return Rotator{}; }
-    const pluginsdk::runtime::Car* asCar() const override { return nullptr; }
+    pluginsdk::runtime::Car* asCar() override { return nullptr; }
     float secondsElapsed() const override { return static_cast<float>(clockStart + time); }
     std::vector<pluginsdk::runtime::Actor*> cars() const override;
     pluginsdk::runtime::Ball* ball() const override;

@@ -31,7 +31,7 @@ public:
     virtual Vector location() const = 0;  // world position
     virtual Vector velocity() const = 0;  // world units per second
     virtual Rotator rotation() const = 0;
-    virtual const Car* asCar() const = 0;  // null for an actor that is not a car
+    virtual Car* asCar() = 0;  // null for an actor that is not a car
 
 protected:
     ~Actor() = default;

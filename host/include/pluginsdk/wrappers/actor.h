@@ -83,8 +83,7 @@ public:
     friend bool operator==(const CarWrapper& a, const CarWrapper& b) { return a.actor == b.actor; }
 
 private:
-    const pluginsdk::runtime::Car& car() const;
-    pluginsdk::runtime::Car& writable() const;
+    pluginsdk::runtime::Car& car() const;
 };
 
 // The match ball. Valid during the call in which ServerWrapper::GetBall returned it.
