@@ -155,6 +155,30 @@ TEST(BallPhysics, ABallShotIntoAGoalMouthPassesTheGoalLineAndStaysInTheGoal) {
     EXPECT_GT(deepest, simhost::arenaHalfLength + r);
 }
 
+// A ball written far outside the arena, on any side and at any distance a float holds, is back
+// inside it after one tick, touching nothing.
+TEST(BallPhysics, ABallPutBeyondAWallIsBackInTheArenaAfterOneTick) {
+    const double distances[] = {1e3, 1e5, 7e5, 1e20, 3e38};
+    const Vec3 directions[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {1, 1, 1}};
+    for (const double distance : distances) {
+        for (const Vec3 direction : directions) {
+            // From a point inside the field, a long way out in that direction.
+            BallState ball = ballAt(Vec3{300, 200, 300} + direction * distance);
+            tick(ball);
+            const Vec3 at = ball.location;
+            SCOPED_TRACE(testing::Message()
+                         << "out by " << distance << " along (" << direction.x << ", " << direction.y << ", "
+                         << direction.z << "): (" << at.x << ", " << at.y << ", " << at.z << ")");
+            EXPECT_LE(std::fabs(at.x), simhost::arenaHalfWidth - r + 1e-6);
+            EXPECT_LE(std::fabs(at.y), simhost::arenaHalfLength + simhost::goalDepth - r + 1e-6);
+            EXPECT_GE(at.z, r - 1e-6);
+            EXPECT_LE(at.z, simhost::arenaCeiling - r + 1e-6);
+            std::array<simhost::SurfaceContact, simhost::maxSurfaceContacts> contacts;
+            EXPECT_EQ(simhost::sphereContacts(at, r - 1e-3, contacts), 0U);
+        }
+    }
+}
+
 CarHitbox carAt(Vec3 location, Vec3 velocity = {}, std::int32_t yaw = 0) {
     return simhost::hitboxOf(location.toVector(), Rotator{0, yaw, 0}, velocity.toVector());
 }
@@ -192,6 +216,15 @@ TEST(BallPhysics, ACarHitReflectsTheBallsVelocityRelativeToTheCar) {
         // Put outside the box, touching it.
         const double sign = c.face < 0 ? -1.0 : 1.0;
         EXPECT_NEAR(sign * ball.location.x, std::fabs(c.face) + r, 1e-6) << c.name;
+    }
+    // A ball settled onto a still car's roof rests there, exactly.
+    {
+        const CarHitbox car = carAt({0, 0, 17});
+        const double roof = 17 + simhost::hitboxUp + simhost::hitboxHeight / 2;
+        BallState resting = ballAt({simhost::hitboxForward, 0, roof + r});
+        for (int i = 0; i < 2 * simhost::ticksPerSecond; ++i) simhost::tickBall(resting, std::span(&car, 1), true);
+        EXPECT_EQ(resting.velocity, Vec3{});
+        EXPECT_EQ(resting.location, (Vec3{simhost::hitboxForward, 0, roof + r}));
     }
     // Out of play, a ball passes through.
     BallState ball = ballAt({front + r - 2, 0, z});

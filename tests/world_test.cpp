@@ -140,6 +140,22 @@ TEST(SimulatedMatch, ACarTakenOffItsPathCoastsSlowingAndAWallStopsIt) {
     EXPECT_EQ(car.location().Y, 0.0F);
 }
 
+// A car put beside the ball by a write is not a car that drove there: the ball is not struck.
+TEST(SimulatedMatch, ACarPutBesideTheBallDoesNotStrikeIt) {
+    Played match(R"("duration": 1, "cars": [{"name": "c", "path": [{"t": 0, "location": [0, -3000, 17],
+        "rotation": [0, 16384, 0]}]}], "events": [{"t": 0.5, "type": "car", "car": "c", "location": [0, -150, 17]}])");
+    match.playTo(1);
+    EXPECT_LT(length(match.world().ball->simulation().velocity), 50.0);
+}
+
+// The ball written deep into a goal's back wall is back in that goal: the other team scores.
+TEST(SimulatedMatch, ABallPutFarBeyondAGoalScoresForTheTeamAttackingThatGoal) {
+    Played match(R"("duration": 1, "events": [{"t": 0.1, "type": "ball", "location": [0, -3e38, 300]}])");
+    match.playTo(1);
+    EXPECT_EQ(match.world().match.teamScore(1), 1);
+    EXPECT_EQ(match.world().match.teamScore(0), 0);
+}
+
 TEST(SimulatedMatch, AScriptedBallThatIsSetIsSimulatedFromThenOn) {
     Played match(
         R"("duration": 2, "ball": {"path": [{"t": 0, "location": [0, 0, 500]}, {"t": 2, "location": [1000, 0, 500]}]},

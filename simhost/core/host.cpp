@@ -16,8 +16,10 @@ Host::Host() : configStore(hostConsole), registry(hostConsole, configStore) {
     for (const HostCommand& command : hostCommands) notifierRegistry.reserve(command.name);
     gameWorld.refusedWrite = [this](const char* call, const std::string& value) {
         const PluginCallRecord& running = PluginCall::current();
-        hostConsole.error(fmt::format("{}: {} refused {}: every component must be a finite number",
-                                      running.active ? running.who : "the host", call, value));
+        const bool vector = value.starts_with("(");
+        hostConsole.error(fmt::format("{}: {} refused {}: {} be a finite number",
+                                      running.active ? running.who : "the host", call, value,
+                                      vector ? "every component must" : "it must"));
     };
 }
 

@@ -1,13 +1,15 @@
 #include "game/arena.h"
 
+#include <limits>
 #include <vector>
 
 namespace simhost {
 
 namespace {
 
-// Far enough out to stand for "unbounded" in a box, near enough for exact arithmetic.
-constexpr double far = 1.0e6;
+// A box's open side: whatever lies beyond a wall is in it, however far (a ball written a long way
+// outside the arena is in the solid and leaves it by the wall's face, back into the arena).
+constexpr double far = std::numeric_limits<double>::infinity();
 
 // The solid beyond a surface, as an axis-aligned box.
 struct Solid {

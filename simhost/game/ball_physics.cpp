@@ -10,6 +10,9 @@ namespace {
 
 // A solid ball's moment of inertia over its mass: (2/5) r².
 constexpr double inertiaPerMass = 0.4 * ballRadius * ballRadius;
+// Surfaces resolved in one tick at the most: the arena's deepest corner has three (two walls and
+// the floor or ceiling); the rest is room for a goal's edges.
+constexpr int maxSurfacePasses = 6;
 
 // Off a still surface: the bounce along the normal, then friction that turns sliding into rolling,
 // as far as the normal impulse allows.
@@ -81,7 +84,9 @@ bool hitCar(BallState& ball, const CarHitbox& car) {
     ball.location = point + normal * ballRadius;
     const Vec3 relative = ball.velocity - car.velocity;
     const double approach = dot(relative, normal);
-    if (approach < 0.0) ball.velocity = car.velocity + relative - normal * ((1.0 + ballRestitution) * approach);
+    // A ball settling onto a car rests on it, as on the floor.
+    const double restitution = -approach < ballRestingSpeed ? 0.0 : ballRestitution;
+    if (approach < 0.0) ball.velocity = car.velocity + relative - normal * ((1.0 + restitution) * approach);
     return true;
 }
 
@@ -105,19 +110,28 @@ std::optional<std::size_t> tickBall(BallState& ball, std::span<const CarHitbox> 
     ball.spin = capped(ball.spin, ballMaxSpin);
     ball.location += ball.velocity * tickSeconds;
     turn(ball);
-    // Twice over: a ball pushed out of one surface into another (a corner's two walls) leaves both.
+    // The deepest surface first, then the surfaces asked again from where that left the ball: a ball
+    // pushed out of one surface into another (a corner's two walls) leaves both, and one written far
+    // beyond a wall comes back by that wall before anything is measured from so far out.
     std::array<SurfaceContact, maxSurfaceContacts> contacts;
-    for (int pass = 0; pass < 2; ++pass) {
+    for (int pass = 0; pass < maxSurfacePasses; ++pass) {
         const std::size_t count = sphereContacts(ball.location, ballRadius, contacts);
         if (count == 0) break;
-        for (std::size_t i = 0; i < count; ++i) {
-            const SurfaceContact& contact = contacts[i];
-            // Only while still touching: an earlier surface's push may have cleared this one.
-            if (dot(ball.location - contact.point, contact.normal) >= ballRadius) continue;
-            ball.location =
-                ball.location + contact.normal * (ballRadius - dot(ball.location - contact.point, contact.normal));
-            bounceOffSurface(ball, contact.normal);
+        std::size_t deepest = 0;
+        double deepestGap = dot(ball.location - contacts[0].point, contacts[0].normal);
+        for (std::size_t i = 1; i < count; ++i) {
+            const double gap = dot(ball.location - contacts[i].point, contacts[i].normal);
+            if (gap < deepestGap) {
+                deepest = i;
+                deepestGap = gap;
+            }
         }
+        // Out to the radius from the surface, measured from the surface's point: from a ball far beyond
+        // the wall, adding the depth back would cancel to nothing in floating point.
+        const SurfaceContact& contact = contacts[deepest];
+        const Vec3 along = (ball.location - contact.point) - contact.normal * deepestGap;
+        ball.location = contact.point + along + contact.normal * static_cast<double>(ballRadius);
+        bounceOffSurface(ball, contact.normal);
     }
     std::optional<std::size_t> touched;
     if (hits) {

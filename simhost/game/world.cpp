@@ -257,13 +257,18 @@ void World::tick(long long n) {
     for (const auto& car : carList) {
         if (car->coasting()) car->coast();
     }
-    // Each car's velocity in a hit is how far it moved over this tick: the same wherever its pose
-    // comes from (a path, a caller, its coasting), so a session and a run of its recording agree.
+    // A car's velocity in a hit is how far it moved over this tick, the same wherever its pose comes
+    // from (a path, a caller), so a session and a run of its recording agree; a coasting car's is its
+    // own velocity, so that a car put somewhere by a write is not taken for one that drove there.
     const bool followed = tickLocationsAt == n - 1 && tickLocations.size() == carList.size();
     tickVelocities.assign(carList.size(), Vec3{});
     for (std::size_t i = 0; i < carList.size(); ++i) {
         const Vec3 now = Vec3::of(carList[i]->location());
-        if (followed) tickVelocities[i] = (now - tickLocations[i]) * static_cast<double>(ticksPerSecond);
+        if (carList[i]->coasting()) {
+            tickVelocities[i] = Vec3::of(carList[i]->velocity());
+        } else if (followed) {
+            tickVelocities[i] = (now - tickLocations[i]) * static_cast<double>(ticksPerSecond);
+        }
         if (i < tickLocations.size()) {
             tickLocations[i] = now;
         } else {

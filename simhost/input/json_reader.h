@@ -28,6 +28,7 @@ using Json = nlohmann::ordered_json;
 inline std::string describe(const Json& value) {
     // A string is cut before it is quoted: it may be the size of the whole file.
     if (value.is_string()) return fmt::format("string \"{}\"", echoed(value.get_ref<const std::string&>(), 37));
+    if (value.is_null()) return "null";
     std::string text = value.dump(-1, ' ', true, Json::error_handler_t::replace);
     if (text.size() > 40) text = text.substr(0, 37) + "...";
     return fmt::format("{} {}", value.type_name(), text);

@@ -92,7 +92,9 @@ void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
     // Back where their caller put them, and where the next frame's ticks start from.
     for (MovedCar& moved : movedCars) {
         if (!moved.car->coasting()) moved.car->setMotion(moved.now);
-        moved.path.path = {PathPoint{t, moved.car->location(), moved.car->rotation(), std::nullopt}};
+        // In place: a frame allocates nothing for it.
+        moved.path.path.resize(1);
+        moved.path.path[0] = PathPoint{t, moved.car->location(), moved.car->rotation(), std::nullopt};
     }
     for (std::size_t i = 0; i < cars.size(); ++i) {
         if (cars[i]->coasting()) continue;

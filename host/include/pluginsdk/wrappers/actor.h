@@ -27,8 +27,9 @@ public:
     Vector GetLocation() const;  // world position
     // [host | value | -]
     Vector GetVelocity() const;  // world units per second; zero while the actor is held still
-    // Where it faces, 65536 units per turn. A car without a scripted rotation faces along its motion
-    // (yaw only), and keeps facing that way when it stops.
+    // Where it faces, 65536 units per turn. A car on a scenario's path without a scripted rotation
+    // faces along its motion (yaw only), and keeps facing that way when it stops; a coasting car
+    // keeps the rotation it had or was given.
     // [host | value | -]
     Rotator GetRotation() const;
 
@@ -64,14 +65,15 @@ public:
     // Writes, as a practice tool makes them. Each takes effect at once (a read later in the same
     // call returns what was written) and the next tick of the simulation starts from it. A
     // location, velocity or rotation written to a car that follows a scenario's path takes it off
-    // the path for the rest of the run: it coasts along the floor at its velocity, slowing at
-    // 525 uu/s² to rest, and the arena's walls stop it. A value with a NaN or infinite component is
-    // refused with one error line naming the plugin and the call, and changes nothing. Like every
-    // call here: on the host's thread, while the handle's call lasts.
+    // the path for the rest of the run: it coasts at its height, at its velocity's part along the
+    // floor, slowing at 525 uu/s² to rest, and its location stops at the arena's walls. A value
+    // with a NaN or infinite component is refused with one error line naming the plugin and the
+    // call, and changes nothing. Like every call here: on the host's thread, while the handle's
+    // call lasts.
     // [host | - | -]
     void SetLocation(Vector location);
     // [host | - | -]
-    void SetVelocity(Vector velocity);  // a coasting car keeps only its part along the floor
+    void SetVelocity(Vector velocity);  // read back as written; the next tick keeps its part along the floor
     // [host | - | -]
     void SetRotation(Rotator rotation);
     // [host | - | -]
