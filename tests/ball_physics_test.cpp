@@ -101,6 +101,18 @@ TEST(BallPhysics, ABallSlidingOnTheFloorEndsRollingAtItsSpeedOverItsRadius) {
     EXPECT_EQ(ball.location.z, r);
 }
 
+// Past 6 rad/s × its radius a ball cannot roll: friction takes it to its top spin and stops there,
+// and the ball slides on, slowed by drag, instead of being braked down to rolling speed.
+TEST(BallPhysics, AFastBallOnTheFloorSlidesOnAtItsTopSpin) {
+    BallState ball = ballAt({-3000, 0, r}, {1500, 0, 0});
+    tick(ball, 2 * simhost::ticksPerSecond);
+    EXPECT_NEAR(length(ball.spin), simhost::ballMaxSpin, 1e-9);
+    // What friction took to spin it up, (2/5)·r·6, and two seconds of drag: nothing more.
+    const double expected =
+        (1500 - 0.4 * r * simhost::ballMaxSpin) * std::pow(1 - simhost::ballDragPerSecond * dt, 240);
+    EXPECT_NEAR(ball.velocity.x, expected, 5.0);
+}
+
 // One tick into a surface, the velocity's part along the normal turned back and scaled by the
 // restitution, the ball left outside the surface.
 struct Rebound {
@@ -183,6 +195,37 @@ CarHitbox carAt(Vec3 location, Vec3 velocity = {}, std::int32_t yaw = 0) {
     return simhost::hitboxOf(location.toVector(), Rotator{0, yaw, 0}, velocity.toVector());
 }
 
+// A car driving the ball into a surface: after every tick the ball's centre is out of every wall,
+// whatever the car does to it.
+TEST(BallPhysics, ACarPressingTheBallIntoASurfaceNeverPutsItInside) {
+    struct Case {
+        const char* name;
+        Vec3 ball;
+        Vec3 car;  // where the car starts, driving at `velocity` (it keeps going: infinite mass)
+        Vec3 velocity;
+        std::int32_t yaw;
+    };
+    const Case cases[] = {
+        {"side wall", {3950, 0, 300}, {3700, 0, 260}, {1500, 0, 0}, 0},
+        {"back wall beside the goal", {2000, 4990, 800}, {2000, 4780, 780}, {0, 1500, 0}, 16384},
+        {"under the crossbar", {0, 4990, 600}, {0, 4780, 560}, {0, 1500, 0}, 16384},
+        {"corner", {3500, 4450, 300}, {3330, 4280, 260}, {1000, 1000, 0}, 8192},
+    };
+    for (const Case& c : cases) {
+        BallState ball = ballAt(c.ball);
+        Vec3 carAtNow = c.car;
+        for (int i = 0; i < simhost::ticksPerSecond / 2; ++i) {
+            carAtNow += c.velocity * dt;
+            const CarHitbox car = carAt(carAtNow, c.velocity, c.yaw);
+            simhost::tickBall(ball, std::span(&car, 1), true);
+            std::array<simhost::SurfaceContact, simhost::maxSurfaceContacts> contacts;
+            ASSERT_EQ(simhost::sphereContacts(ball.location, r - 1e-3, contacts), 0U)
+                << c.name << ", tick " << i << ": (" << ball.location.x << ", " << ball.location.y << ", "
+                << ball.location.z << ")";
+        }
+    }
+}
+
 TEST(BallPhysics, ACarHitReflectsTheBallsVelocityRelativeToTheCar) {
     struct Case {
         const char* name;
@@ -216,6 +259,13 @@ TEST(BallPhysics, ACarHitReflectsTheBallsVelocityRelativeToTheCar) {
         // Put outside the box, touching it.
         const double sign = c.face < 0 ? -1.0 : 1.0;
         EXPECT_NEAR(sign * ball.location.x, std::fabs(c.face) + r, 1e-6) << c.name;
+    }
+    // Within rounding of the box's surface the ball is still outside it or inside it, never neither.
+    {
+        const CarHitbox car = carAt({951.126038, 0, 72});
+        BallState edge = ballAt({1024.0060375976564, 0, 92.75});
+        simhost::tickBall(edge, std::span(&car, 1), true);
+        EXPECT_TRUE(std::isfinite(edge.location.x) && std::isfinite(edge.location.y) && std::isfinite(edge.location.z));
     }
     // A ball settled onto a still car's roof rests there, exactly.
     {

@@ -21,6 +21,7 @@
 
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
+#include "scenario/scene_motion.h"
 #include "session/frame.h"
 #include "support/padwatch_host.h"
 
@@ -154,6 +155,28 @@ TEST(SimulatedMatch, ABallPutFarBeyondAGoalScoresForTheTeamAttackingThatGoal) {
     match.playTo(1);
     EXPECT_EQ(match.world().match.teamScore(1), 1);
     EXPECT_EQ(match.world().match.teamScore(0), 0);
+}
+
+// A car that drives into the ball (its front face 72.88 ahead of it, the ball touching it by the
+// first tick) strikes it at its speed from the first tick on.
+TEST(SimulatedMatch, ACarStrikesTheBallAtItsSpeedFromTheFirstTick) {
+    Played match(R"("duration": 1, "fps": 120, "ball": {"location": [170, 0, 92.75]},
+        "cars": [{"name": "c", "path": [{"t": 0, "location": [0, 0, 72]}, {"t": 1, "location": [1200, 0, 72]}]}])");
+    match.next();  // frame 0: the start
+    match.next();  // tick 1
+    EXPECT_NEAR(match.world().ball->simulation().velocity.x, 1200 * (1 + simhost::ballRestitution), 1.0);
+}
+
+// A car turning between two path points turns the shorter way, across the half turn.
+TEST(SimulatedMatch, ACarTurnsTheShorterWayBetweenItsPoints) {
+    simhost::CarScript car;
+    car.path = {simhost::PathPoint{0, {}, Rotator{0, 32700, 0}, std::nullopt},
+                simhost::PathPoint{1, {}, Rotator{0, -32700, 0}, std::nullopt}};
+    const std::int32_t halfway = simhost::carRotationAt(car, 0.5).Yaw;
+    EXPECT_EQ(std::abs(halfway), 32768);
+    EXPECT_EQ(simhost::carRotationAt(car, 0.25).Yaw, 32734);
+    car.path[1].rotation = Rotator{0, 16384, 0};  // less than a half turn: as linear as ever
+    EXPECT_EQ(simhost::carRotationAt(car, 0.5).Yaw, 24542);
 }
 
 TEST(SimulatedMatch, AScriptedBallThatIsSetIsSimulatedFromThenOn) {

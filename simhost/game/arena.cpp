@@ -1,5 +1,6 @@
 #include "game/arena.h"
 
+#include <cmath>
 #include <limits>
 #include <vector>
 
@@ -118,7 +119,11 @@ std::size_t sphereContacts(Vec3 centre, double radius, std::array<SurfaceContact
 bool keepOnField(Vec3& point) {
     const Vec3 before = point;
     point.x = clamp(point.x, -arenaHalfWidth, arenaHalfWidth);
-    point.y = clamp(point.y, -arenaHalfLength, arenaHalfLength);
+    // Through a goal's mouth it may go on into the goal, and there the goal's sides and back hold it.
+    const bool mouth = std::fabs(point.x) <= goalHalfWidth && point.z <= goalHeight;
+    const double reach = arenaHalfLength + (mouth ? goalDepth : 0.0);
+    point.y = clamp(point.y, -reach, reach);
+    if (std::fabs(point.y) > arenaHalfLength) point.x = clamp(point.x, -goalHalfWidth, goalHalfWidth);
     const double sx = point.x < 0.0 ? -1.0 : 1.0;
     const double sy = point.y < 0.0 ? -1.0 : 1.0;
     const double over = sx * point.x + sy * point.y - arenaCornerReach;

@@ -40,8 +40,8 @@ inline constexpr std::size_t maxSurfaceContacts = 8;
 // Every surface the sphere overlaps, in a fixed order; the count written to `out`.
 std::size_t sphereContacts(Vec3 centre, double radius, std::array<SurfaceContact, maxSurfaceContacts>& out);
 
-// A point kept on the field floor plan (inside the side, back and corner walls): true when it had
-// to be moved back.
+// A point kept on the field floor plan (inside the side, back and corner walls, or in a goal it
+// entered through the mouth): true when it had to be moved back.
 bool keepOnField(Vec3& point);
 
 // The lines the pictures draw: the floor's outline, the corner walls' tops, each goal's frame.

@@ -229,6 +229,13 @@ void World::simulateTo(double t, const std::function<void(double)>& placeCars) {
             break;
         }
         const long long n = ticksDone + 1;
+        // Each car's velocity in a hit is how far it moved over the tick: where the tick before was
+        // not played (the first, or the first after ticks with nothing to simulate, or a car new
+        // since), the cars are put where they were at it first.
+        if (tickLocationsAt != n - 1 || tickLocations.size() != carList.size()) {
+            placeCars(static_cast<double>(n - 1) / ticksPerSecond);
+            noteTickLocations(n - 1);
+        }
         placeCars(static_cast<double>(n) / ticksPerSecond);
         tick(n);
     }
@@ -253,6 +260,12 @@ bool World::ballSettled() {
     return true;
 }
 
+void World::noteTickLocations(long long n) {
+    tickLocations.resize(carList.size());
+    for (std::size_t i = 0; i < carList.size(); ++i) tickLocations[i] = Vec3::of(carList[i]->location());
+    tickLocationsAt = n;
+}
+
 void World::tick(long long n) {
     for (const auto& car : carList) {
         if (car->coasting()) car->coast();
@@ -260,22 +273,16 @@ void World::tick(long long n) {
     // A car's velocity in a hit is how far it moved over this tick, the same wherever its pose comes
     // from (a path, a caller), so a session and a run of its recording agree; a coasting car's is its
     // own velocity, so that a car put somewhere by a write is not taken for one that drove there.
-    const bool followed = tickLocationsAt == n - 1 && tickLocations.size() == carList.size();
     tickVelocities.assign(carList.size(), Vec3{});
     for (std::size_t i = 0; i < carList.size(); ++i) {
-        const Vec3 now = Vec3::of(carList[i]->location());
         if (carList[i]->coasting()) {
             tickVelocities[i] = Vec3::of(carList[i]->velocity());
-        } else if (followed) {
-            tickVelocities[i] = (now - tickLocations[i]) * static_cast<double>(ticksPerSecond);
-        }
-        if (i < tickLocations.size()) {
-            tickLocations[i] = now;
         } else {
-            tickLocations.push_back(now);
+            tickVelocities[i] =
+                (Vec3::of(carList[i]->location()) - tickLocations[i]) * static_cast<double>(ticksPerSecond);
         }
     }
-    tickLocationsAt = n;
+    noteTickLocations(n);
     if (!ball || !ball->simulated()) return;
     if (!ballInPlay() || !ballSettled()) {
         // Only the cars a tick's flight could bring within reach get a hitbox.
@@ -296,7 +303,7 @@ void World::tick(long long n) {
     }
     if (ballInPlay()) {
         const Vec3 at = ball->simulation().location;
-        if (std::fabs(at.y) > arenaHalfLength + ballRadius && std::fabs(at.x) <= goalHalfWidth) {
+        if (std::fabs(at.y) > arenaHalfLength + ballRadius && std::fabs(at.x) <= goalHalfWidth && at.z <= goalHeight) {
             matchEvents.push_back(MatchEvent{MatchEvent::Kind::Goal, 1 - teamDefending(at.y), toucher});
             ++goalCount;
             kickoffTick = n + static_cast<long long>(std::ceil(kickoffDelay * ticksPerSecond - 1e-6));

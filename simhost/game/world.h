@@ -249,6 +249,7 @@ public:
 
 private:
     void tick(long long n);
+    void noteTickLocations(long long n);
     bool ballSettled();
 
     long long ticksDone = 0;  // the state is that of tick ticksDone

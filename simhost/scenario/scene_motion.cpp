@@ -21,6 +21,17 @@ std::int32_t lerpUnits(std::int32_t a, std::int32_t b, double f) {
     return static_cast<std::int32_t>(std::lround(lerp(a, b, f)));
 }
 
+// A car's angle turning from a to b the shorter way round: 32700 to −32700 is a turn of 136 units
+// through a half turn, not one back through 0. Points less than a half turn apart turn as before.
+std::int32_t turnUnits(std::int32_t a, std::int32_t b, double f) {
+    constexpr std::int64_t turn = 65536;
+    std::int64_t difference = (static_cast<std::int64_t>(b) - a) % turn;
+    if (difference > turn / 2) difference -= turn;
+    if (difference < -turn / 2) difference += turn;
+    if (difference == static_cast<std::int64_t>(b) - a) return lerpUnits(a, b, f);
+    return static_cast<std::int32_t>(std::lround(static_cast<double>(a) + static_cast<double>(difference) * f));
+}
+
 // Index of the segment [i, i+1] holding t, with the fraction into it.
 template <typename Points>
 std::pair<std::size_t, double> segmentAt(const Points& points, double t) {
@@ -69,8 +80,8 @@ Rotator carRotationAt(const CarScript& car, double t) {
         if (i + 1 >= path.size() || !path[i + 1].rotation || t <= path[i].t) return from;
         const Rotator to = *path[i + 1].rotation;
         const double f = (t - path[i].t) / (path[i + 1].t - path[i].t);
-        return Rotator{lerpUnits(from.Pitch, to.Pitch, f), lerpUnits(from.Yaw, to.Yaw, f),
-                       lerpUnits(from.Roll, to.Roll, f)};
+        return Rotator{turnUnits(from.Pitch, to.Pitch, f), turnUnits(from.Yaw, to.Yaw, f),
+                       turnUnits(from.Roll, to.Roll, f)};
     }
     const Direction travel = travelDirectionAt(car, t);
     return Rotator{0, static_cast<std::int32_t>(std::lround(std::atan2(travel.y, travel.x) * rotationUnitsPerRadian)),

@@ -14,7 +14,7 @@ inline Vector carLocationAt(const CarScript& car, double t) { return locationAt(
 // starts there; zero while held before the first point or from the last.
 Vector velocityAt(const std::vector<PathPoint>& path, double t);
 // A point's rotation holds from it to the next point, turning linearly (whole units) to that point's
-// when it gives one too; along a segment from a point that gives none, the car faces along its
+// when it gives one too, the shorter way round; along a segment from a point that gives none, the car faces along its
 // travel: yaw from its direction, pitch and roll 0.
 Rotator carRotationAt(const CarScript& car, double t);
 // Unit horizontal direction of travel; while the car stands, the direction it last moved in
