@@ -34,6 +34,24 @@ void tick(BallState& ball, int ticks = 1) {
     for (int i = 0; i < ticks; ++i) simhost::tickBall(ball, {}, true);
 }
 
+TEST(Turns, AHeadingIsTheLibrarysArcTangentRounded) {
+    int differing = 0;
+    for (int i = 0; i < 200000; ++i) {
+        // Directions all the way round, at many lengths.
+        const double angle = i * (2.0 * std::numbers::pi / 200000.0) - std::numbers::pi;
+        const double length = 1.0 + (i % 97) * 37.5;
+        const double x = length * std::cos(angle);
+        const double y = length * std::sin(angle);
+        const auto expected =
+            static_cast<std::int32_t>(std::lround(std::atan2(y, x) * 65536.0 / (2.0 * std::numbers::pi)));
+        differing += simhost::unitsToward(x, y) != expected;
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_EQ(simhost::unitsToward(0, 0), 0);
+    EXPECT_EQ(simhost::unitsToward(-1, 0), 32768);
+    EXPECT_EQ(simhost::unitsToward(0, -5), -16384);
+}
+
 TEST(Turns, MatchTheLibrarysSineAndCosineAllTheWayRound) {
     double worst = 0.0;
     for (std::int32_t units = -65536; units <= 65536; ++units) {

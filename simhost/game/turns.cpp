@@ -1,5 +1,7 @@
 #include "game/turns.h"
 
+#include <cmath>
+
 namespace simhost {
 
 namespace {
@@ -53,6 +55,36 @@ Turn turnOf(std::int32_t units) {
         default:
             return turn;
     }
+}
+
+namespace {
+
+// atan(u) for |u| <= 2 − √3, by its series to well below a unit in the last place.
+double arctangentOfSmall(double u) {
+    const double u2 = u * u;
+    double sum = 0.0;
+    for (int k = 29; k >= 1; k -= 2) sum = 1.0 / k - u2 * sum;
+    return u * sum;
+}
+
+}  // namespace
+
+std::int32_t unitsToward(double x, double y) {
+    constexpr double pi = 3.14159265358979323846264338327950288;
+    constexpr double rootThree = 1.73205080756887729352744634150587237;
+    constexpr double twoLessRootThree = 0.26794919243112270647255365849412763;
+    const double ax = x < 0.0 ? -x : x;
+    const double ay = y < 0.0 ? -y : y;
+    if (ax == 0.0 && ay == 0.0) return 0;
+    const bool steep = ay > ax;
+    const double t = steep ? ax / ay : ay / ax;  // in [0, 1]
+    // atan t = π/6 + atan((√3·t − 1)/(√3 + t)) brings t above 2 − √3 down to the series' reach.
+    double angle = t > twoLessRootThree ? pi / 6.0 + arctangentOfSmall((rootThree * t - 1.0) / (rootThree + t))
+                                        : arctangentOfSmall(t);
+    if (steep) angle = pi / 2.0 - angle;
+    if (x < 0.0) angle = pi - angle;
+    if (y < 0.0) angle = -angle;
+    return static_cast<std::int32_t>(std::lround(angle * (unitsPerTurn / (2.0 * pi))));
 }
 
 Axes axesOf(Rotator rotation) {

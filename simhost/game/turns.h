@@ -17,6 +17,11 @@ struct Turn {
 // Of an angle in rotation units (65536 a turn), by a polynomial on the first eighth of a turn.
 Turn turnOf(std::int32_t units);
 
+// The heading of the direction (x, y) in rotation units, rounded to the nearest, as std::atan2
+// gives it but by a series of its own, so that a car that faces along its motion has the same yaw,
+// and the same hitbox, on every build. 0 for (0, 0).
+std::int32_t unitsToward(double x, double y);
+
 // Forward, right and up of a rotation, as the camera's projection composes them: pitch and yaw
 // aim forward, roll turns right and up about it. The world is left-handed: at yaw 0 forward is +x
 // and right is +y.

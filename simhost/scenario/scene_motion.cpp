@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "game/turns.h"
 #include "game/world.h"
 
 namespace simhost {
@@ -45,7 +46,8 @@ std::pair<std::size_t, double> segmentAt(const Points& points, double t) {
 std::optional<Direction> horizontal(Vector from, Vector to) {
     const double dx = static_cast<double>(to.X) - from.X;
     const double dy = static_cast<double>(to.Y) - from.Y;
-    const double length = std::hypot(dx, dy);
+    // A square root, not hypot: the travel direction turns hitboxes, and must round alike on every build.
+    const double length = std::sqrt(dx * dx + dy * dy);
     if (length < 1e-9) return std::nullopt;
     return Direction{dx / length, dy / length, 0.0};
 }
@@ -84,8 +86,7 @@ Rotator carRotationAt(const CarScript& car, double t) {
                        turnUnits(from.Roll, to.Roll, f)};
     }
     const Direction travel = travelDirectionAt(car, t);
-    return Rotator{0, static_cast<std::int32_t>(std::lround(std::atan2(travel.y, travel.x) * rotationUnitsPerRadian)),
-                   0};
+    return Rotator{0, unitsToward(travel.x, travel.y), 0};
 }
 
 Direction travelDirectionAt(const CarScript& car, double t) {
