@@ -1,5 +1,6 @@
 #include "scenario/scene_motion.h"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <utility>
@@ -33,13 +34,15 @@ std::int32_t turnUnits(std::int32_t a, std::int32_t b, double f) {
     return static_cast<std::int32_t>(std::lround(static_cast<double>(a) + static_cast<double>(difference) * f));
 }
 
-// Index of the segment [i, i+1] holding t, with the fraction into it.
+// Index of the segment [i, i+1] holding t, with the fraction into it: the first segment whose end
+// is at or after t, found by halving (a path may have hundreds of thousands of points, and is asked
+// at every tick).
 template <typename Points>
 std::pair<std::size_t, double> segmentAt(const Points& points, double t) {
     if (points.size() < 2 || t <= points.front().t) return {0, 0.0};
     if (t >= points.back().t) return {points.size() - 2, 1.0};
-    std::size_t i = 0;
-    while (points[i + 1].t < t) ++i;
+    const auto end = std::partition_point(points.begin() + 1, points.end(), [t](const auto& p) { return p.t < t; });
+    const auto i = static_cast<std::size_t>(end - points.begin()) - 1;
     return {i, (t - points[i].t) / (points[i + 1].t - points[i].t)};
 }
 
@@ -75,8 +78,10 @@ Vector velocityAt(const std::vector<PathPoint>& path, double t) {
 
 Rotator carRotationAt(const CarScript& car, double t) {
     const std::vector<PathPoint>& path = car.path;
-    std::size_t i = 0;
-    while (i + 1 < path.size() && path[i + 1].t <= t) ++i;
+    // The last point at or before t (the first, before it).
+    const auto after = std::upper_bound(path.begin(), path.end(), t,
+                                        [](double time, const PathPoint& point) { return time < point.t; });
+    const std::size_t i = after == path.begin() ? 0 : static_cast<std::size_t>(after - path.begin()) - 1;
     if (!path.empty() && path[i].rotation) {
         const Rotator from = *path[i].rotation;
         if (i + 1 >= path.size() || !path[i + 1].rotation || t <= path[i].t) return from;
