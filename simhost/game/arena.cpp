@@ -94,6 +94,14 @@ Vector goalLocation(int team) {
 }
 
 std::size_t sphereContacts(Vec3 centre, double radius, std::array<SurfaceContact, maxSurfaceContacts>& out) {
+    // Clear of the floor, the ceiling and every wall by more than the radius: nothing to ask of the
+    // boxes one by one (most of a flight is here).
+    const double ax = centre.x < 0.0 ? -centre.x : centre.x;
+    const double ay = centre.y < 0.0 ? -centre.y : centre.y;
+    if (centre.z > arenaFloor + radius && centre.z < arenaCeiling - radius && ax < arenaHalfWidth - radius &&
+        ay < arenaHalfLength - radius && (arenaCornerReach - ax - ay) * inverseRootTwo > radius) {
+        return 0;
+    }
     std::size_t count = 0;
     for (const Solid& solid : solids()) {
         // Most surfaces are far: their distance, squared, rules them out without a root.

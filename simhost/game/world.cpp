@@ -216,15 +216,19 @@ std::vector<PickupEvent> World::takePads() {
     return taken;
 }
 
+// A frame at k / fps sees tick n when n / 120 <= k / fps; the margin keeps a product that rounds
+// just below a whole number from losing its tick.
+long long World::lastTickBy(double t) { return static_cast<long long>(std::floor(t * ticksPerSecond + 1e-6)); }
+
 void World::simulateTo(double t, const std::function<void(double)>& placeCars) {
-    // A frame at k / fps sees tick n when n / 120 <= k / fps; the margin keeps a product that
-    // rounds just below a whole number from losing its tick.
-    const auto due = static_cast<long long>(std::floor(t * ticksPerSecond + 1e-6));
+    const long long due = lastTickBy(t);
     for (; ticksDone < due; ++ticksDone) {
         const bool ballMoves = ball && ball->simulated();
         bool carsCoast = false;
         for (const auto& car : carList) carsCoast = carsCoast || car->coasting();
-        if (!ballMoves && !carsCoast) {
+        // Nothing to simulate, or a ball at rest that no car can reach (there are none): every tick
+        // until the frame would leave the world as it is.
+        if ((!ballMoves && !carsCoast) || (carList.empty() && ballInPlay() && ballSettled())) {
             ticksDone = due;
             break;
         }
@@ -270,20 +274,20 @@ void World::tick(long long n) {
     for (const auto& car : carList) {
         if (car->coasting()) car->coast();
     }
-    // A car's velocity in a hit is how far it moved over this tick, the same wherever its pose comes
-    // from (a path, a caller), so a session and a run of its recording agree; a coasting car's is its
-    // own velocity, so that a car put somewhere by a write is not taken for one that drove there.
-    tickVelocities.assign(carList.size(), Vec3{});
-    for (std::size_t i = 0; i < carList.size(); ++i) {
-        if (carList[i]->coasting()) {
-            tickVelocities[i] = Vec3::of(carList[i]->velocity());
-        } else {
-            tickVelocities[i] =
-                (Vec3::of(carList[i]->location()) - tickLocations[i]) * static_cast<double>(ticksPerSecond);
-        }
-    }
+    if (ball && ball->simulated()) flyBall(n);
     noteTickLocations(n);
-    if (!ball || !ball->simulated()) return;
+}
+
+// A car's velocity in a hit is how far it moved over this tick, the same wherever its pose comes
+// from (a path, a caller), so a session and a run of its recording agree; a coasting car's is its
+// own velocity, so that a car put somewhere by a write is not taken for one that drove there.
+Vec3 World::hitVelocity(std::size_t car) const {
+    const Car& each = *carList[car];
+    if (each.coasting()) return Vec3::of(each.velocity());
+    return (Vec3::of(each.location()) - tickLocations[car]) * static_cast<double>(ticksPerSecond);
+}
+
+void World::flyBall(long long n) {
     if (!ballInPlay() || !ballSettled()) {
         // Only the cars a tick's flight could bring within reach get a hitbox.
         hitboxes.clear();
@@ -294,7 +298,7 @@ void World::tick(long long n) {
             const Motion& now = carList[i]->currentMotion();
             const Vec3 gap = Vec3::of(now.location) - at;
             if (dot(gap, gap) >= reach * reach) continue;
-            hitboxes.push_back(hitboxOf(now.location, now.rotation, tickVelocities[i].toVector()));
+            hitboxes.push_back(hitboxOf(now.location, now.rotation, hitVelocity(i).toVector()));
             nearCars.push_back(carList[i].get());
         }
         if (const std::optional<std::size_t> touched = ball->tick(hitboxes, ballInPlay())) {

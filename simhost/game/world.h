@@ -240,6 +240,8 @@ public:
     // time)` moves the cars that follow a script; then coasting cars move, and a simulated ball
     // flies, hits cars and scores. What it scored and the kickoffs wait in `matchEvents`.
     void simulateTo(double t, const std::function<void(double)>& placeCars);
+    // Whether simulateTo(t) has a tick to run.
+    bool ticksDue(double t) const { return lastTickBy(t) > ticksDone; }
     std::vector<MatchEvent> matchEvents;
     Car* lastToucher() const { return toucher; }
     bool ballInPlay() const { return kickoffTick < 0; }
@@ -248,7 +250,10 @@ public:
     std::size_t kickoffs() const { return kickoffCount; }
 
 private:
+    static long long lastTickBy(double t);
     void tick(long long n);
+    void flyBall(long long n);
+    Vec3 hitVelocity(std::size_t car) const;
     void noteTickLocations(long long n);
     bool ballSettled();
 
@@ -262,7 +267,6 @@ private:
     std::vector<Car*> nearCars;       // whose hitboxes those are
     std::vector<Vec3> tickLocations;  // each car's location at tick tickLocationsAt
     long long tickLocationsAt = -1;
-    std::vector<Vec3> tickVelocities;
 };
 
 float distanceBetween(Vector a, Vector b);

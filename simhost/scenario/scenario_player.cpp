@@ -74,27 +74,31 @@ void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
     World& world = boundHost.world();
     // Cars that joined after the scenario's own: each between its last frame's pose and its pose now.
     for (std::size_t i = cars.size() + movedCars.size(); i < world.cars().size(); ++i) {
-        movedCars.push_back(MovedCar{world.cars()[i].get(), {}, {}});
+        Car* joined = world.cars()[i].get();
+        movedCars.push_back(
+            MovedCar{joined, PathPoint{t, joined->location(), joined->rotation(), std::nullopt}, {}, {}});
     }
-    for (MovedCar& moved : movedCars) {
-        moved.now = moved.car->currentMotion();
-        const PathPoint point{t, moved.now.location, moved.now.rotation, std::nullopt};
-        if (moved.path.path.empty()) moved.path.path.push_back(point);
-        moved.path.path.resize(1);
-        if (t > moved.path.path[0].t) moved.path.path.push_back(point);
+    const bool ticking = world.ticksDue(t);
+    if (ticking) {
+        for (MovedCar& moved : movedCars) {
+            moved.now = moved.car->currentMotion();
+            moved.path.path.assign(1, moved.last);
+            if (t > moved.last.t)
+                moved.path.path.push_back(PathPoint{t, moved.now.location, moved.now.rotation, std::nullopt});
+        }
+        world.simulateTo(t, [this](double tick) {
+            placeCars(tick);
+            placeMovedCars(tick);
+        });
     }
-    world.simulateTo(t, [this](double tick) {
-        placeCars(tick);
-        placeMovedCars(tick);
-    });
     world.match.time = t;
     if (placedAt != t) placeCars(t);
     // Back where their caller put them, and where the next frame's ticks start from.
     for (MovedCar& moved : movedCars) {
-        if (!moved.car->coasting()) moved.car->setMotion(moved.now);
-        // In place: a frame allocates nothing for it.
-        moved.path.path.resize(1);
-        moved.path.path[0] = PathPoint{t, moved.car->location(), moved.car->rotation(), std::nullopt};
+        if (ticking && !moved.car->coasting()) moved.car->setMotion(moved.now);
+        moved.last.t = t;
+        moved.last.location = moved.car->location();
+        moved.last.rotation = moved.car->rotation();
     }
     for (std::size_t i = 0; i < cars.size(); ++i) {
         if (cars[i]->coasting()) continue;
@@ -193,6 +197,7 @@ void ScenarioPlayer::advanceTo(double t, bool moveCamera) {
         for (const PickupEvent& taken : world.takePads()) boundHost.fireEvent(pickupFunction, taken.car);
     }
     // What the ball did since the last frame, in the order it happened.
+    if (world.matchEvents.empty()) return;
     const std::vector<MatchEvent> happened = std::exchange(world.matchEvents, {});
     for (const MatchEvent& event : happened) {
         if (event.kind == MatchEvent::Kind::Goal) {

@@ -42,7 +42,8 @@ private:
     // A car the scenario does not script, moved by the player's caller frame by frame.
     struct MovedCar {
         Car* car;
-        CarScript path;  // its pose at the last frame and (once the clock moved) at this one
+        PathPoint last;  // its pose at the last frame
+        CarScript path;  // while ticks run: from `last` to its pose now (once the clock moved)
         Motion now;      // as its caller left it for this frame
     };
     std::vector<MovedCar> movedCars;
