@@ -32,7 +32,7 @@ def main():
         report = os.path.join(folder, "figures.json")
         subprocess.run(
             [bench, "--benchmark_filter=" + pattern, "--benchmark_enable_random_interleaving=true",
-             "--benchmark_repetitions=5", "--benchmark_min_time=0.05", "--benchmark_report_aggregates_only=true",
+             "--benchmark_repetitions=9", "--benchmark_min_time=0.1", "--benchmark_report_aggregates_only=true",
              "--benchmark_out=" + report, "--benchmark_out_format=json"],
             check=True, stdout=subprocess.DEVNULL)
         with open(report) as file:
