@@ -14,12 +14,9 @@ namespace simhost {
 Host::Host() : configStore(hostConsole), registry(hostConsole, configStore) {
     for (const FiredFunction& function : firedFunctions) hookRegistry.declareFired(function.name);
     for (const HostCommand& command : hostCommands) notifierRegistry.reserve(command.name);
-    gameWorld.refusedWrite = [this](const char* call, const std::string& value) {
+    gameWorld.refusedWrite = [this](const std::string& refusal) {
         const PluginCallRecord& running = PluginCall::current();
-        const bool vector = value.starts_with("(");
-        hostConsole.error(fmt::format("{}: {} refused {}: {} be a finite number",
-                                      running.active ? running.who : "the host", call, value,
-                                      vector ? "every component must" : "it must"));
+        hostConsole.error(fmt::format("{}: {}", running.active ? running.who : "the host", refusal));
     };
 }
 

@@ -1,5 +1,6 @@
 #include "game/arena.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -48,13 +49,11 @@ const std::vector<Solid>& solids() {
     return made;
 }
 
-double clamp(double v, double low, double high) { return v < low ? low : (v > high ? high : v); }
-
 // The nearest point of the box to `p`, and the normal out of it; a point inside leaves by the
 // nearest face.
 SurfaceContact nearestOf(const Solid& box, Vec3 p) {
-    const Vec3 q{clamp(p.x, box.low.x, box.high.x), clamp(p.y, box.low.y, box.high.y),
-                 clamp(p.z, box.low.z, box.high.z)};
+    const Vec3 q{std::clamp(p.x, box.low.x, box.high.x), std::clamp(p.y, box.low.y, box.high.y),
+                 std::clamp(p.z, box.low.z, box.high.z)};
     const Vec3 d = p - q;
     const double distance = length(d);
     if (distance > 0.0) return {q, d / distance};
@@ -105,8 +104,8 @@ std::size_t sphereContacts(Vec3 centre, double radius, std::array<SurfaceContact
     std::size_t count = 0;
     for (const Solid& solid : solids()) {
         // Most surfaces are far: their distance, squared, rules them out without a root.
-        const Vec3 q{clamp(centre.x, solid.low.x, solid.high.x), clamp(centre.y, solid.low.y, solid.high.y),
-                     clamp(centre.z, solid.low.z, solid.high.z)};
+        const Vec3 q{std::clamp(centre.x, solid.low.x, solid.high.x), std::clamp(centre.y, solid.low.y, solid.high.y),
+                     std::clamp(centre.z, solid.low.z, solid.high.z)};
         if (dot(centre - q, centre - q) >= radius * radius) continue;
         const SurfaceContact contact = nearestOf(solid, centre);
         const Vec3 gap = centre - contact.point;
@@ -126,12 +125,12 @@ std::size_t sphereContacts(Vec3 centre, double radius, std::array<SurfaceContact
 
 bool keepOnField(Vec3& point) {
     const Vec3 before = point;
-    point.x = clamp(point.x, -arenaHalfWidth, arenaHalfWidth);
+    point.x = std::clamp(point.x, -double{arenaHalfWidth}, double{arenaHalfWidth});
     // Through a goal's mouth it may go on into the goal, and there the goal's sides and back hold it.
     const bool mouth = std::fabs(point.x) <= goalHalfWidth && point.z <= goalHeight;
     const double reach = arenaHalfLength + (mouth ? goalDepth : 0.0);
-    point.y = clamp(point.y, -reach, reach);
-    if (std::fabs(point.y) > arenaHalfLength) point.x = clamp(point.x, -goalHalfWidth, goalHalfWidth);
+    point.y = std::clamp(point.y, -reach, reach);
+    if (std::fabs(point.y) > arenaHalfLength) point.x = std::clamp(point.x, -goalHalfWidth, goalHalfWidth);
     const double sx = point.x < 0.0 ? -1.0 : 1.0;
     const double sy = point.y < 0.0 ? -1.0 : 1.0;
     const double over = sx * point.x + sy * point.y - arenaCornerReach;
@@ -142,18 +141,32 @@ bool keepOnField(Vec3& point) {
     return !(point == before);
 }
 
+const std::array<Vector, 8>& arenaPlan() {
+    static const std::array<Vector, 8> plan = [] {
+        const float w = arenaHalfWidth;
+        const float l = arenaHalfLength;
+        const float cornerY = static_cast<float>(arenaCornerReach) - w;  // where a corner wall meets a side wall
+        const float cornerX = static_cast<float>(arenaCornerReach) - l;  // and a back wall
+        return std::array<Vector, 8>{{{w, -cornerY, 0},
+                                      {w, cornerY, 0},
+                                      {cornerX, l, 0},
+                                      {-cornerX, l, 0},
+                                      {-w, cornerY, 0},
+                                      {-w, -cornerY, 0},
+                                      {-cornerX, -l, 0},
+                                      {cornerX, -l, 0}}};
+    }();
+    return plan;
+}
+
 std::span<const std::pair<Vector, Vector>> arenaEdges() {
     static const std::vector<std::pair<Vector, Vector>> edges = [] {
         const auto f = [](double v) { return static_cast<float>(v); };
-        const float w = arenaHalfWidth;
         const float l = arenaHalfLength;
-        const float cornerY = f(arenaCornerReach) - w;  // where a corner wall meets a side wall
-        const float cornerX = f(arenaCornerReach) - l;  // and a back wall
         const float top = f(arenaCeiling);
         std::vector<std::pair<Vector, Vector>> made;
         // The floor's outline and the same at the ceiling, the walls' vertical edges between.
-        const Vector plan[8] = {{w, -cornerY, 0}, {w, cornerY, 0},   {cornerX, l, 0},   {-cornerX, l, 0},
-                                {-w, cornerY, 0}, {-w, -cornerY, 0}, {-cornerX, -l, 0}, {cornerX, -l, 0}};
+        const std::array<Vector, 8>& plan = arenaPlan();
         for (int i = 0; i < 8; ++i) {
             const Vector a = plan[i];
             const Vector b = plan[(i + 1) % 8];

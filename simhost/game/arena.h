@@ -44,6 +44,8 @@ std::size_t sphereContacts(Vec3 centre, double radius, std::array<SurfaceContact
 // entered through the mouth): true when it had to be moved back.
 bool keepOnField(Vec3& point);
 
+// The floor's outline, corner by corner round the field: the side walls cut at the corners.
+const std::array<Vector, 8>& arenaPlan();
 // The lines the pictures draw: the floor's outline, the corner walls' tops, each goal's frame.
 std::span<const std::pair<Vector, Vector>> arenaEdges();
 

@@ -13,7 +13,9 @@ std::string text(Vector v) { return fmt::format("({}, {}, {})", v.X, v.Y, v.Z); 
 // A write's value, unless it has a NaN or infinite component: then it is refused, said, and not made.
 bool writable(const RefusedWrite* refused, const char* call, Vector value) {
     if (finite(value)) return true;
-    if (refused && *refused) (*refused)(call, text(value));
+    if (refused && *refused) {
+        (*refused)(fmt::format("{} refused {}: every component must be a finite number", call, text(value)));
+    }
     return false;
 }
 
@@ -80,7 +82,9 @@ void Car::setRotation(Rotator rotation) {
 
 void Car::setBoostAmount(float amount) {
     if (!std::isfinite(amount)) {
-        if (refused && *refused) (*refused)("CarWrapper::SetBoostAmount", fmt::format("{}", amount));
+        if (refused && *refused) {
+            (*refused)(fmt::format("CarWrapper::SetBoostAmount refused {}: it must be a finite number", amount));
+        }
         return;
     }
     setBoost(amount);

@@ -32,8 +32,9 @@ inline constexpr double followCameraHeight = 110.0;
 
 inline constexpr float startingBoost = 33.0F;
 
-// A plugin's write the world refused: the call ("CarWrapper::SetLocation") and what it was given.
-using RefusedWrite = std::function<void(const char* call, const std::string& value)>;
+// A plugin's write the world refused, in words: "CarWrapper::SetLocation refused (nan, 0, 0): every
+// component must be a finite number". Whoever hears it names the plugin.
+using RefusedWrite = std::function<void(const std::string& refusal)>;
 
 // Where a thing is and how it moves, as the scenario or the window last set it.
 struct Motion {

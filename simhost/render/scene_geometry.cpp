@@ -67,11 +67,7 @@ std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& came
     const Projector view(camera, screen);
     constexpr float w = arenaHalfWidth;
     constexpr float l = arenaHalfLength;
-    // The floor's plan: the side and back walls, cut at the corners.
-    const float cornerY = static_cast<float>(arenaCornerReach) - w;
-    const float cornerX = static_cast<float>(arenaCornerReach) - l;
-    const std::vector<Vector> field = {{w, -cornerY, 0}, {w, cornerY, 0},   {cornerX, l, 0},   {-cornerX, l, 0},
-                                       {-w, cornerY, 0}, {-w, -cornerY, 0}, {-cornerX, -l, 0}, {cornerX, -l, 0}};
+    const std::vector<Vector> field(arenaPlan().begin(), arenaPlan().end());
 
     SceneLayer floor{{0.10F, 0.20F, 0.12F, 1.0F}, 1.0F, {}, {}};
     if (const auto polygon = clippedPolygon(view, field)) floor.polygons.push_back(*polygon);

@@ -135,6 +135,11 @@ MatchScript readMatch(const Reader& r, const Json& value, const std::string& pat
     return match;
 }
 
+// A module path as a scenario names it: relative paths are the scenario file's folder's.
+std::filesystem::path pluginBeside(const std::filesystem::path& scenario, const std::filesystem::path& module) {
+    return module.is_absolute() ? module : scenario.parent_path() / module;
+}
+
 // The value of a key the object must have; without it, `missing` is the refusal.
 const Json& needed(const Reader& r, const Json& object, const std::string& path, const char* key, const char* missing) {
     if (!object.contains(key)) r.fail(path, missing);
@@ -324,7 +329,7 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
         const auto resolved = [&](const Json& value, const std::string& where) {
             const std::filesystem::path path = r.text(value, where);
             if (path.empty()) r.fail(where, "a module path", value);
-            return path.is_absolute() ? path : file.parent_path() / path;
+            return pluginBeside(file, path);
         };
         if (plugin.is_array()) {
             if (plugin.empty()) r.fail("$.plugin", "a module path or a list of at least one", plugin);
@@ -371,7 +376,7 @@ std::vector<std::filesystem::path> namedPlugins(const std::filesystem::path& fil
         const auto add = [&](const Json& value) {
             if (!value.is_string() || value.get<std::string>().empty()) return;
             const std::filesystem::path path = value.get<std::string>();
-            plugins.push_back(path.is_absolute() ? path : file.parent_path() / path);
+            plugins.push_back(pluginBeside(file, path));
         };
         if (plugin.is_array()) {
             for (const Json& each : plugin) add(each);
