@@ -16,8 +16,9 @@ demo: build
 	  --contact-sheet build/demo/contact_sheet.png --draw-log build/demo/draw.jsonl --console-log build/demo/console.log \
 	  --video build/demo/demo.mp4 --timeline build/demo/timeline.png
 
+# Every suite at the machine's full core count, as a newcomer's first run meets them.
 test: build
-	ctest --preset default
+	ctest --preset default -j "$$(nproc)"
 	@if command -v wine >/dev/null && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then \
 	  $(MAKE) --no-print-directory windows-test; \
 	else echo "wine or mingw-w64 missing: Windows suites skipped (make windows installs them)"; fi

@@ -21,6 +21,7 @@
 #include "run/scenario_run.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
+#include "scenario/scene_motion.h"
 #include "session/frame.h"
 #include "support/hand_frames.h"
 #include "support/reference_math.h"
@@ -314,6 +315,19 @@ void BM_FiveMinuteMatchBall(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_FiveMinuteMatchBall)->ArgName("simulated")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A car's velocity on a path of 216,000 points (a 30-minute recording at 120 a second), asked near
+// its start and near its end: the same cost wherever on the path it is asked.
+void BM_PathVelocity(benchmark::State& state) {
+    std::vector<simhost::PathPoint> path;
+    for (int p = 0; p < 216000; ++p) {
+        const float y = static_cast<float>(p % 1000);
+        path.push_back(simhost::PathPoint{p / 120.0, Vector{0.0F, y, 17.0F}, std::nullopt, std::nullopt});
+    }
+    const double at = state.range(0) != 0 ? path.back().t - 1.0 : 1.0;
+    for (auto _ : state) benchmark::DoNotOptimize(simhost::velocityAt(path, at));
+}
+BENCHMARK(BM_PathVelocity)->ArgName("late")->Arg(0)->Arg(1);
 
 // Adds the plugin / baseline ratios to the console report, from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {

@@ -199,6 +199,17 @@ TEST_F(Hostile, APluginThatEndsTheProcessNeverPassesForASuccess) {
                               " ended the process: exit() called in its static constructors; exit status 5\n");
 }
 
+TEST_F(Hostile, APluginThreadThatUsesTheSdkAsTheRunEndsNeverCrashesIt) {
+    // A detached thread of a pinned module asks for a variable every millisecond through the
+    // host's exit: each run ends as a success, whichever moment of the exit the thread meets.
+    file("short.json", R"({"duration": 0.05, "fps": 60})");
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        const Outcome outcome =
+            run("run short.json --plugin " + fixture("lingering_thread"), "FIXTURE_READ_FOREVER=1");
+        ASSERT_EQ(outcome.status, 0) << "run " << attempt << ": " << outcome.err;
+    }
+}
+
 TEST_F(Hostile, TextThatIsNotJsonSafeStillMakesJsonLinesAndSafeErrors) {
     const auto own = file("own.json", R"({"duration": 0.05})");
     const Outcome outcome = run("run own.json --plugin " + fixture("odd_text") + " --draw-log draws.jsonl");

@@ -212,15 +212,18 @@ TEST_F(VideoRun, ACrashAfterTheLastFrameOrDuringTheRunLeavesAPlayableVideo) {
     EXPECT_TRUE(std::filesystem::exists(work / "after.png"));
     EXPECT_NE(unloading.out.find("31 frames at 30 fps"), std::string::npos) << unloading.out;
 
-    // In frame 30's drawable: what was muxed before the crash still decodes.
+    // In frame 30's drawable: frames 0 to 29 were rendered, and every one of them decodes, however
+    // many frames the encoder held when the plugin crashed (its lookahead and frame threads grow
+    // with the machine's cores).
     std::ofstream(work / "long.json") << R"({"duration": 2, "fps": 30, "screen": [320, 180]})";
-    const SimhostOutcome crashing =
-        testsupport::runSimhost(work, "run long.json --plugin " + fixture("crasher") + " --video during.mp4");
-    EXPECT_EQ(crashing.status, 128 + SIGSEGV) << crashing.err;
-    const Decoded partial = decode(work / "during.mp4", 0);
-    EXPECT_GT(partial.frames, 0);
-    EXPECT_LE(partial.frames, 30);
-    EXPECT_EQ(partial.width, 320);
+    for (const char* video : {"during.mp4", "during.webm"}) {
+        const SimhostOutcome crashing = testsupport::runSimhost(
+            work, std::string("run long.json --plugin ") + fixture("crasher") + " --video " + video);
+        EXPECT_EQ(crashing.status, 128 + SIGSEGV) << crashing.err;
+        const Decoded partial = decode(work / video, 0);
+        EXPECT_EQ(partial.frames, 30) << video;
+        EXPECT_EQ(partial.width, 320) << video;
+    }
 }
 #endif
 

@@ -157,6 +157,16 @@ TEST(SimulatedMatch, ABallPutFarBeyondAGoalScoresForTheTeamAttackingThatGoal) {
     EXPECT_EQ(match.world().match.teamScore(0), 0);
 }
 
+// A ball at rest inside a goal is not a settled ball: it scores with no car in the match as with one.
+TEST(SimulatedMatch, ABallAtRestInAGoalScoresWithOrWithoutCars) {
+    for (const char* cars : {"", R"(, "cars": [{"name": "far", "path": [{"t": 0, "location": [3000, 3000, 17]}]}])"}) {
+        Played match(std::string(R"("duration": 1, "events": [{"t": 0.1, "type": "ball", "location": [0, 5400, 92.75]}])") +
+                     cars);
+        match.playTo(1);
+        EXPECT_EQ(match.world().match.teamScore(0), 1) << cars;
+    }
+}
+
 // A car that drives into the ball (its front face 72.88 ahead of it, the ball touching it by the
 // first tick) strikes it at its speed from the first tick on.
 TEST(SimulatedMatch, ACarStrikesTheBallAtItsSpeedFromTheFirstTick) {

@@ -22,7 +22,7 @@ public:
     // header. The reason when it cannot.
     virtual std::optional<std::string> begin() = 0;
     // Queues the next frame; waits while the encoder is behind. False once encoding has failed.
-    virtual bool add(const FrameImage& image) = 0;
+    virtual bool add(const FrameView& image) = 0;
     // Encodes what is queued, flushes the codec and closes the file. The reason when any of it failed.
     virtual std::optional<std::string> finish() = 0;
 };

@@ -85,6 +85,13 @@ void mirrorSessionInto(SessionMirror* shared) {
 
 SessionMirror* sessionMirror() { return mirror; }
 
+void stopMirroring() {
+    if (mirror == nullptr) return;
+    ownRecord = *record;
+    record = &ownRecord;
+    mirror = nullptr;
+}
+
 pluginsdk::CallScope& hostCallScope() { return *callScope; }
 
 PluginCall::PluginCall(std::string_view who, std::string_view what) noexcept {

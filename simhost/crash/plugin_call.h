@@ -60,10 +60,15 @@ struct SessionMirror {
     volatile long long frame = -1;  // -1 between frames
     volatile std::sig_atomic_t finished = 0;
     volatile std::sig_atomic_t exitReported = 0;
+    // A process of the session's that finishes its work after the session has gone (the video
+    // encoder, which writes the frames it still holds): the parent waits for it before it ends.
+    volatile long finishingHelper = 0;
 };
 // From now on every plugin call and frame of this process is copied into `mirror`.
 void mirrorSessionInto(SessionMirror* mirror);
 SessionMirror* sessionMirror();  // null when the session is not supervised
+// A forked helper of the session's: its calls and crashes are its own, not the session's.
+void stopMirroring();
 
 // The scope that ends call-scoped handles, which this host claimed for itself as it started.
 pluginsdk::CallScope& hostCallScope();

@@ -250,12 +250,16 @@ void World::simulateTo(double t, const std::function<void(double)>& placeCars) {
 }
 
 // A ball at rest on the open floor, clear of every car: a tick would leave every bit of it as it is
-// (gravity's push is taken back by the floor exactly), so none is run. Anything else ticks.
+// (gravity's push is taken back by the floor exactly), so none is run. Anything else ticks, a ball
+// at rest in a goal among it (its goal is found at its tick).
 bool World::ballSettled() {
     const BallState& state = ball->simulation();
     // The ball's own part is asked again only when its state changed since it was last found settled.
     if (settledVersion != ball->version()) {
-        if (!(state.velocity == Vec3{}) || !(state.spin == Vec3{}) || state.location.z != ballRadius) return false;
+        if (!(state.velocity == Vec3{}) || !(state.spin == Vec3{}) || state.location.z != ballRadius ||
+            std::fabs(state.location.y) > arenaHalfLength) {
+            return false;
+        }
         // Touching the floor from above, nothing else within its radius.
         std::array<SurfaceContact, maxSurfaceContacts> contacts;
         if (sphereContacts(state.location, ballRadius, contacts) != 0) return false;

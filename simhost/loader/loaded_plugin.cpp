@@ -19,9 +19,11 @@ namespace {
 
 // Scopes of unloaded plugins, kept for the life of the process: a plugin's thread may still hold
 // their handles, which must fail safely rather than reach freed memory. Each is a few small objects.
+// Never destroyed, not even by the process's exit: a thread may ask through them while the static
+// destructors run.
 void keepAsTombstone(std::unique_ptr<PluginScope> scope) {
-    static std::vector<std::unique_ptr<PluginScope>> tombstones;
-    tombstones.push_back(std::move(scope));
+    static auto* const tombstones = new std::vector<std::unique_ptr<PluginScope>>();
+    tombstones->push_back(std::move(scope));
 }
 
 }  // namespace

@@ -166,8 +166,10 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ChildOptions& options, c
         if (options.ownGroup) ::setpgid(0, 0);
         // A parent that is killed takes its child along; one already gone before this line ran
         // cannot be told apart except by asking.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        if (::getppid() != parent) ::_exit(1);
+        if (!options.outlivesParent) {
+            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            if (::getppid() != parent) ::_exit(1);
+        }
         if (options.captureOutput) {
             const int quiet = options.quietOutput ? ::open("/dev/null", O_WRONLY | O_CLOEXEC) : -1;
             ::dup2(quiet >= 0 ? quiet : outputPipe[1], STDOUT_FILENO);
@@ -321,6 +323,27 @@ ChildEnd ChildProcess::finish(bool stopped) {
     end.result = resultText;
     if (mirror != nullptr) end.mirror = std::make_shared<const SessionMirror>(*mirror);
     return end;
+}
+
+bool awaitProcessEnd(pid_t pid, std::chrono::milliseconds bound) {
+    // A pidfd is readable once the process has ended, whoever its parent is; one that cannot be
+    // opened for lack of the process means it is gone (a kernel without pidfds is asked by signal 0).
+    const int ending = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    if (ending < 0 && errno == ESRCH) return true;
+    const auto until = Clock::now() + bound;
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+        if (ending >= 0) {
+            pollfd watched{ending, POLLIN, 0};
+            const int ready = ::poll(&watched, 1, static_cast<int>(std::max<long long>(0, left.count())));
+            if (ready < 0 && errno == EINTR) continue;
+            ::close(ending);
+            return ready > 0;
+        }
+        if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+        if (left.count() <= 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
 }
 
 ChildEnd runChild(const ChildOptions& options, const ChildProcess::Body& body) {

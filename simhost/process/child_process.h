@@ -35,6 +35,10 @@ struct ChildOptions {
     // The child ends through exit() (static destructors, atexit handlers, a leak checker) rather
     // than _exit(): for a child that carries on as the whole process would have.
     bool exitNormally = false;
+    // The child finishes its work when this process is gone instead of being killed with it: it
+    // must end by itself once what it reads from this process ends (a video encoder at the end of
+    // its frames). Not for children that run plugin code.
+    bool outlivesParent = false;
     std::optional<std::chrono::milliseconds> timeout;
 };
 
@@ -110,6 +114,9 @@ ChildEnd runChild(const ChildOptions& options, const ChildProcess::Body& body);
 // Makes this process the reaper of its descendants' orphans, so that what escapes a child's group
 // comes back here to be ended (ChildProcess::finish ends them). Once per process.
 void collectOrphans();
+
+// Waits, at most `bound`, for the process `pid` (a child of this one or not) to end. True once it has.
+bool awaitProcessEnd(pid_t pid, std::chrono::milliseconds bound);
 
 // The bound on a child's recorded output: this much of its start and of its end.
 inline constexpr std::size_t childOutputKept = 32 * 1024;

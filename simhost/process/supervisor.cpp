@@ -44,6 +44,9 @@ namespace {
 pid_t supervised = 0;
 volatile std::sig_atomic_t forwarded = 0;
 
+// How long the video's encoder is given to write what it held after the session ended.
+constexpr std::chrono::seconds helperBound{60};
+
 // No status of the session's own: the parent could not see how it ended.
 constexpr int exitStatusUnknown = 1;
 
@@ -71,6 +74,13 @@ int superviseSession(const std::function<int()>& session) {
     child->waitForEnd();
     const ChildEnd end = child->finish();
     supervised = 0;
+    // The video's encoder writes the frames it still held when the session ended without
+    // finishing it: the run's status is given once the file is whole.
+    if (end.mirror && end.mirror->finishingHelper > 0 &&
+        !awaitProcessEnd(static_cast<pid_t>(end.mirror->finishingHelper), helperBound)) {
+        fmt::print(stderr, "simhost: the video encoder did not finish within {} s; the video may end early\n",
+                   helperBound.count());
+    }
     if (!end.mirror) {
         fmt::print(stderr, "simhost: cannot learn how the session ended\n");
         return exitStatusUnknown;

@@ -15,4 +15,17 @@ struct FrameImage {
     std::vector<unsigned char> pixels;
 };
 
+// A picture's pixels where they lie, in the same layout: a FrameImage's, or a buffer shared with
+// another process.
+struct FrameView {
+    const unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    int stride = 0;
+};
+
+inline FrameView viewOf(const FrameImage& image) {
+    return FrameView{image.pixels.data(), image.width, image.height, image.stride};
+}
+
 }  // namespace simhost

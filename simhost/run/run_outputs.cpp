@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 #include <fmt/ostream.h>
 
+#include "backend/video_process.h"
 #include "input/echo.h"
 
 namespace simhost {
@@ -68,6 +69,17 @@ bool probed(const std::optional<std::filesystem::path>& file, std::ostream& err)
 
 }  // namespace
 
+bool RunOutputs::openVideo(std::ostream& err) {
+    if (!options.video) return true;
+    std::string error;
+    if (const VideoBackend* encoder = videoBackend(error)) {
+        video = openVideoInChild(*encoder, *options.video, screen.width, screen.height, fps,
+                                 VideoQuality{options.videoQuality}, error);
+    }
+    if (!video) fmt::print(err, "{}\n", terminalLine(error));
+    return video != nullptr;
+}
+
 bool RunOutputs::prepare(std::ostream& err) {
     // The renderer first: without its library nothing is made, not even the frames folder.
     if (options.framesDir || options.contactSheet || options.video || options.timeline || options.differencePictures) {
@@ -84,18 +96,6 @@ bool RunOutputs::prepare(std::ostream& err) {
     if (!probed(options.contactSheet, err) || !probed(options.timeline, err) || !probed(options.video, err)) {
         return false;
     }
-    if (options.video) {
-        std::string error;
-        const VideoBackend* encoder = videoBackend(error);
-        if (encoder) {
-            video = encoder->open(*options.video, screen.width, screen.height, fps, VideoQuality{options.videoQuality},
-                                  error);
-        }
-        if (!video) {
-            fmt::print(err, "{}\n", terminalLine(error));
-            return false;
-        }
-    }
     // Every output is known to open before any is emptied.
     if (!runLogs.open(err)) return false;
     if (video) {
@@ -109,7 +109,7 @@ bool RunOutputs::renderFrame(std::size_t k, double t, const World& world, const 
     const bool png = options.framesDir && k % options.every == 0;
     if (!png && !video) return true;
     FrameImage image = render->renderFrame(world, canvas);
-    if (video && !video->add(image)) {
+    if (video && !video->add(viewOf(image))) {
         fmt::print(err, "{}\n", terminalLine(video->finish().value_or("the video could not be encoded")));
         return false;
     }

@@ -41,8 +41,13 @@ public:
 
     RunLogs& logs() { return runLogs; }
 
+    // The video's encoder loaded and its codec opened in a process of its own, when a video is
+    // asked for; nothing is written. Before any plugin is loaded (the encoder's process is forked
+    // from this one). False with the reason on `err`.
+    bool openVideo(std::ostream& err);
+
     // The frames folder made and shown to take files, the contact sheet shown to be writable, the
-    // renderer and the encoder loaded if a picture or a video is asked for, the logs opened. False
+    // renderer loaded if a picture or a video is asked for, the logs opened, the video begun. False
     // with the reason on `err`.
     bool prepare(std::ostream& err);
     // The renderer, after prepare(), when frames, a contact sheet, a video or a timeline are asked for.

@@ -286,6 +286,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
                        update ? std::optional(update->temporary()) : std::nullopt);
     Session session(options, scenario, outputs.logs().consoleLog, err);
     if (const auto failed = session.start(options.config)) return *failed;
+    if (!outputs.openVideo(err)) return exitOutputFailed;
     if (const auto failed = session.loadPlugins(inputs.plugins)) return *failed;
     if (!outputs.prepare(err)) return exitOutputFailed;
     RunSummary summary(printModules(session.host, out));

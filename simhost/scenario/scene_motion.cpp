@@ -66,8 +66,10 @@ Vector locationAt(const std::vector<PathPoint>& path, double t) {
 
 Vector velocityAt(const std::vector<PathPoint>& path, double t) {
     if (path.size() < 2 || t < path.front().t || t >= path.back().t) return Vector{};
-    std::size_t i = 0;
-    while (path[i + 1].t <= t) ++i;
+    // The segment that starts at or before t and ends after it, found by halving.
+    const auto after = std::upper_bound(path.begin() + 1, path.end(), t,
+                                        [](double time, const PathPoint& point) { return time < point.t; });
+    const auto i = static_cast<std::size_t>(after - path.begin()) - 1;
     const double dt = path[i + 1].t - path[i].t;
     const Vector a = path[i].location;
     const Vector b = path[i + 1].location;

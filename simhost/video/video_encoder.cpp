@@ -108,7 +108,7 @@ struct VideoEncoder::Codec {
     }
 
     // The image in the codec's own pixel format, in a frame of its own (so it can wait in the queue).
-    AVFrame* convert(const FrameImage& image) {
+    AVFrame* convert(const FrameView& image) {
         AVFrame* converted = av_frame_alloc();
         if (converted == nullptr) return nullptr;
         converted->format = context->pix_fmt;
@@ -118,7 +118,7 @@ struct VideoEncoder::Codec {
             av_frame_free(&converted);
             return nullptr;
         }
-        const std::uint8_t* source[] = {image.pixels.data()};
+        const std::uint8_t* source[] = {image.pixels};
         const int sourceStride[] = {image.stride};
         sws_scale(scaler, source, sourceStride, 0, context->height, converted->data, converted->linesize);
         converted->pts = next++;
@@ -245,7 +245,7 @@ bool VideoEncoder::failed() {
     return failure.has_value();
 }
 
-bool VideoEncoder::add(const FrameImage& image) {
+bool VideoEncoder::add(const FrameView& image) {
     if (failed()) return false;
     // Converted here, on the caller's thread, while the encoder works on the frames before it.
     AVFrame* frame = codec->convert(image);

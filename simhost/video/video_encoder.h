@@ -39,7 +39,7 @@ public:
 
     // Converts the next frame to the codec's format and queues it; waits while the queue is full.
     // False once encoding has failed.
-    bool add(const FrameImage& image) override;
+    bool add(const FrameView& image) override;
     // Encodes what is queued, flushes the codec and closes the file. The reason when any of it failed.
     std::optional<std::string> finish() override;
 
