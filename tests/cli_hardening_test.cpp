@@ -204,8 +204,7 @@ TEST_F(Hostile, APluginThreadThatUsesTheSdkAsTheRunEndsNeverCrashesIt) {
     // host's exit: each run ends as a success, whichever moment of the exit the thread meets.
     file("short.json", R"({"duration": 0.05, "fps": 60})");
     for (int attempt = 0; attempt < 50; ++attempt) {
-        const Outcome outcome =
-            run("run short.json --plugin " + fixture("lingering_thread"), "FIXTURE_READ_FOREVER=1");
+        const Outcome outcome = run("run short.json --plugin " + fixture("lingering_thread"), "FIXTURE_READ_FOREVER=1");
         ASSERT_EQ(outcome.status, 0) << "run " << attempt << ": " << outcome.err;
     }
 }

@@ -160,8 +160,9 @@ TEST(SimulatedMatch, ABallPutFarBeyondAGoalScoresForTheTeamAttackingThatGoal) {
 // A ball at rest inside a goal is not a settled ball: it scores with no car in the match as with one.
 TEST(SimulatedMatch, ABallAtRestInAGoalScoresWithOrWithoutCars) {
     for (const char* cars : {"", R"(, "cars": [{"name": "far", "path": [{"t": 0, "location": [3000, 3000, 17]}]}])"}) {
-        Played match(std::string(R"("duration": 1, "events": [{"t": 0.1, "type": "ball", "location": [0, 5400, 92.75]}])") +
-                     cars);
+        Played match(
+            std::string(R"("duration": 1, "events": [{"t": 0.1, "type": "ball", "location": [0, 5400, 92.75]}])") +
+            cars);
         match.playTo(1);
         EXPECT_EQ(match.world().match.teamScore(0), 1) << cars;
     }
