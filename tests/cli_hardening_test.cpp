@@ -87,6 +87,18 @@ TEST_F(Hostile, AnOutputThatCannotBeWrittenFailsTheRunWithItsReason) {
     EXPECT_EQ(testsupport::readText(work / "err.txt"), "standard output: cannot be written: No space left on device\n");
 }
 
+TEST_F(Hostile, AFileSizeLimitIsAnOutputErrorAndTheLogEndsOnAWholeLine) {
+    file("long.json", R"({"duration": 5, "fps": 60})");
+    // 4 blocks of 512 bytes: the draw log of 301 frames reaches it part-way through a line.
+    const Outcome limited = run("run long.json --draw-log draws.jsonl --plugin " + fixture("stamp"), "ulimit -f 4 &&");
+    EXPECT_EQ(limited.status, simhost::exitOutputFailed) << limited.err;
+    EXPECT_NE(limited.err.find("draws.jsonl: cannot be written: File too large"), std::string::npos) << limited.err;
+    const std::string log = testsupport::readText(work / "draws.jsonl");
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), '\n');
+    EXPECT_LE(log.size(), 2048U);
+}
+
 TEST_F(Hostile, OutputsThatAreOneFileOrAnInputAreRefusedBeforeAnythingIsWritten) {
     const auto draws = file("draws.jsonl", "kept\n");
     const auto config = file("my.cfg", "scale 3\n");
@@ -207,6 +219,30 @@ TEST_F(Hostile, APluginThreadThatUsesTheSdkAsTheRunEndsNeverCrashesIt) {
         const Outcome outcome = run("run short.json --plugin " + fixture("lingering_thread"), "FIXTURE_READ_FOREVER=1");
         ASSERT_EQ(outcome.status, 0) << "run " << attempt << ": " << outcome.err;
     }
+}
+
+TEST_F(Hostile, APluginThatClosesTheStandardStreamsGetsNoHostLineIntoAFile) {
+    file("short.json", R"({"duration": 0.1, "fps": 30})");
+    file("short.expected.jsonl", "");
+    const auto onlyDraws = [](const std::filesystem::path& log) {
+        std::ifstream in(log);
+        std::size_t draws = 0;
+        for (std::string line; std::getline(in, line); ++draws) {
+            EXPECT_EQ(nlohmann::json::parse(line, nullptr, false).value("text", ""), "drawn") << log << ": " << line;
+        }
+        return draws;
+    };
+    for (const char* closed : {"", "FIXTURE_CLOSE_BOTH=1"}) {
+        const Outcome outcome =
+            run("run short.json --draw-log draws.jsonl --plugin " + fixture("closes_streams"), closed);
+        EXPECT_EQ(outcome.status, 0) << closed << outcome.err;
+        EXPECT_EQ(onlyDraws(work / "draws.jsonl"), 4U) << closed;
+        const Outcome suite = run("test . --update-expect --plugin " + fixture("closes_streams"), closed);
+        EXPECT_EQ(suite.status, 0) << closed << suite.out << suite.err;
+        EXPECT_EQ(onlyDraws(work / "short.expected.jsonl"), 4U) << closed;
+    }
+    const Outcome said = run("run short.json --plugin " + fixture("closes_streams"));
+    EXPECT_NE(said.err.find("simhost: standard output was closed by plugin code"), std::string::npos) << said.err;
 }
 
 TEST_F(Hostile, TextThatIsNotJsonSafeStillMakesJsonLinesAndSafeErrors) {

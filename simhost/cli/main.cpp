@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -26,6 +27,7 @@
 #include "input/json_document.h"
 #include "loader/default_plugin.h"
 #include "output/exit_status.h"
+#include "output/standard_streams.h"
 #include "pluginsdk/plugin.h"
 #include "process/supervisor.h"
 #include "scaffold/new_plugin.h"
@@ -472,4 +474,12 @@ int runCommand(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return checkStandardOutput(runCommand(argc, argv)); }
+int main(int argc, char** argv) {
+    // Started with one closed, the first file opened would take its place.
+    simhost::openStandardStreams();
+#if !defined(_WIN32)
+    // A file-size limit is an output that cannot be written, said with its file, not a death.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+    return checkStandardOutput(runCommand(argc, argv));
+}

@@ -5,6 +5,8 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <stdio_ext.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -14,8 +16,42 @@ namespace simhost {
 
 OutputLog::~OutputLog() { close(); }
 
+namespace {
+
+#if !defined(_WIN32)
+// A file the system stopped taking part-way through a line (a full disk, a file-size limit) is cut
+// back to its last whole line, and what the stream still buffers is dropped, not written after it.
+void endOnWholeLine(std::FILE* stream) {
+    __fpurge(stream);
+    const int fd = ::fileno(stream);
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+    off_t end = status.st_size;
+    char block[4096];
+    while (end > 0) {
+        const off_t start = end > static_cast<off_t>(sizeof block) ? end - static_cast<off_t>(sizeof block) : 0;
+        const ssize_t got = ::pread(fd, block, static_cast<std::size_t>(end - start), start);
+        if (got <= 0) return;
+        for (ssize_t i = got; i-- > 0;) {
+            if (block[i] == '\n') {
+                [[maybe_unused]] const int cut = ::ftruncate(fd, start + i + 1);
+                return;
+            }
+        }
+        end = start;
+    }
+    [[maybe_unused]] const int cut = ::ftruncate(fd, 0);
+}
+#endif
+
+}  // namespace
+
 void OutputLog::fail(const char* what, int error) {
-    if (!failed) failed = fmt::format("{}: {}: {}", file->string(), what, std::strerror(error));
+    if (failed) return;
+    failed = fmt::format("{}: {}: {}", file->string(), what, std::strerror(error));
+#if !defined(_WIN32)
+    if (stream != nullptr) endOnWholeLine(stream);
+#endif
 }
 
 void OutputLog::write(std::string_view text) {
@@ -37,7 +73,13 @@ bool OutputLog::prepare() {
 #else
     // Without waiting: a named pipe that nobody reads yet would hold the open until someone does,
     // with nothing said. One that somebody reads is written as any file.
-    const int fd = ::open(file->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    // A regular file is opened for reading too, so that a write cut short can be cut back to its
+    // last whole line; one that may only be written is written all the same.
+    struct stat existing {};
+    const bool regular = ::stat(file->c_str(), &existing) != 0 || S_ISREG(existing.st_mode);
+    constexpr int flags = O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC;
+    int fd = regular ? ::open(file->c_str(), O_RDWR | flags, 0666) : -1;
+    if (fd < 0) fd = ::open(file->c_str(), O_WRONLY | flags, 0666);
     if (fd < 0) {
         if (errno == ENXIO) {
             if (!failed) failed = fmt::format("{}: cannot be written: a named pipe that nothing reads", file->string());

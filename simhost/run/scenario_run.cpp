@@ -13,6 +13,7 @@
 #include "loader/default_plugin.h"
 #include "output/exit_status.h"
 #include "output/output_paths.h"
+#include "output/standard_streams.h"
 #include "render/video_limits.h"
 #include "run/expected_draws.h"
 #include "run/expected_update.h"
@@ -159,6 +160,7 @@ std::optional<Stop> playFrames(RunInputs& inputs, const RunOptions& options, Ses
             if (!playFrame(session.player, FrameAt{k, t}, canvas, outputs.logs(), err)) {
                 return Stop{k, k == 0 ? "no whole frame" : fmt::format("frames 0 to {}", k - 1)};
             }
+            keepStandardStreams();
             doing = "comparing and summing up the frame";
             if (expected) {
                 expected->compareFrame(k, t, canvas.calls(), options.tolerance);

@@ -6,6 +6,7 @@
 #include "crash/crash_report.h"
 #include "input/echo.h"
 #include "output/exit_status.h"
+#include "output/standard_streams.h"
 #include "session/run_logs.h"
 
 namespace simhost {
@@ -44,14 +45,17 @@ std::optional<int> Session::loadPlugins(const std::vector<std::filesystem::path>
     try {
         for (const auto& plugin : plugins) host.loadPlugin(plugin);
     } catch (const PluginLoadError&) {
+        keepStandardStreams();
         return exitPluginNotLoaded;
     }
+    keepStandardStreams();
     return std::nullopt;
 }
 
 void Session::end() {
     noteFrame(std::nullopt);
     host.unloadAll();
+    keepStandardStreams();
 }
 
 }  // namespace simhost
