@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"plugin_list_with_a_number", R"({"duration": 1, "plugin": ["a.so", 3]})",
                 "bad.json: $.plugin[1]: expected a string, found number 3"},
         BadFile{"zero_fps", R"({"duration": 1, "fps": 0})",
-                "bad.json: $.fps: expected a number above 0, found number 0"},
+                "bad.json: $.fps: expected a number above 0, at most 1e+09, found number 0"},
         BadFile{"cvar_not_text", R"({"duration": 1, "cvars": {"scale": 3}})",
                 "bad.json: $.cvars.scale: expected a string, found number 3"},
         BadFile{"number_overflow", R"({"duration": 7E777777777})",

@@ -69,12 +69,14 @@ bool sendMessage(int socket, Kind kind, int slot = 0, std::string_view text = {}
     }
 }
 
-// The next message; nothing once the other end is gone.
+// The next message; nothing once the other end is gone and every message it sent has been read.
 std::optional<Message> receiveMessage(int socket) {
     char buffer[largestMessage];
     for (;;) {
         const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
-        if (n < 0 && errno == EINTR) continue;
+        // A peer that died with replies it had not read yet is reported once, as a reset, before
+        // the messages it sent before it died: those are still to be read.
+        if (n < 0 && (errno == EINTR || errno == ECONNRESET)) continue;
         if (n < static_cast<ssize_t>(1 + sizeof(int))) return std::nullopt;
         Message message;
         message.kind = static_cast<Kind>(buffer[0]);

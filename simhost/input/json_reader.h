@@ -73,18 +73,6 @@ public:
         return result;
     }
 
-    double atLeast(const Json& value, const std::string& path, double minimum) const {
-        const double result = number(value, path);
-        if (result < minimum) fail(path, fmt::format("a number of at least {}", minimum), value);
-        return result;
-    }
-
-    double above(const Json& value, const std::string& path, double minimum) const {
-        const double result = number(value, path);
-        if (result <= minimum) fail(path, fmt::format("a number above {}", minimum), value);
-        return result;
-    }
-
     std::string text(const Json& value, const std::string& path) const {
         if (!value.is_string()) fail(path, "a string", value);
         return value.get<std::string>();

@@ -15,6 +15,9 @@ std::string number(double value) { return fmt::format("{:g}", value); }
 std::string place(Vector at) { return fmt::format("({:g}, {:g}, {:g})", at.X, at.Y, at.Z); }
 
 ScenarioObject object(std::string name, std::vector<ScenarioKey> keys) {
+    for (ScenarioKey& key : keys) {
+        if (key.range) key.holds += "; " + rangeText(*key.range);
+    }
     return ScenarioObject{std::move(name), std::move(keys), {}};
 }
 
@@ -24,6 +27,11 @@ EventKind event(EventType type, std::string name, std::string holds, std::vector
 }
 
 }  // namespace
+
+std::string rangeText(const NumberRange& range) {
+    return range.lowExcluded ? fmt::format("above {}, at most {}", number(range.low), number(range.high))
+                             : fmt::format("from {} to {}", number(range.low), number(range.high));
+}
 
 const std::vector<ScenarioObject>& scenarioObjects() {
     static const std::vector<ScenarioObject> objects = [] {
@@ -38,10 +46,10 @@ const std::vector<ScenarioObject>& scenarioObjects() {
         std::vector<ScenarioObject> made{
             object(
                 "scenario",
-                {{"duration", "seconds simulated", "required"},
+                {{"duration", "seconds simulated", "required", timeRange},
                  {"fps", "frames per second; frame k is at t = k/fps, k = 0 .. floor(duration*fps)",
-                  number(scenario.fps)},
-                 {"clock_start", "the game clock at t = 0", number(scenario.clockStart)},
+                  number(scenario.fps), NumberRange{0.0, 1e9, true}},
+                 {"clock_start", "the game clock at t = 0", number(scenario.clockStart), NumberRange{-1e9, 1e9}},
                  {"screen", "[width, height] in pixels",
                   fmt::format("[{}, {}]", scenario.screen.width, scenario.screen.height)},
                  {"plugin",
@@ -67,43 +75,53 @@ const std::vector<ScenarioObject>& scenarioObjects() {
                  {"match", "the match's clock and score", "a new match"},
                  {"events", "a list of events", "none"}}),
             object("car", {{"name", "a name no other car has", "required"},
-                           {"path", "a list of path points: linear, held at the ends", "required"},
+                           {"path",
+                            fmt::format("a list of path points: linear, held at the ends, no faster than {} units a "
+                                        "second from point to point",
+                                        number(maxPathSpeed)),
+                            "required"},
                            {"team", "0 (blue) or 1 (orange)", number(car.team)},
-                           {"boost", "the amount it starts with, 0 to 100", number(car.boost)}}),
+                           {"boost", "the amount it starts with", number(car.boost), boostRange}}),
             object("path point",
-                   {{"t", "seconds, rising from point to point", "required"},
+                   {{"t", "seconds, rising from point to point", "required", timeRange},
                     {"location", "[x, y, z]", "required"},
                     {"rotation",
                      "[pitch, yaw, roll], held to the next point (turning to the next one's, if it has one); without "
                      "any, the car faces along its motion",
                      "along its motion"},
-                    {"boost", "the car's amount from the time it reaches the point", "unchanged"}}),
-            object("ball", {{"path", "a list of ball path points, linear, held at the ends; none: simulated", "none"},
+                    {"boost", "the car's amount from the time it reaches the point", "unchanged", boostRange}}),
+            object("ball", {{"path",
+                             fmt::format("a list of ball path points, linear, held at the ends, no faster than {} "
+                                         "units a second; none: simulated",
+                                         number(maxPathSpeed)),
+                             "none"},
                             {"location", "[x, y, z] where the simulated ball starts", place(ball.location.toVector())},
                             {"velocity", "[x, y, z] units per second", place(ball.velocity.toVector())},
                             {"angular_velocity", "[x, y, z] radians per second", place(ball.spin.toVector())}}),
-            object("ball path point",
-                   {{"t", "seconds, rising from point to point", "required"}, {"location", "[x, y, z]", "required"}}),
-            object("camera keyframe", {{"t", "seconds, rising from keyframe to keyframe", "required"},
+            object("ball path point", {{"t", "seconds, rising from point to point", "required", timeRange},
+                                       {"location", "[x, y, z]", "required"}}),
+            object("camera keyframe", {{"t", "seconds, rising from keyframe to keyframe", "required", timeRange},
                                        {"location", "[x, y, z]", "required"},
                                        {"rotation", "[pitch, yaw, roll]; exactly one of rotation and look_at", "-"},
                                        {"look_at", "[x, y, z] the camera faces", "-"},
-                                       {"fov", "degrees", number(keyframe.fov)}}),
-            object("follow camera", {{"follow", "the name of a car in cars", "required"},
-                                     {"distance", "units behind the car", number(follow.distance)},
-                                     {"height", "units above it", number(follow.height)},
-                                     {"fov", "degrees", number(follow.fov)}}),
+                                       {"fov", "degrees", number(keyframe.fov), fovRange}}),
+            object("follow camera",
+                   {{"follow", "the name of a car in cars", "required"},
+                    {"distance", "units behind the car", number(follow.distance), NumberRange{0.0, 1e6}},
+                    {"height", "units above it", number(follow.height), NumberRange{-1e6, 1e6}},
+                    {"fov", "degrees", number(follow.fov), fovRange}}),
             object("pad", {{"location", "[x, y, z]", "required"},
-                           {"radius", "units from the pad within which a car takes it", number(pad.radius)},
-                           {"respawn", "seconds until it is back", number(pad.respawn)},
-                           {"boost", "what taking it gives, 0 to 100", number(pad.boost)}}),
+                           {"radius", "units from the pad within which a car takes it", number(pad.radius),
+                            NumberRange{0.0, 1e6}},
+                           {"respawn", "seconds until it is back", number(pad.respawn), NumberRange{0.0, 1e9}},
+                           {"boost", "what taking it gives", number(pad.boost), boostRange}}),
             object(
                 "match",
                 {{"seconds_remaining", "the match clock, counting down with game time; at 0 the match is in overtime",
-                  number(match.secondsRemaining)},
+                  number(match.secondsRemaining), NumberRange{0.0, 1e9}},
                  {"score", "[blue, orange] goals", fmt::format("[{}, {}]", match.score[0], match.score[1])},
                  {"kickoff_delay", "seconds from a goal the simulated ball scores to the kickoff that resets it",
-                  number(match.kickoffDelay)}}),
+                  number(match.kickoffDelay), NumberRange{0.0, 3600.0}}}),
         };
         // Views of the names where they now stay.
         for (ScenarioObject& each : made) {
@@ -119,6 +137,13 @@ const ScenarioObject& scenarioObject(std::string_view name) {
         if (object.name == name) return object;
     }
     throw std::logic_error(fmt::format("no scenario object named {}", name));
+}
+
+const NumberRange& numberRange(std::string_view object, std::string_view key) {
+    for (const ScenarioKey& each : scenarioObject(object).keys) {
+        if (each.name == key && each.range) return *each.range;
+    }
+    throw std::logic_error(fmt::format("no number key {} in the scenario object {}", key, object));
 }
 
 const std::vector<EventKind>& eventKinds() {

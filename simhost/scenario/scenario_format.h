@@ -3,6 +3,7 @@
 // it, so that neither can name a key the other does not know.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,10 +12,30 @@
 
 namespace simhost {
 
+// The values a number key takes: from `low` (or above it, when `lowExcluded`) up to `high`.
+struct NumberRange {
+    double low;
+    double high;
+    bool lowExcluded = false;
+};
+
+// Ranges several keys share.
+inline constexpr NumberRange timeRange{0.0, 1e300};       // a time in the scenario, in seconds
+inline constexpr NumberRange boostRange{0.0, 100.0};      // a boost amount
+inline constexpr NumberRange fovRange{0.0, 179.0, true};  // a camera's horizontal field of view, in degrees
+
+// How fast a path may move what follows it, in units per second: a path's points closer in time
+// or farther apart would give speeds beyond what the world's arithmetic keeps finite.
+inline constexpr double maxPathSpeed = 1e8;
+
+// "from 0 to 100", "above 0, at most 179".
+std::string rangeText(const NumberRange& range);
+
 struct ScenarioKey {
     std::string name;
-    std::string holds;
+    std::string holds;      // with its range, for a number key that has one
     std::string byDefault;  // as the reader fills it in; "required" for a key a file must give
+    std::optional<NumberRange> range;
 };
 
 struct ScenarioObject {
@@ -32,6 +53,8 @@ struct EventKind {
 
 const std::vector<ScenarioObject>& scenarioObjects();
 const ScenarioObject& scenarioObject(std::string_view name);
+// The range of the number key `key` of the object `object`.
+const NumberRange& numberRange(std::string_view object, std::string_view key);
 const std::vector<EventKind>& eventKinds();
 // The kind named `type`; null for a type no event has.
 const EventKind* eventKindNamed(std::string_view type);

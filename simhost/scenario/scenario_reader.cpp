@@ -22,10 +22,37 @@ using Reader = JsonReader<ScenarioError>;
 std::string at(const std::string& path, const char* key) { return path + "." + key; }
 std::string at(const std::string& path, std::size_t index) { return fmt::format("{}[{}]", path, index); }
 
+// A number of the range the format's table gives its key.
+double inRange(const Reader& r, const Json& value, const std::string& path, const NumberRange& range) {
+    const double result = r.number(value, path);
+    if (result < range.low || (range.lowExcluded && result == range.low) || result > range.high) {
+        r.fail(path, "a number " + rangeText(range), value);
+    }
+    return result;
+}
+
 float boostAmount(const Reader& r, const Json& value, const std::string& path) {
-    const double amount = r.number(value, path);
-    if (amount < 0.0 || amount > boostLimit) r.fail(path, "a boost amount from 0 to 100", value);
-    return static_cast<float>(amount);
+    return static_cast<float>(inRange(r, value, path, boostRange));
+}
+
+// Each point no faster from the one before than a path may move anything.
+void boundedSpeed(const Reader& r, const std::vector<PathPoint>& points, const Json& value, const std::string& path) {
+    for (std::size_t p = 1; p < points.size(); ++p) {
+        const Vector a = points[p - 1].location;
+        const Vector b = points[p].location;
+        const double dx = static_cast<double>(b.X) - a.X;
+        const double dy = static_cast<double>(b.Y) - a.Y;
+        const double dz = static_cast<double>(b.Z) - a.Z;
+        const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double dt = points[p].t - points[p - 1].t;
+        if (distance > maxPathSpeed * dt) {
+            r.fail(at(at(path, p), "location"),
+                   fmt::format("a point at most {:g} units a second from the one before (it is {:g} units away "
+                               "in {:g} s)",
+                               maxPathSpeed, distance, dt),
+                   value[p]["location"]);
+        }
+    }
 }
 
 int teamNumber(const Reader& r, const Json& value, const std::string& path) {
@@ -59,14 +86,17 @@ std::vector<PathPoint> readPath(const Reader& r, const Json& value, const std::s
         if (!point.contains("t") || !point.contains("location")) {
             r.fail(pointPath, "a path point needs \"t\" and \"location\"");
         }
-        const double t = r.atLeast(point["t"], at(pointPath, "t"), 0.0);
+        const double t = inRange(r, point["t"], at(pointPath, "t"), timeRange);
         r.rising(t, before.empty() ? 0.0 : before.back().t, p, "point", at(pointPath, "t"), point["t"]);
         PathPoint read{t, r.vector3(point["location"], at(pointPath, "location")), {}, {}};
         if (point.contains("rotation")) read.rotation = r.rotator(point["rotation"], at(pointPath, "rotation"));
         if (point.contains("boost")) read.boost = boostAmount(r, point["boost"], at(pointPath, "boost"));
         return read;
     };
-    return readObjects<PathPoint>(r, value, path, extras ? "path point" : "ball path point", point);
+    std::vector<PathPoint> points =
+        readObjects<PathPoint>(r, value, path, extras ? "path point" : "ball path point", point);
+    boundedSpeed(r, points, value, path);
+    return points;
 }
 
 std::vector<CarScript> readCars(const Reader& r, const Json& value, const std::string& path) {
@@ -114,7 +144,8 @@ MatchScript readMatch(const Reader& r, const Json& value, const std::string& pat
     MatchScript match;
     r.object(value, path, scenarioObject("match").keyNames);
     if (value.contains("seconds_remaining")) {
-        match.secondsRemaining = r.atLeast(value["seconds_remaining"], at(path, "seconds_remaining"), 0.0);
+        match.secondsRemaining = inRange(r, value["seconds_remaining"], at(path, "seconds_remaining"),
+                                         numberRange("match", "seconds_remaining"));
     }
     if (value.contains("score")) {
         const Json& score = value["score"];
@@ -128,9 +159,8 @@ MatchScript readMatch(const Reader& r, const Json& value, const std::string& pat
         match.score[1] = score[1].get<int>();
     }
     if (value.contains("kickoff_delay")) {
-        match.kickoffDelay = r.atLeast(value["kickoff_delay"], at(path, "kickoff_delay"), 0.0);
-        if (match.kickoffDelay > 3600.0)
-            r.fail(at(path, "kickoff_delay"), "at most 3600 seconds", value["kickoff_delay"]);
+        match.kickoffDelay =
+            inRange(r, value["kickoff_delay"], at(path, "kickoff_delay"), numberRange("match", "kickoff_delay"));
     }
     return match;
 }
@@ -166,11 +196,14 @@ std::variant<std::vector<CameraKeyframe>, FollowCamera> readCamera(const Reader&
         bool known = false;
         for (const CarScript& car : cars) known = known || car.name == follow.car;
         if (!known) r.fail(at(path, "follow"), "the name of a car in \"cars\"", value["follow"]);
-        if (value.contains("distance")) follow.distance = r.atLeast(value["distance"], at(path, "distance"), 0.0);
-        if (value.contains("height")) follow.height = r.number(value["height"], at(path, "height"));
-        if (value.contains("fov")) {
-            follow.fov = static_cast<float>(r.above(value["fov"], at(path, "fov"), 0.0));
+        if (value.contains("distance")) {
+            follow.distance =
+                inRange(r, value["distance"], at(path, "distance"), numberRange("follow camera", "distance"));
         }
+        if (value.contains("height")) {
+            follow.height = inRange(r, value["height"], at(path, "height"), numberRange("follow camera", "height"));
+        }
+        if (value.contains("fov")) follow.fov = static_cast<float>(inRange(r, value["fov"], at(path, "fov"), fovRange));
         return follow;
     }
     if (!value.is_array()) r.fail(path, "an array of keyframes or a {\"follow\": car} object", value);
@@ -183,15 +216,14 @@ std::variant<std::vector<CameraKeyframe>, FollowCamera> readCamera(const Reader&
             r.fail(framePath, "a keyframe needs exactly one of \"rotation\" and \"look_at\"");
         }
         CameraKeyframe keyframe;
-        keyframe.t = r.atLeast(frame["t"], at(framePath, "t"), 0.0);
+        keyframe.t = inRange(r, frame["t"], at(framePath, "t"), timeRange);
         r.rising(keyframe.t, frames.empty() ? 0.0 : frames.back().t, i, "keyframe", at(framePath, "t"), frame["t"]);
         keyframe.location = r.vector3(frame["location"], at(framePath, "location"));
         keyframe.rotation = frame.contains("rotation")
                                 ? r.rotator(frame["rotation"], at(framePath, "rotation"))
                                 : aimAt(keyframe.location, r.vector3(frame["look_at"], at(framePath, "look_at")));
-        if (frame.contains("fov")) {
-            keyframe.fov = static_cast<float>(r.above(frame["fov"], at(framePath, "fov"), 0.0));
-        }
+        if (frame.contains("fov"))
+            keyframe.fov = static_cast<float>(inRange(r, frame["fov"], at(framePath, "fov"), fovRange));
         return keyframe;
     };
     return readObjects<CameraKeyframe>(r, value, path, "camera keyframe", keyframeAt);
@@ -204,16 +236,18 @@ std::vector<PadScript> readPads(const Reader& r, const Json& value, const std::s
         for (const Pad& pad : standardPads()) pads.push_back(PadScript{pad.where, pad.reach, pad.respawn, pad.boost});
         return pads;
     }
+    const NumberRange& radius = numberRange("pad", "radius");
+    const NumberRange& respawn = numberRange("pad", "respawn");
     return readObjects<PadScript>(
         r, value, path, "pad",
         [&](const Json& entry, const std::string& padPath, std::size_t, const std::vector<PadScript>&) {
             if (!entry.contains("location")) r.fail(padPath, "a pad needs a \"location\"");
             PadScript pad{r.vector3(entry["location"], at(padPath, "location"))};
             if (entry.contains("radius")) {
-                pad.radius = static_cast<float>(r.atLeast(entry["radius"], at(padPath, "radius"), 0.0));
+                pad.radius = static_cast<float>(inRange(r, entry["radius"], at(padPath, "radius"), radius));
             }
             if (entry.contains("respawn")) {
-                pad.respawn = static_cast<float>(r.atLeast(entry["respawn"], at(padPath, "respawn"), 0.0));
+                pad.respawn = static_cast<float>(inRange(r, entry["respawn"], at(padPath, "respawn"), respawn));
             }
             if (entry.contains("boost")) pad.boost = boostAmount(r, entry["boost"], at(padPath, "boost"));
             return pad;
@@ -225,7 +259,7 @@ ScenarioEvent readEvent(const Reader& r, const Json& event, const std::string& p
     if (!event.is_object()) r.fail(path, "an object", event);
     if (!event.contains("t") || !event.contains("type")) r.fail(path, "an event needs \"t\" and \"type\"");
     ScenarioEvent result;
-    result.t = r.atLeast(event["t"], at(path, "t"), 0.0);
+    result.t = inRange(r, event["t"], at(path, "t"), timeRange);
     const std::string type = r.text(event["type"], at(path, "type"));
     const EventKind* kind = eventKindNamed(type);
     if (kind == nullptr) r.fail(at(path, "type"), "one of " + eventTypeList(), event["type"]);
@@ -310,11 +344,14 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
     Scenario scenario;
     scenario.file = file;
     if (!document.contains("duration")) r.fail("$", "a scenario needs \"duration\": the seconds to simulate");
-    scenario.duration = r.atLeast(document["duration"], "$.duration", 0.0);
-    if (document.contains("fps")) scenario.fps = r.above(document["fps"], "$.fps", 0.0);
+    scenario.duration = inRange(r, document["duration"], "$.duration", numberRange("scenario", "duration"));
+    if (document.contains("fps")) scenario.fps = inRange(r, document["fps"], "$.fps", numberRange("scenario", "fps"));
     if (scenario.duration * scenario.fps > 1e8)
         r.fail("$.duration", "at most 100,000,000 frames", document["duration"]);
-    if (document.contains("clock_start")) scenario.clockStart = r.number(document["clock_start"], "$.clock_start");
+    if (document.contains("clock_start")) {
+        scenario.clockStart =
+            inRange(r, document["clock_start"], "$.clock_start", numberRange("scenario", "clock_start"));
+    }
     if (document.contains("screen")) {
         const Json& screen = document["screen"];
         if (!screen.is_array() || screen.size() != 2 || !screen[0].is_number_integer() ||
