@@ -203,6 +203,19 @@ TEST_F(Simhost, NewPluginRefusesABadNameAndAFolderInUseWritingNothing) {
         {"new-plugin Vector", "new-plugin: 'Vector': expected a name of its own"},
         {"new-plugin ImGui", "new-plugin: 'ImGui': expected a name of its own"},
         {"new-plugin ImVec2", "new-plugin: 'ImVec2': expected a name of its own"},
+        {"new-plugin BoostPadWrapper", "new-plugin: 'BoostPadWrapper': expected a name of its own: the plugin SDK"},
+        // Names whose project target CMake keeps for itself.
+        {"new-plugin Test",
+         "new-plugin: 'Test': expected a name of its own: its project's target, test, is a name "
+         "CMake keeps for itself\n"},
+        {"new-plugin All", "new-plugin: 'All': expected a name of its own: its project's target, all,"},
+        {"new-plugin Clean", "new-plugin: 'Clean': expected a name of its own: its project's target, clean,"},
+        {"new-plugin Help", "new-plugin: 'Help': expected a name of its own: its project's target, help,"},
+        {"new-plugin Install", "new-plugin: 'Install': expected a name of its own: its project's target, install,"},
+        {"new-plugin EditCache",
+         "new-plugin: 'EditCache': expected a name of its own: its project's target, edit_cache,"},
+        {"new-plugin RebuildCache",
+         "new-plugin: 'RebuildCache': expected a name of its own: its project's target, rebuild_cache,"},
         {"new-plugin NULL", "new-plugin: 'NULL': expected a name with a small letter in it"},
         {"new-plugin EOF", "new-plugin: 'EOF': expected a name with a small letter in it"},
         // 30 capitals: a 59-character snake name, whose NAME_shown passes the variable limit.

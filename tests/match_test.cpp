@@ -80,6 +80,15 @@ TEST_F(Probed, EachCarIsReadWithItsNameIdTeamBoostSpeedAndRotation) {
         << ::testing::PrintToString(stopped);
 }
 
+// A pickup event at a place has a stand-in car of no team; one naming a car has that car.
+TEST_F(Probed, APickupEventsCarIsTheNamedOneOrAStandInOfNoTeam) {
+    play(std::string(twoCars) + R"(, "events": [{"t": 0, "type": "pickup", "location": [0, 0, 17]},
+        {"t": 0, "type": "pickup", "car": "orange"}])");
+    texts();
+    EXPECT_TRUE(logged("pickup by pickup #0 team -1")) << ::testing::PrintToString(consoleFrom(0));
+    EXPECT_TRUE(logged("pickup by orange #2 team 1"));
+}
+
 TEST_F(Probed, TheScoreTheClockAndOvertimeFollowTheMatch) {
     play(
         R"(, "match": {"seconds_remaining": 0.5, "score": [2, 3]}, "events": [{"t": 0.3, "type": "goal", "team": 0}])");

@@ -24,6 +24,7 @@ inline constexpr double goalHalfWidth = 892.755;
 inline constexpr double goalHeight = 642.775;
 inline constexpr double goalDepth = 880.0;
 inline constexpr int teamCount = 2;
+inline constexpr int noTeam = -1;  // the team of a car that plays for neither
 
 // Team 0 (blue) defends the goal at y = −5120, team 1 (orange) the one at y = +5120.
 inline int teamDefending(double y) { return y < 0.0 ? 0 : 1; }

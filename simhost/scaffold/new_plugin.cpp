@@ -12,6 +12,7 @@
 #include "input/echo.h"
 #include "output/exit_status.h"
 #include "scaffold/plugin_template.h"
+#include "scaffold/taken_names.h"
 
 namespace simhost {
 
@@ -37,29 +38,9 @@ std::string replaced(const std::string& text, const std::vector<std::pair<std::s
     return result;
 }
 
-// Names a plugin class cannot take in a project that includes the SDK and Dear ImGui: the SDK's own
-// at global scope, its namespace, and ImGui's.
-constexpr const char* takenNames[] = {
-    "ActorWrapper",
-    "BallWrapper",
-    "CVarManagerWrapper",
-    "CVarWrapper",
-    "CameraWrapper",
-    "CanvasWrapper",
-    "CarWrapper",
-    "GameWrapper",
-    "ServerWrapper",
-    "LinearColor",
-    "Rotator",
-    "Vector",
-    "Vector2F",
-    "PluginExportRecord",
-    "PluginInstance",
-    "BakkesMod",
-    "ImGui",
-    "PluginSettingsWindow",
-    "ImGuiSettingsWindow",
-};
+// Names a plugin class cannot take in a project that includes Dear ImGui beside the SDK: its
+// namespace, and its types (ImVec2, ImFont...).
+constexpr std::string_view imGuiNamespace = "ImGui";
 
 // The longest suffix the template gives a variable name ("NAME_shown"), and the host's limit on one.
 constexpr std::size_t variableSuffix = std::string_view("_shown").size();
@@ -87,9 +68,17 @@ std::optional<std::string> pluginNameProblem(const std::string& name) {
     if (std::none_of(name.begin(), name.end(), [](char c) { return std::islower(static_cast<unsigned char>(c)); })) {
         return "expected a name with a small letter in it: names in capitals alone are taken for macros (NULL, EOF)";
     }
-    const bool imGuis = name.size() > 2 && name.starts_with("Im") && std::isupper(static_cast<unsigned char>(name[2]));
-    if (imGuis || std::find(std::begin(takenNames), std::end(takenNames), name) != std::end(takenNames)) {
+    const bool imGuis = name == imGuiNamespace || (name.size() > 2 && name.starts_with("Im") &&
+                                                   std::isupper(static_cast<unsigned char>(name[2])));
+    const auto sdk = sdkDeclaredNames();
+    if (imGuis || std::find(sdk.begin(), sdk.end(), name) != sdk.end()) {
         return "expected a name of its own: the plugin SDK or Dear ImGui has one by that name";
+    }
+    const std::string target = snakeCaseOf(name);
+    if (std::find(std::begin(cmakeReservedTargets), std::end(cmakeReservedTargets), target) !=
+        std::end(cmakeReservedTargets)) {
+        return fmt::format("expected a name of its own: its project's target, {}, is a name CMake keeps for itself",
+                           target);
     }
     if (const std::size_t length = snakeCaseOf(name).size(); length + variableSuffix > variableNameLimit) {
         return fmt::format(

@@ -131,7 +131,7 @@ void ScenarioPlayer::fire(const ScenarioEvent& event) {
         case EventType::Pickup:
             if (event.location) {
                 // Only for this call: it must not stay in the world and take pads of its own.
-                Car stranger("pickup", *event.location);
+                Car stranger("pickup", *event.location, noTeam);
                 boundHost.fireEvent(pickupFunction, &stranger);
             } else {
                 boundHost.fireEvent(pickupFunction, world.findCar(event.car));

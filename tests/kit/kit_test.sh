@@ -53,10 +53,11 @@ case $mode in
       [ ! -e "$work/prefix/include/pluginsdk/$header" ] || { echo "the kit installs the host's $header"; exit 1; }
     done
     # A project from simhost new-plugin builds and passes its own CI as written, whatever name it
-    # accepts: one that holds the template's own words (HelloWorld), and the longest whose variable
-    # names still fit.
+    # accepts: one that holds the template's own words (HelloWorld), the longest whose variable
+    # names still fit, a name the SDK has only inside its namespaces (Actor), and one beside a target
+    # name CMake keeps (Tests).
     longest=Q$(printf 'x%.0s' $(seq 57))
-    for name in SpeedReadout HelloWorld "$longest"; do
+    for name in SpeedReadout HelloWorld "$longest" Actor Tests; do
       "$work/prefix/bin/simhost" new-plugin "$name" "$work/project_$name" >/dev/null
       CMAKE_PREFIX_PATH=$work/prefix "$work/project_$name/ci.sh" >"$work/new-plugin.log" 2>&1 ||
         { echo "new-plugin $name:"; cat "$work/new-plugin.log"; exit 1; }

@@ -56,7 +56,7 @@ public:
     // [host | value | -]
     float GetBoostAmount() const;  // 0 to 100
     // [host | value | -]
-    int GetTeamNum() const;  // 0 (blue) or 1 (orange)
+    int GetTeamNum() const;  // 0 (blue), 1 (orange), or -1 for a car in no team
     // [host | value | -]
     std::string GetOwnerName() const;  // the driver's name
     // [host | value | -]
@@ -115,9 +115,6 @@ private:
     pluginsdk::runtime::Ball* ball;
 };
 
-// The running match. Test it with operator bool before any other use: between
-// matches the host hands out an empty one. Valid during the call in which
-// GetCurrentGameState returned it.
 // One of the arena's boost pads. Valid during the call in which ServerWrapper::GetBoostPads
 // returned it, on the host's thread: kept past it, it tests false and every read throws
 // std::logic_error, as an empty one does.
@@ -149,6 +146,9 @@ private:
     std::thread::id maker;
 };
 
+// The running match. Test it with operator bool before any other use: between
+// matches the host hands out an empty one. Valid during the call in which
+// GetCurrentGameState returned it.
 class PLUGINSDK_API ServerWrapper : public ActorWrapper {
 public:
     // [any | value | empty when made with no argument]
