@@ -46,6 +46,25 @@ TEST_F(Simhost, ABadScenarioExitsTwoWithOneLineAndWritesNothing) {
     EXPECT_FALSE(std::filesystem::exists(frames));
 }
 
+// A scenario reached through a linked folder finds its module where the system finds it: "../" of the
+// folder the link leads to, not of the folder the link is in.
+TEST_F(Simhost, AScenarioThroughALinkedFolderFindsItsModuleAsTheSystemDoes) {
+    std::filesystem::create_directories(work / "real" / "sub");
+    std::filesystem::create_directories(work / "other");
+    std::filesystem::copy_file(testsupport::fixtureModule("stamp"), work / "real" / "libbasic.so");
+    std::filesystem::create_directory_symlink("../real/sub", work / "other" / "linked");
+    std::ofstream(work / "real" / "sub" / "b.json") << R"({"duration": 0.1, "plugin": "../libbasic.so"})";
+    const auto ran = run("run other/linked/b.json");
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_NE(ran.out.find("module " + (work / "real" / "libbasic.so").string() + ": Stamp"), std::string::npos)
+        << ran.out;
+    std::ofstream(work / "real" / "sub" / "b.expected.jsonl") << "";
+    const auto tested = run("test other/linked --update-expect");
+    EXPECT_EQ(tested.status, 0) << tested.out << tested.err;
+    EXPECT_NE(testsupport::readText(work / "real" / "sub" / "b.expected.jsonl").find("\"text\":\"stamp\""),
+              std::string::npos);
+}
+
 TEST_F(Simhost, AModuleThatIsRefusedExitsOne) {
     const Outcome outcome =
         run("run " + scenario("event_order.json") + " --plugin " + quoted(testsupport::fixtureModule("wrong_api")));

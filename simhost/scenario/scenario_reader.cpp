@@ -165,9 +165,15 @@ MatchScript readMatch(const Reader& r, const Json& value, const std::string& pat
     return match;
 }
 
-// A module path as a scenario names it: relative paths are the scenario file's folder's.
+// A module path as a scenario names it: relative paths are the scenario file's folder's, resolved
+// as the system resolves them: through the folder's links first, then "..", so that a scenario
+// reached through a linked folder finds what the system finds beside the real one.
 std::filesystem::path pluginBeside(const std::filesystem::path& scenario, const std::filesystem::path& module) {
-    return module.is_absolute() ? module : scenario.parent_path() / module;
+    if (module.is_absolute()) return module;
+    std::error_code error;
+    const std::filesystem::path joined = std::filesystem::absolute(scenario, error).parent_path() / module;
+    const std::filesystem::path folder = std::filesystem::weakly_canonical(joined.parent_path(), error);
+    return error ? scenario.parent_path() / module : folder / joined.filename();
 }
 
 // The value of a key the object must have; without it, `missing` is the refusal.
