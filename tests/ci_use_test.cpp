@@ -95,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
     Errors, StrictRuns,
     testing::Values(
         StrictCase{"unknown_variable", "padwatch", R"(, "cvars": {"sacle": "2"})",
-                   "error: unknown console variable 'sacle' in command 'sacle 2'", 1},
+                   "error: unknown command or variable 'sacle' in 'sacle 2'; did you mean 'scale'?", 1},
         StrictCase{"refused_value", "padwatch", R"(, "events": [{"t": 0.05, "type": "console", "command": "scale x"}])",
                    "error: scale: expected a number", 1},
         // Named with the frame it first threw at; the frame makes no line distinct.

@@ -66,7 +66,7 @@ TEST_F(Hostile, EchoedInputIsCutAndItsEscapesShownEscaped) {
     EXPECT_EQ(outcome.err.find('\x1b'), std::string::npos) << "no raw escape reaches the terminal";
     EXPECT_EQ(lineCount(outcome.err), 1U);
     EXPECT_LT(outcome.err.size(), 600U);
-    EXPECT_NE(outcome.err.find("unknown console variable '\\x1b]0;pwned\\x07\\x1b[2Jxxx"), std::string::npos)
+    EXPECT_NE(outcome.err.find("unknown command or variable '\\x1b]0;pwned\\x07\\x1b[2Jxxx"), std::string::npos)
         << outcome.err;
     EXPECT_NE(outcome.err.find("bytes cut)'"), std::string::npos) << outcome.err;
 }

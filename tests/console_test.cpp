@@ -135,6 +135,7 @@ class Commands : public Variables, public testing::WithParamInterface<CommandCas
 TEST_P(Commands, SetPrintOrRefuse) {
     add("scale", "5", true);
     add("ui_color", "#FFFF00FF");
+    add("words", "x");
     const CommandCase& c = GetParam();
     EXPECT_EQ(run(c.command), c.accepted);
     const std::string name = std::string(c.command).substr(0, std::string(c.command).find(' '));
@@ -160,7 +161,30 @@ INSTANTIATE_TEST_SUITE_P(
         CommandCase{"ui_color green", false, "#FFFF00FF",
                     "error: ui_color: expected a colour as #RRGGBBAA or #RRGGBB, found 'green'; value "
                     "kept at #FFFF00FF"},
-        CommandCase{"volume 3", false, "", "error: unknown console variable 'volume' in command 'volume 3'"}));
+        CommandCase{"volume 3", false, "", "error: unknown command or variable 'volume' in 'volume 3'"},
+        CommandCase{"sclae 3", false, "",
+                    "error: unknown command or variable 'sclae' in 'sclae 3'; did you mean 'scale'?"},
+        // A value in double quotes is the text between them, spaces kept, with \" and \\ inside.
+        CommandCase{R"(words "  a b  ")", true, "  a b  ", ""}, CommandCase{"words   a b  ", true, "a b", ""},
+        CommandCase{R"(words "say \"hi\" \\ ok")", true, R"(say "hi" \ ok)", ""},
+        CommandCase{R"(words "")", true, "", ""},
+        CommandCase{R"(words "open)", false, "x",
+                    R"(error: words: expected one value: the rest of the line, or one text in double quotes (closed), )"
+                    R"(found '"open'; value kept at x)"},
+        CommandCase{R"(words "a" b)", false, "x",
+                    R"(error: words: expected one value: the rest of the line, or one text in double quotes (nothing )"
+                    R"(after its closing quote), found '"a" b'; value kept at x)"}));
+
+// A text made a console word reads back as itself, whatever it holds.
+TEST(CommandWords, AWordMadeOfAnyTextSplitsBackToIt) {
+    for (const std::string text :
+         {"plain", "", "  a b  ", "tab\there", R"(q"uote)", R"(back\slash)", R"(\")", "\"", R"(end\)"}) {
+        const std::vector<std::string> words = simhost::commandWords("notify " + simhost::commandWord(text) + " next");
+        EXPECT_EQ(words, (std::vector<std::string>{"notify", text, "next"})) << text;
+    }
+    EXPECT_EQ(simhost::commandWords(R"(  say "two words"  "open end)"),
+              (std::vector<std::string>{"say", "two words", "open end"}));
+}
 
 class ConfigFile : public testing::Test {
 protected:

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
@@ -155,6 +156,19 @@ TEST(SimulatedMatch, ABallPutFarBeyondAGoalScoresForTheTeamAttackingThatGoal) {
     match.playTo(1);
     EXPECT_EQ(match.world().match.teamScore(1), 1);
     EXPECT_EQ(match.world().match.teamScore(0), 0);
+}
+
+// A scenario's variable value is the variable's exactly as the file holds it: spaces, quotes and all.
+TEST(ScenarioCvars, AValueIsTheVariablesExactlyAsTheFileHoldsIt) {
+    for (const std::string value : {"  a b  ", "", R"(say "hi" \ ok)", "\"quoted\""}) {
+        Played match(R"("duration": 0, "cvars": {"words": )" + nlohmann::json(value).dump() + "}", "reads_values");
+        match.player->applyCvars();
+        match.next();
+        std::vector<std::string> texts;
+        for (const simhost::DrawCall& call : match.canvas.calls()) texts.push_back(call.text);
+        EXPECT_NE(std::find(texts.begin(), texts.end(), "0|" + value), texts.end())
+            << value << ": " << ::testing::PrintToString(texts);
+    }
 }
 
 // A ball at rest inside a goal is not a settled ball: it scores with no car in the match as with one.

@@ -41,7 +41,4 @@ private:
     std::vector<std::string> reserved;
 };
 
-// The words of a command line, split at spaces and tabs.
-std::vector<std::string> commandWords(std::string_view line);
-
 }  // namespace simhost

@@ -118,7 +118,11 @@ bool Host::executeCommand(std::string_view command) {
     } else if (runNotifier(command)) {
         done = true;
     } else {
-        done = simhost::executeCommand(command, registry, hostConsole);
+        // Every other first word the console knows, for the nearest name to an unknown one.
+        std::vector<std::string> commands;
+        for (const auto& [name, notifier] : notifierRegistry.all()) commands.push_back(name);
+        for (const HostCommand& each : hostCommands) commands.emplace_back(each.name);
+        done = simhost::executeCommand(command, registry, hostConsole, commands);
     }
     settle();
     return done;

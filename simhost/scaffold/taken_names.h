@@ -14,9 +14,23 @@ std::span<const std::string_view> sdkDeclaredNames();
 
 // Target names a CMake project cannot define (policy CMP0037, and the generators' own targets).
 inline constexpr std::string_view cmakeReservedTargets[] = {
-    "all",   "clean",     "help",        "install",      "test",     "package",     "package_source",
-    "depend", "edit_cache", "rebuild_cache", "list_install_components", "preinstall", "ALL_BUILD", "ZERO_CHECK",
-    "RUN_TESTS", "INSTALL", "PACKAGE",
+    "all",
+    "clean",
+    "help",
+    "install",
+    "test",
+    "package",
+    "package_source",
+    "depend",
+    "edit_cache",
+    "rebuild_cache",
+    "list_install_components",
+    "preinstall",
+    "ALL_BUILD",
+    "ZERO_CHECK",
+    "RUN_TESTS",
+    "INSTALL",
+    "PACKAGE",
 };
 
 }  // namespace simhost

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <utility>
 
+#include "console/command_line.h"
 #include "scenario/scene_motion.h"
 
 namespace simhost {
@@ -48,7 +49,8 @@ ScenarioPlayer::ScenarioPlayer(Host& host, const Scenario& scenario)
 }
 
 void ScenarioPlayer::applyCvars() {
-    for (const auto& [name, value] : scenario.cvars) boundHost.executeCommand(name + " " + value);
+    // The value exactly as the file holds it, spaces, quotes and all.
+    for (const auto& [name, value] : scenario.cvars) boundHost.executeCommand(name + " " + commandWord(value));
 }
 
 void ScenarioPlayer::placeCars(double t) {
