@@ -65,6 +65,26 @@ TEST_F(Simhost, AScenarioThroughALinkedFolderFindsItsModuleAsTheSystemDoes) {
               std::string::npos);
 }
 
+// What an author meets first: a scenario with no expected draws yet, and a list after one --plugin.
+TEST_F(Simhost, AnAuthorsFirstMistakesAreAnsweredWithWhatToDo) {
+    std::ofstream(work / "first.json") << R"({"duration": 0.1})";
+    const auto none = run("test .");
+    EXPECT_EQ(none.status, 2);
+    EXPECT_EQ(none.err,
+              "test: ./first.json: skipped: no first.expected.jsonl beside it (simhost test ./first.json "
+              "--update-expect writes one)\n"
+              "test: no cases: expected scenario files (NAME.json) with NAME.expected.jsonl beside them; simhost test "
+              "NAME.json --update-expect writes one\n");
+    const auto listed = run("run first.json --plugin " + quoted(testsupport::fixtureModule("stamp")) + " " +
+                            quoted(testsupport::fixtureModule("stamp_v2")));
+    EXPECT_EQ(listed.status, 2);
+    EXPECT_NE(listed.err.find("; to load several plugins, repeat --plugin: --plugin " +
+                              testsupport::fixtureModule("stamp").string() + " --plugin " +
+                              testsupport::fixtureModule("stamp_v2").string() + "\n"),
+              std::string::npos)
+        << listed.err;
+}
+
 TEST_F(Simhost, AModuleThatIsRefusedExitsOne) {
     const Outcome outcome =
         run("run " + scenario("event_order.json") + " --plugin " + quoted(testsupport::fixtureModule("wrong_api")));

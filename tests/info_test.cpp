@@ -1,4 +1,4 @@
-// `simhost info`: each module's record and its own console variables, whatever the module's text.
+// `simhost info`: each module's record and its own console variables and commands, whatever the module's text.
 #include <string>
 
 #include <gtest/gtest.h>
@@ -17,6 +17,19 @@ TEST_F(Info, InfoListsEachModuleWithItsOwnVariables) {
     ASSERT_NE(stamp, std::string::npos) << outcome.out;
     EXPECT_LT(outcome.out.find("class        Padwatch"), stamp);
     EXPECT_EQ(outcome.out.find("  scale", stamp), std::string::npos) << "Padwatch's variables are listed once";
+}
+
+TEST_F(Info, InfoListsEachModulesOwnCommandsBesideItsVariables) {
+    const testsupport::SimhostOutcome outcome =
+        run("info --plugin " + fixture("match_probe") + " --plugin " + fixture("stamp"));
+    ASSERT_EQ(outcome.status, 0) << outcome.err;
+    const auto probe = outcome.out.find("class        MatchProbe");
+    const auto stamp = outcome.out.find("class        Stamp");
+    ASSERT_NE(stamp, std::string::npos) << outcome.out;
+    EXPECT_NE(outcome.out.find("console commands:\n  probe  \"drives the probe\"\n", probe), std::string::npos)
+        << outcome.out;
+    EXPECT_NE(outcome.out.find("console commands:\nunloaded\n", stamp), std::string::npos)
+        << "the probe's command is its own: " << outcome.out;
 }
 
 TEST_F(Info, InfoContainsAThrowingPageTitleAndEscapesPluginText) {

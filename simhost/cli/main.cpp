@@ -117,9 +117,22 @@ const CLI::Validator aPath(
     "PATH");
 
 // What a failed parse says, on one line, with the user's text cut and escaped.
-int refuseArguments(const CLI::App& app, const CLI::ParseError& error) {
+// "--plugin a.so b.so": the second module is read as an argument of its own. The words as they
+// should have been, when the arguments hold such a list.
+std::optional<std::string> repeatedPluginHint(int argc, char** argv) {
+    for (int i = 1; i + 2 < argc; ++i) {
+        const std::string_view option = argv[i];
+        if (option != "--plugin" || argv[i + 1][0] == '-' || argv[i + 2][0] == '-') continue;
+        return fmt::format("to load several plugins, repeat --plugin: --plugin {} --plugin {}",
+                           simhost::echoed(argv[i + 1]), simhost::echoed(argv[i + 2]));
+    }
+    return std::nullopt;
+}
+
+int refuseArguments(const CLI::App& app, const CLI::ParseError& error, int argc, char** argv) {
     if (error.get_exit_code() == 0) return app.exit(error);  // --help
-    fmt::print(stderr, "{}\n", simhost::echoed(error.what()));
+    const auto hint = dynamic_cast<const CLI::ExtrasError*>(&error) ? repeatedPluginHint(argc, argv) : std::nullopt;
+    fmt::print(stderr, "{}{}\n", simhost::echoed(error.what()), hint ? "; " + *hint : std::string());
     return simhost::exitBadInput;
 }
 
@@ -441,7 +454,7 @@ int runCommand(int argc, char** argv) {
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        return refuseArguments(app, error);
+        return refuseArguments(app, error, argc, argv);
     }
 
     // A session's status is only what it says it is when its process could not be ended early unseen.

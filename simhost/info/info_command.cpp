@@ -46,6 +46,11 @@ int runInfo(const std::vector<std::filesystem::path>& plugins, std::ostream& out
             const VariableListing listing = listingOf(*host.cvars().find(name));
             fmt::print(out, "  {}  \"{}\"\n", listing.line(), listing.description);
         }
+        fmt::print(out, "console commands:\n");
+        for (const auto& [name, notifier] : host.notifiers().all()) {
+            if (notifier.owner != &plugin->pluginScope()) continue;
+            fmt::print(out, "  {}  \"{}\"\n", terminalLine(name), terminalLine(notifier.description));
+        }
     }
     host.unloadAll();
     fmt::print(out, "unloaded\n");

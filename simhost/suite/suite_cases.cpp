@@ -94,7 +94,12 @@ std::vector<SuiteCase> findSuiteCases(const std::vector<std::filesystem::path>& 
                     if (entry.is_symlink(kind)) skip(file, "a link that leads to no file");
                     continue;
                 }
-                if (std::filesystem::is_regular_file(expectedFileOf(file), kind)) add(file);
+                if (std::filesystem::is_regular_file(expectedFileOf(file), kind)) {
+                    add(file);
+                } else {
+                    skip(file, fmt::format("no {} beside it (simhost test {} --update-expect writes one)",
+                                           expectedFileOf(file).filename().string(), file.string()));
+                }
             }
         }
     }

@@ -360,7 +360,9 @@ int runSuite(const SuiteOptions& options, std::ostream& out, std::ostream& err) 
         }
     }
     if (cases.empty() && !options.shard) {
-        fmt::print(err, "test: no cases: expected scenario files (NAME.json) with NAME.expected.jsonl beside them\n");
+        fmt::print(err,
+                   "test: no cases: expected scenario files (NAME.json) with NAME.expected.jsonl beside them; "
+                   "simhost test NAME.json --update-expect writes one\n");
         return exitBadInput;
     }
     if (const auto problem = reportProblem(options, cases)) {
