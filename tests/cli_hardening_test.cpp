@@ -2,9 +2,11 @@
 // command does with files that would crash, hang or fool it, with outputs
 // that cannot be written or would land on each other, and with modules that
 // fork, end the process or draw bytes no reader accepts.
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -243,6 +245,62 @@ TEST_F(Hostile, APluginThatClosesTheStandardStreamsGetsNoHostLineIntoAFile) {
     }
     const Outcome said = run("run short.json --plugin " + fixture("closes_streams"));
     EXPECT_NE(said.err.find("simhost: standard output was closed by plugin code"), std::string::npos) << said.err;
+}
+
+// The processes whose command line names `word`: what is left of a run in a folder of its own.
+std::size_t processesNaming(const std::string& word) {
+    std::size_t found = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream cmdline(entry.path() / "cmdline");
+        const std::string text((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
+        if (text.find(word) != std::string::npos) ++found;
+    }
+    return found;
+}
+
+// Ctrl-C at the terminal, as a shell's job gets it: SIGINT to the whole process group of simhost.
+TEST_F(Hostile, CtrlCEndsTheRunAsThePersonsEvenWhenAPluginLeftTheTerminal) {
+    file("long.json", R"({"duration": 100, "fps": 60})");
+    for (const bool leaves : {false, true}) {
+        const pid_t run = ::fork();
+        ASSERT_GE(run, 0);
+        if (run == 0) {
+            ::setpgid(0, 0);
+            if (leaves) ::setenv("FIXTURE_SETSID", "1", 1);
+            ::freopen((work / "err.txt").c_str(), "w", stderr);
+            ::freopen((work / "out.txt").c_str(), "w", stdout);
+            const std::string scenarioFile = (work / "long.json").string();
+            const std::string plugin = testsupport::fixtureModule("session_leaver").string();
+            ::execl(SIMHOST_EXECUTABLE, SIMHOST_EXECUTABLE, "run", scenarioFile.c_str(), "--plugin", plugin.c_str(),
+                    static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::setpgid(run, run);
+        // Well into its frames: each takes a few milliseconds.
+        for (int waited = 0; waited < 500 && testsupport::readText(work / "out.txt").empty(); ++waited) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        ::kill(-run, SIGINT);
+        int raw = 0;
+        int waited = 0;
+        while (::waitpid(run, &raw, WNOHANG) == 0 && waited++ < 1000) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        if (waited > 1000) {
+            ::kill(-run, SIGKILL);
+            ::waitpid(run, &raw, 0);
+            ADD_FAILURE() << "the run went on after Ctrl-C (the plugin left the terminal: " << leaves << ")";
+        }
+        EXPECT_TRUE(WIFSIGNALED(raw) && WTERMSIG(raw) == SIGINT) << raw;
+        const std::string err = testsupport::readText(work / "err.txt");
+        EXPECT_NE(err.find("simhost: interrupted during frame "), std::string::npos) << err;
+        EXPECT_NE(err.find(" (SIGINT); exit status 130\n"), std::string::npos) << err;
+        EXPECT_EQ(err.find("crashed"), std::string::npos) << err;
+        EXPECT_EQ(processesNaming(work.string()), 0U) << "a part of the run lives on";
+    }
 }
 
 TEST_F(Hostile, TextThatIsNotJsonSafeStillMakesJsonLinesAndSafeErrors) {

@@ -35,49 +35,6 @@ constexpr int fatalSignals[] = {SIGSEGV, SIGFPE, SIGILL, SIGABRT,
 #endif
 };
 
-const char* signalName(int signal) {
-    switch (signal) {
-        case SIGSEGV:
-            return "SIGSEGV";
-        case SIGFPE:
-            return "SIGFPE";
-        case SIGILL:
-            return "SIGILL";
-        case SIGABRT:
-            return "SIGABRT";
-        case SIGTERM:
-            return "SIGTERM";
-        case SIGINT:
-            return "SIGINT";
-#if !defined(_WIN32)
-        case SIGBUS:
-            return "SIGBUS";
-        case SIGKILL:
-            return "SIGKILL";
-        case SIGHUP:
-            return "SIGHUP";
-        case SIGQUIT:
-            return "SIGQUIT";
-        case SIGPIPE:
-            return "SIGPIPE";
-        case SIGALRM:
-            return "SIGALRM";
-        case SIGUSR1:
-            return "SIGUSR1";
-        case SIGUSR2:
-            return "SIGUSR2";
-        case SIGTRAP:
-            return "SIGTRAP";
-        case SIGSYS:
-            return "SIGSYS";
-        case SIGXCPU:
-            return "SIGXCPU";
-#endif
-        default:
-            return "a fatal signal";
-    }
-}
-
 // A line assembled in a fixed buffer, as no allocation or stdio may run in a signal handler.
 class Line {
 public:
@@ -345,6 +302,49 @@ std::string crashLine(const SessionMirror& mirror, int signal) {
     const int shown = mirror.crash.reported ? mirror.crash.signal : signal;
     composeCrashLine(line, mirror.call, mirror.frame, shown, offThread, const_cast<const char*>(mirror.crash.module));
     return line.text;
+}
+
+const char* signalName(int signal) {
+    switch (signal) {
+        case SIGSEGV:
+            return "SIGSEGV";
+        case SIGFPE:
+            return "SIGFPE";
+        case SIGILL:
+            return "SIGILL";
+        case SIGABRT:
+            return "SIGABRT";
+        case SIGTERM:
+            return "SIGTERM";
+        case SIGINT:
+            return "SIGINT";
+#if !defined(_WIN32)
+        case SIGBUS:
+            return "SIGBUS";
+        case SIGKILL:
+            return "SIGKILL";
+        case SIGHUP:
+            return "SIGHUP";
+        case SIGQUIT:
+            return "SIGQUIT";
+        case SIGPIPE:
+            return "SIGPIPE";
+        case SIGALRM:
+            return "SIGALRM";
+        case SIGUSR1:
+            return "SIGUSR1";
+        case SIGUSR2:
+            return "SIGUSR2";
+        case SIGTRAP:
+            return "SIGTRAP";
+        case SIGSYS:
+            return "SIGSYS";
+        case SIGXCPU:
+            return "SIGXCPU";
+#endif
+        default:
+            return "a fatal signal";
+    }
 }
 
 }  // namespace simhost

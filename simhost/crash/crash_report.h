@@ -42,6 +42,9 @@ struct SessionMirror;
 // session's own crashed.
 std::string crashLine(const SessionMirror& mirror, int signal);
 
+// "SIGSEGV", "SIGINT": a signal's name ("a fatal signal" for one it has no name for).
+const char* signalName(int signal);
+
 struct FrameMoment {
     std::size_t frame;
     double t;

@@ -56,6 +56,14 @@ void forwardToChild(int signal) {
     if (supervised > 0) ::kill(supervised, signal);
 }
 
+// Ctrl-C (or Ctrl-\) at the terminal: the person's. The terminal sends it to the child too, but a
+// plugin may have taken the child out of the terminal's reach (setsid), so it is passed on here.
+volatile std::sig_atomic_t interrupted = 0;
+void interruptChild(int signal) {
+    interrupted = signal;
+    if (supervised > 0) ::kill(supervised, signal);
+}
+
 }  // namespace
 
 int superviseSession(const std::function<int()>& session) {
@@ -67,9 +75,8 @@ int superviseSession(const std::function<int()>& session) {
     const auto child = ChildProcess::start(options, [&](int) { return session(); });
     if (!child) return session();  // no child to be had: played unsupervised, as --no-supervise
     supervised = child->pid();
-    // Ctrl-C reaches the child through the terminal; a signal sent to this process is passed on.
-    std::signal(SIGINT, SIG_IGN);
-    std::signal(SIGQUIT, SIG_IGN);
+    // A signal sent to this process is passed on.
+    for (const int signal : {SIGINT, SIGQUIT}) std::signal(signal, interruptChild);
     for (const int signal : {SIGTERM, SIGHUP}) std::signal(signal, forwardToChild);
     child->waitForEnd();
     const ChildEnd end = child->finish();
@@ -92,7 +99,11 @@ int superviseSession(const std::function<int()>& session) {
         // A plugin that blocked or ignored the signal, or raised one the handler does not take,
         // kept the child from saying what crashed: said here, from what the mirror holds. A signal
         // this process passed on is the user's, not the plugin's.
-        if (!mirror.crash.reported && forwarded != signal) {
+        if (interrupted == signal) {
+            const std::string during = mirror.frame >= 0 ? fmt::format(" during frame {}", mirror.frame) : "";
+            fmt::print(stderr, "simhost: interrupted{} ({}); exit status {}\n", during, signalName(signal),
+                       128 + signal);
+        } else if (!mirror.crash.reported && forwarded != signal) {
             if (const std::string line = crashLine(mirror, signal); !line.empty()) fmt::print(stderr, "{}\n", line);
         }
         // The stack the child's handler left (backtraceCrashes), each frame named here.
