@@ -171,6 +171,23 @@ TEST(ScenarioCvars, AValueIsTheVariablesExactlyAsTheFileHoldsIt) {
     }
 }
 
+// A follow camera follows the car, not the path a write took it off: behind it along the way it
+// coasts, and still behind it once it stands.
+TEST(SimulatedMatch, AFollowCameraFollowsACarTakenOffItsPath) {
+    Played match(R"("duration": 3, "camera": {"follow": "c"}, "cars": [{"name": "c", "path": [
+        {"t": 0, "location": [0, 0, 17]}, {"t": 3, "location": [0, 3000, 17]}]}],
+        "events": [{"t": 0.5, "type": "car", "car": "c", "velocity": [1000, 0, 0]}])");
+    for (const double t : {1.0, 2.9}) {
+        match.playTo(t);
+        const Vector car = match.world().findCar("c")->location();
+        const Vector camera = match.world().camera.pose.location;
+        EXPECT_NEAR(camera.X, car.X - simhost::followCameraDistance, 0.01) << t;
+        EXPECT_NEAR(camera.Y, car.Y, 0.01) << t;
+        EXPECT_NEAR(camera.Z, car.Z + simhost::followCameraHeight, 0.01) << t;
+    }
+    EXPECT_EQ(match.world().findCar("c")->velocity().X, 0.0F) << "it stands by the end";
+}
+
 // A ball at rest inside a goal is not a settled ball: it scores with no car in the match as with one.
 TEST(SimulatedMatch, ABallAtRestInAGoalScoresWithOrWithoutCars) {
     for (const char* cars : {"", R"(, "cars": [{"name": "far", "path": [{"t": 0, "location": [3000, 3000, 17]}]}])"}) {

@@ -118,8 +118,17 @@ void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
 
     CameraPose pose = defaultView();
     if (const auto* follow = std::get_if<FollowCamera>(&scenario.camera)) {
-        for (const CarScript& car : scenario.cars) {
-            if (car.name == follow->car) pose = followCameraAt(*follow, car, t);
+        for (std::size_t i = 0; i < cars.size(); ++i) {
+            if (scenario.cars[i].name != follow->car) continue;
+            // A car a write took off its path is followed where it is, along the way it moves (or
+            // last moved, once it stands).
+            if (cars[i]->coasting()) {
+                followedTravel = horizontalOf(cars[i]->velocity()).value_or(followedTravel);
+                pose = followCameraAt(*follow, cars[i]->location(), followedTravel);
+            } else {
+                followedTravel = travelDirectionAt(scenario.cars[i], t);
+                pose = followCameraAt(*follow, scenario.cars[i], t);
+            }
         }
     } else {
         pose = keyframedCameraAt(std::get<std::vector<CameraKeyframe>>(scenario.camera), t);

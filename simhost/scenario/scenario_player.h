@@ -61,6 +61,7 @@ private:
     std::size_t nextEvent = 0;
     std::vector<std::size_t> due;
     std::vector<std::string> entered;
+    Direction followedTravel{1.0, 0.0, 0.0};  // the way the follow camera's car last moved
 };
 
 }  // namespace simhost

@@ -121,9 +121,13 @@ CameraPose keyframedCameraAt(const std::vector<CameraKeyframe>& keyframes, doubl
         static_cast<float>(lerp(a.fov, b.fov, f))};
 }
 
+std::optional<Direction> horizontalOf(Vector v) { return horizontal(Vector{}, v); }
+
 CameraPose followCameraAt(const FollowCamera& follow, const CarScript& car, double t) {
-    const Vector target = carLocationAt(car, t);
-    const Direction travel = travelDirectionAt(car, t);
+    return followCameraAt(follow, carLocationAt(car, t), travelDirectionAt(car, t));
+}
+
+CameraPose followCameraAt(const FollowCamera& follow, Vector target, Direction travel) {
     const Vector from{static_cast<float>(target.X - travel.x * follow.distance),
                       static_cast<float>(target.Y - travel.y * follow.distance),
                       static_cast<float>(target.Z + follow.height)};

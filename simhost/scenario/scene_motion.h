@@ -2,6 +2,8 @@
 // the camera along its keyframes or behind the car it follows.
 #pragma once
 
+#include <optional>
+
 #include "canvas/projection.h"
 #include "scenario/scenario.h"
 
@@ -23,7 +25,12 @@ Direction travelDirectionAt(const CarScript& car, double t);
 
 // Keyframes: linear in location, rotation (rounded to whole units) and fov. No keyframes: the default view.
 CameraPose keyframedCameraAt(const std::vector<CameraKeyframe>& keyframes, double t);
-// Behind the car along its direction of travel, raised by the height, looking at the car.
+// The unit direction of `v` along the floor; nothing for one that has no part along it.
+std::optional<Direction> horizontalOf(Vector v);
+
+// Behind `target` along `travel`, raised by the height, looking at it.
+CameraPose followCameraAt(const FollowCamera& follow, Vector target, Direction travel);
+// Behind the car along its direction of travel on its path.
 CameraPose followCameraAt(const FollowCamera& follow, const CarScript& car, double t);
 
 }  // namespace simhost
