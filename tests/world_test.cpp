@@ -5,6 +5,7 @@
 // pads as things, the local car and the goals.
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -196,6 +197,20 @@ TEST(SimulatedMatch, ABallAtRestInAGoalScoresWithOrWithoutCars) {
             cars);
         match.playTo(1);
         EXPECT_EQ(match.world().match.teamScore(0), 1) << cars;
+    }
+}
+
+// A ball written into the back wall around a goal, or behind it beside or above the goal, leaves
+// toward the field: never through the goal's roof or sides, so it does not score.
+TEST(SimulatedMatch, ABallWrittenIntoTheWallAroundAGoalLeavesTowardTheField) {
+    for (const char* at : {"[0, 5900, 700]", "[950, 5500, 100]", "[0, 7000, 1000]", "[2000, 8000, 100]",
+                           "[-950, -5500, 100]", "[0, -5900, 700]"}) {
+        Played match(std::string(R"("duration": 2, "events": [{"t": 0.1, "type": "ball", "location": )") + at + "}]");
+        match.playTo(2);
+        const simhost::Vec3 ball = match.world().ball->simulation().location;
+        EXPECT_EQ(match.world().match.teamScore(0) + match.world().match.teamScore(1), 0) << at;
+        EXPECT_LE(std::fabs(ball.y), simhost::arenaHalfLength - simhost::ballRadius + 1e-6) << at;
+        EXPECT_TRUE(std::isfinite(ball.x) && std::isfinite(ball.y) && std::isfinite(ball.z)) << at;
     }
 }
 

@@ -13,10 +13,16 @@ namespace {
 // outside the arena is in the solid and leaves it by the wall's face, back into the arena).
 constexpr double far = std::numeric_limits<double>::infinity();
 
-// The solid beyond a surface, as an axis-aligned box.
+// The faces of a box, in the order of the depths of a point inside it (nearestOf).
+enum Face { LowX, HighX, LowY, HighY, LowZ, HighZ, NearestFace };
+
+// The solid beyond a surface, as an axis-aligned box. A point inside leaves by its nearest face,
+// or by `exit`: the back wall around a goal's mouth is left toward the field, never through the
+// goal's roof or sides (the goal's inside is reached only through its mouth).
 struct Solid {
     Vec3 low;
     Vec3 high;
+    Face exit = NearestFace;
 };
 
 std::vector<Solid> makeSolids() {
@@ -30,16 +36,18 @@ std::vector<Solid> makeSolids() {
     };
     // Each back wall around its goal's mouth, and the goal's back.
     for (const double side : {-1.0, 1.0}) {
-        const auto beyond = [&](double fromY, Vec3 low, Vec3 high) {
+        const auto beyond = [&](double fromY, Vec3 low, Vec3 high, Face exit) {
             const double near = side * fromY;
             low.y = side > 0 ? near : -far;
             high.y = side > 0 ? far : near;
-            solids.push_back({low, high});
+            solids.push_back({low, high, exit});
         };
-        beyond(halfLength, {-far, 0, -far}, {-goalHalfWidth, 0, far});
-        beyond(halfLength, {goalHalfWidth, 0, -far}, {far, 0, far});
-        beyond(halfLength, {-goalHalfWidth, 0, goalHeight}, {goalHalfWidth, 0, far});
-        beyond(halfLength + goalDepth, {-far, 0, -far}, {far, 0, far});
+        const Face towardField = side > 0 ? LowY : HighY;
+        beyond(halfLength, {-far, 0, -far}, {-goalHalfWidth, 0, far}, towardField);
+        beyond(halfLength, {goalHalfWidth, 0, -far}, {far, 0, far}, towardField);
+        beyond(halfLength, {-goalHalfWidth, 0, goalHeight}, {goalHalfWidth, 0, far}, towardField);
+        // Behind the goal's back: forward, into the goal or, beside it, into the wall around it.
+        beyond(halfLength + goalDepth, {-far, 0, -far}, {far, 0, far}, towardField);
     }
     return solids;
 }
@@ -59,9 +67,12 @@ SurfaceContact nearestOf(const Solid& box, Vec3 p) {
     if (distance > 0.0) return {q, d / distance};
     const double depths[6] = {p.x - box.low.x,  box.high.x - p.x, p.y - box.low.y,
                               box.high.y - p.y, p.z - box.low.z,  box.high.z - p.z};
-    int face = 0;
-    for (int i = 1; i < 6; ++i) {
-        if (depths[i] < depths[face]) face = i;
+    int face = box.exit;
+    if (box.exit == NearestFace) {
+        face = 0;
+        for (int i = 1; i < 6; ++i) {
+            if (depths[i] < depths[face]) face = i;
+        }
     }
     const double out = face % 2 == 0 ? -1.0 : 1.0;
     Vec3 normal;
