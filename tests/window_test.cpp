@@ -533,18 +533,10 @@ TEST_F(Window, ADrivenCarHitsTheBallAndTheRecordingReplaysTheSameBall) {
     const testsupport::SimhostOutcome replay =
         testsupport::runSimhost(work, "run " + quoted(recording) + " --draw-log " + quoted(work / "replayed.jsonl"));
     ASSERT_EQ(replay.status, 0) << replay.err;
-    // The ball's rows: its box and dot where it is, and the text with its speed. (The car's own text
-    // differs: a session reads the driving model's speed, a run the recorded path's.)
-    const auto ballRows = [](const std::filesystem::path& log) {
-        std::vector<nlohmann::json> rows;
-        for (const nlohmann::json& row : drawRows(log)) {
-            const std::string kind = row.value("kind", "");
-            if (kind == "box" || kind == "fill" || row.value("text", "").rfind("ball ", 0) == 0) rows.push_back(row);
-        }
-        return rows;
-    };
-    const std::vector<nlohmann::json> played = ballRows(work / "played.jsonl");
-    const std::vector<nlohmann::json> replayed = ballRows(work / "replayed.jsonl");
+    // Every row: the ball's box and dot where it is, the text with its speed, and the car's own text,
+    // whose speed the recording keeps as the session's plugins read it.
+    const std::vector<nlohmann::json> played = drawRows(work / "played.jsonl");
+    const std::vector<nlohmann::json> replayed = drawRows(work / "replayed.jsonl");
     ASSERT_FALSE(played.empty());
     ASSERT_EQ(played.size(), replayed.size());
     bool hit = false;
@@ -552,12 +544,49 @@ TEST_F(Window, ADrivenCarHitsTheBallAndTheRecordingReplaysTheSameBall) {
         SCOPED_TRACE(played[i].dump());
         EXPECT_EQ(replayed[i]["frame"], played[i]["frame"]);
         EXPECT_EQ(replayed[i].value("text", ""), played[i].value("text", ""));
-        EXPECT_NEAR(replayed[i]["x"].get<double>(), played[i]["x"].get<double>(), 0.05);
-        EXPECT_NEAR(replayed[i]["y"].get<double>(), played[i]["y"].get<double>(), 0.05);
+        EXPECT_EQ(replayed[i].value("kind", ""), played[i].value("kind", ""));
+        for (const char* coordinate : {"x", "y"}) {
+            if (played[i].contains(coordinate)) {
+                EXPECT_NEAR(replayed[i][coordinate].get<double>(), played[i][coordinate].get<double>(), 0.05);
+            }
+        }
         const std::string text = played[i].value("text", "");
         hit = hit || (text.rfind("ball r 92.75 speed ", 0) == 0 && text != "ball r 92.75 speed 0");
     }
     EXPECT_TRUE(hit) << "the car never moved the ball";
+}
+
+// In play the local car is the driven one; a plugin's write to it holds until the person drives on
+// from there, and a run of the recording reads what the session read, frame for frame: its place
+// and its speed.
+TEST_F(Window, APluginsWriteToTheDrivenCarHoldsAndTheRecordingReplaysIt) {
+    std::ofstream(work / "empty.json") << R"({"duration": 10})";
+    std::ofstream(work / "script.json")
+        << R"([{"frame": 1, "key": "w", "down": true}, {"frame": 80, "key": "w", "down": false}])";
+    const auto recording = work / "written.json";
+    ASSERT_EQ(xvfbPlay("--config " + quoted(work / "config.cfg") + " --scenario " + quoted(work / "empty.json") +
+                       " --plugin " + quoted(testsupport::fixtureModule("local_driver")) + " --script " +
+                       quoted(work / "script.json") + " --after 100 --draw-log " + quoted(work / "played.jsonl") +
+                       " --record " + quoted(recording)),
+              0)
+        << testsupport::readText(work / "out.txt");
+    const testsupport::SimhostOutcome replay =
+        testsupport::runSimhost(work, "run " + quoted(recording) + " --draw-log " + quoted(work / "replayed.jsonl"));
+    ASSERT_EQ(replay.status, 0) << replay.err;
+    const std::vector<nlohmann::json> played = drawRows(work / "played.jsonl");
+    const std::vector<nlohmann::json> replayed = drawRows(work / "replayed.jsonl");
+    ASSERT_GT(played.size(), 60U);
+    EXPECT_EQ(played[0]["text"].get<std::string>().rfind("local ", 0), 0U) << played[0];
+    // The frame after the write starts where the write put the car, a frame's drive from it.
+    const std::string after = played[50]["text"];
+    float x = 0;
+    float y = 0;
+    ASSERT_EQ(std::sscanf(after.c_str(), "local %*s at %f %f", &x, &y), 2) << after;
+    EXPECT_LT(std::hypot(x, y), 100.0F) << after;
+    ASSERT_EQ(played.size(), replayed.size());
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        EXPECT_EQ(replayed[i]["text"], played[i]["text"]) << "frame " << played[i]["frame"];
+    }
 }
 
 // A person's session has frames of the time that passed: its expected draws come from a run of the

@@ -72,6 +72,10 @@ public:
     void setBoost(float amount);
     // Off its path since a write: the world moves it, one tick at a time.
     bool coasting() const { return offPath; }
+    // Back on its course: a car its caller moves (the driven car in `play`), or one whose path
+    // resumes after a write (its recording), follows what moves it again; the write lasted until
+    // then.
+    void resumeCourse() { offPath = false; }
     void coast();
 
 private:

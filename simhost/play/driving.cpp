@@ -51,6 +51,18 @@ void DrivenCar::update(const DriveControls& controls, double seconds, float& boo
     if (keepOnField(onField)) position = onField.toVector();
 }
 
+void DrivenCar::adopt(const Motion& motion) {
+    position = motion.location;
+    const double vx = motion.velocity.X;
+    const double vy = motion.velocity.Y;
+    if (std::sqrt(vx * vx + vy * vy) > 1.0) {
+        heading = std::atan2(vy, vx);
+    } else {
+        heading = motion.rotation.Yaw / rotationUnitsPerRadian;
+    }
+    velocity = vx * std::cos(heading) + vy * std::sin(heading);
+}
+
 Vector DrivenCar::velocityVector() const {
     return Vector{static_cast<float>(std::cos(heading) * velocity), static_cast<float>(std::sin(heading) * velocity),
                   0.0F};

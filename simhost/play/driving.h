@@ -4,6 +4,7 @@
 #pragma once
 
 #include "canvas/projection.h"
+#include "game/world.h"
 #include "pluginsdk/value_types.h"
 
 namespace simhost {
@@ -25,6 +26,10 @@ public:
 
     // `boost` is the car's amount, burnt while boosting.
     void update(const DriveControls& controls, double seconds, float& boost);
+
+    // Drives on from `motion`, a pose a plugin wrote: its place, its heading (along its velocity
+    // while it moves, else as it is turned) and its speed along that heading.
+    void adopt(const Motion& motion);
 
     Vector location() const { return position; }
     double speed() const { return velocity; }

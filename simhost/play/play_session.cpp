@@ -45,6 +45,7 @@ PlaySession::PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, cons
       driven(Vector{3584.0F, -1800.0F, 17.0F}, std::numbers::pi / 2),
       playerCar(host.world().addCar(drivenCarName, driven.location(), drivenCarTeam)),
       lastTick(window.seconds()) {
+    host.world().localCar = &playerCar;
     // The plugin's text is drawn from a large monospace face when the system has one, so that big countdowns
     // stay sharp; the GUI keeps ImGui's own font, which was added first and so stays the default.
     if (const std::string font = window.monospaceFontFile(); !font.empty()) {
@@ -182,6 +183,8 @@ bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
     if (frame == 0) dt = 0.0;
     t = frameTime(frame, dt);
     const bool typing = ImGui::GetIO().WantCaptureKeyboard;
+    // A plugin that wrote the car since the last frame put it where the person drives on from.
+    if (playerCar.coasting()) driven.adopt(playerCar.currentMotion());
     // Pads refill the world's car, so its amount is the one burnt.
     const float boostBefore = playerCar.boostAmount();
     float boost = boostBefore;

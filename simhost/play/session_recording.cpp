@@ -54,10 +54,15 @@ void SessionRecording::command(double t, const std::string& command) { commands.
 
 void SessionRecording::frame(std::size_t frame, double t, const Motion& motion, float boostBefore, float boostSet,
                              const CameraPose& pose, ScreenSize size) {
-    Json carPoint = {{"t", t}, {"location", vector(motion.location)}, {"rotation", rotator(motion.rotation)}};
+    // The velocity as the session's plugins read it, which a path's segment would give a frame early.
+    Json carPoint = {{"t", t},
+                     {"location", vector(motion.location)},
+                     {"rotation", rotator(motion.rotation)},
+                     {"velocity", vector(motion.velocity)}};
     const bool boosted = boostSet != boostBefore;
     if (boosted) carPoint["boost"] = boostSet;
-    car.add(Pose{t, carPoint, Json::array({carPoint["location"], carPoint["rotation"]})}, boosted);
+    car.add(Pose{t, carPoint, Json::array({carPoint["location"], carPoint["rotation"], carPoint["velocity"]})},
+            boosted);
     Json cameraPoint = {
         {"t", t}, {"location", vector(pose.location)}, {"rotation", rotator(pose.rotation)}, {"fov", pose.fov}};
     camera.add(Pose{t, cameraPoint, Json::array({cameraPoint["location"], cameraPoint["rotation"], pose.fov})}, false);
@@ -109,8 +114,15 @@ Json SessionRecording::scenarioFor(const std::filesystem::path& file) const {
     for (const auto& [name, value] : startingValues) cvars[name] = value;
     out["cvars"] = cvars;
     Json cars = scenario.contains("cars") ? scenario["cars"] : Json::array();
-    cars.push_back({{"name", drivenCarName}, {"team", drivenCarTeam}, {"boost", initialBoost}, {"path", car.points}});
+    // The driven car is the local one, and a plugin's write to it holds until the next frame, as in
+    // the session, where the person drives on from it.
+    cars.push_back({{"name", drivenCarName},
+                    {"team", drivenCarTeam},
+                    {"boost", initialBoost},
+                    {"after_write", "resume"},
+                    {"path", car.points}});
     out["cars"] = cars;
+    out["local_car"] = drivenCarName;
     out["camera"] = camera.points;
 
     // A command ran before the frame's scenario events: at the same time it comes first.

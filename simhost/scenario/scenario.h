@@ -21,6 +21,7 @@ struct PathPoint {
     Vector location;
     std::optional<Rotator> rotation;  // where the car faces from here
     std::optional<float> boost;       // the car's amount once it reaches this point
+    std::optional<Vector> velocity;   // what the car reads from here to the next point; else the segment's
 };
 
 struct CarScript {
@@ -28,6 +29,8 @@ struct CarScript {
     std::vector<PathPoint> path;  // strictly increasing t; held at both ends
     int team = 0;
     float boost = startingBoost;
+    bool pointVelocities = false;    // some point gives its velocity
+    bool resumesAfterWrite = false;  // a write holds until the next frame, not for good
 };
 
 struct BallScript {

@@ -83,7 +83,11 @@ const std::vector<ScenarioObject>& scenarioObjects() {
                                         number(maxPathSpeed)),
                             "required"},
                            {"team", "0 (blue) or 1 (orange)", number(car.team)},
-                           {"boost", "the amount it starts with", number(car.boost), boostRange}}),
+                           {"boost", "the amount it starts with", number(car.boost), boostRange},
+                           {"after_write",
+                            "\"coast\": a write takes it off its path for good, to coast; \"resume\": a write holds "
+                            "until the next frame, where the car is back on its path (a recorded driven car)",
+                            car.resumesAfterWrite ? "resume" : "coast"}}),
             object("path point",
                    {{"t", "seconds, rising from point to point", "required", timeRange},
                     {"location", "[x, y, z]", "required"},
@@ -91,7 +95,9 @@ const std::vector<ScenarioObject>& scenarioObjects() {
                      "[pitch, yaw, roll], held to the next point (turning to the next one's, if it has one); without "
                      "any, the car faces along its motion",
                      "along its motion"},
-                    {"boost", "the car's amount from the time it reaches the point", "unchanged", boostRange}}),
+                    {"boost", "the car's amount from the time it reaches the point", "unchanged", boostRange},
+                    {"velocity", "[x, y, z]: the velocity the car reads from this point to the next (a recording's)",
+                     "the segment's"}}),
             object("ball", {{"path",
                              fmt::format("a list of ball path points, linear, held at the ends, no faster than {} "
                                          "units a second; none: simulated",

@@ -57,7 +57,7 @@ void ScenarioPlayer::placeCars(double t) {
     for (std::size_t i = 0; i < cars.size(); ++i) {
         if (cars[i]->coasting()) continue;
         const CarScript& script = scenario.cars[i];
-        cars[i]->setMotion(Motion{carLocationAt(script, t), velocityAt(script.path, t), carRotationAt(script, t)});
+        cars[i]->setMotion(Motion{carLocationAt(script, t), carVelocityAt(script, t), carRotationAt(script, t)});
     }
     placedAt = t;
 }
@@ -79,6 +79,11 @@ void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
         Car* joined = world.cars()[i].get();
         movedCars.push_back(
             MovedCar{joined, PathPoint{t, joined->location(), joined->rotation(), std::nullopt}, {}, {}});
+    }
+    // A write to such a car, or to a scripted car whose path resumes, lasted until this frame.
+    for (MovedCar& moved : movedCars) moved.car->resumeCourse();
+    for (std::size_t i = 0; i < cars.size(); ++i) {
+        if (scenario.cars[i].resumesAfterWrite) cars[i]->resumeCourse();
     }
     const bool ticking = world.ticksDue(t);
     if (ticking) {

@@ -1,5 +1,6 @@
 #include "scenario/scenario_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <limits>
@@ -91,6 +92,7 @@ std::vector<PathPoint> readPath(const Reader& r, const Json& value, const std::s
         PathPoint read{t, r.vector3(point["location"], at(pointPath, "location")), {}, {}};
         if (point.contains("rotation")) read.rotation = r.rotator(point["rotation"], at(pointPath, "rotation"));
         if (point.contains("boost")) read.boost = boostAmount(r, point["boost"], at(pointPath, "boost"));
+        if (point.contains("velocity")) read.velocity = r.vector3(point["velocity"], at(pointPath, "velocity"));
         return read;
     };
     std::vector<PathPoint> points =
@@ -113,6 +115,15 @@ std::vector<CarScript> readCars(const Reader& r, const Json& value, const std::s
             if (car.contains("team")) script.team = teamNumber(r, car["team"], at(carPath, "team"));
             if (car.contains("boost")) script.boost = boostAmount(r, car["boost"], at(carPath, "boost"));
             script.path = readPath(r, car["path"], at(carPath, "path"), true);
+            script.pointVelocities = std::any_of(script.path.begin(), script.path.end(),
+                                                 [](const PathPoint& point) { return point.velocity.has_value(); });
+            if (car.contains("after_write")) {
+                const std::string after = r.text(car["after_write"], at(carPath, "after_write"));
+                if (after != "coast" && after != "resume") {
+                    r.fail(at(carPath, "after_write"), "\"coast\" or \"resume\"", car["after_write"]);
+                }
+                script.resumesAfterWrite = after == "resume";
+            }
             return script;
         });
 }

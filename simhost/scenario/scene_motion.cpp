@@ -78,6 +78,15 @@ Vector velocityAt(const std::vector<PathPoint>& path, double t) {
                   static_cast<float>((static_cast<double>(b.Z) - a.Z) / dt)};
 }
 
+Vector carVelocityAt(const CarScript& car, double t) {
+    if (!car.pointVelocities) return velocityAt(car.path, t);
+    const auto after = std::upper_bound(car.path.begin(), car.path.end(), t,
+                                        [](double time, const PathPoint& point) { return time < point.t; });
+    if (after == car.path.begin()) return Vector{};
+    const PathPoint& at = *(after - 1);
+    return at.velocity ? *at.velocity : velocityAt(car.path, t);
+}
+
 Rotator carRotationAt(const CarScript& car, double t) {
     const std::vector<PathPoint>& path = car.path;
     // The last point at or before t (the first, before it).

@@ -15,6 +15,9 @@ inline Vector carLocationAt(const CarScript& car, double t) { return locationAt(
 // The exact velocity of the segment holding t, in units per second: at a point, the segment that
 // starts there; zero while held before the first point or from the last.
 Vector velocityAt(const std::vector<PathPoint>& path, double t);
+// A car's: the velocity its last point at or before t gives, where its points give them (a
+// recording's), else its segment's.
+Vector carVelocityAt(const CarScript& car, double t);
 // A point's rotation holds from it to the next point, turning linearly (whole units) to that point's
 // when it gives one too, the shorter way round; along a segment from a point that gives none, the car faces along its
 // travel: yaw from its direction, pitch and roll 0.
