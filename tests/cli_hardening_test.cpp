@@ -362,6 +362,19 @@ TEST_F(Hostile, CheckEndsWhatAModuleStartsAndKeepsItsOutputOffTheReport) {
     EXPECT_NE(inProcess.err.find("fixture onLoad: started a helper"), std::string::npos);
 }
 
+// Helpers that leave the check's process group for the checker's, or a session of their own, end
+// with the check that loaded them.
+TEST_F(Hostile, CheckEndsTheHelpersThatLeftItsGroup) {
+    const auto children = work / "children.txt";
+    const Outcome outcome =
+        run("check --only load-with-game " + fixture("escaping_family"), "FIXTURE_CHILD_PIDS=" + quoted(children));
+    EXPECT_EQ(outcome.status, 0) << outcome.out << outcome.err;
+    const std::vector<long> pids = pidsIn(children);
+    ASSERT_EQ(pids.size(), 4U) << testsupport::readText(children);
+    for (const long pid : pids) EXPECT_TRUE(gone(pid)) << pid << " outlived its check";
+    for (const long pid : pids) ::kill(static_cast<pid_t>(pid), SIGKILL);  // by pid, should one be left
+}
+
 TEST_F(Hostile, AForkedCopyNeverRunsTheHostAgain) {
     const auto children = work / "children.txt";
     const std::string environment = "FIXTURE_CHILD_PIDS=" + quoted(children);

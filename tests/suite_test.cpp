@@ -288,7 +288,8 @@ TEST_F(SuiteCaseFaults, NothingACaseStartedOutlivesItsEnd) {
         run("test " + quoted(scenario) + " --timeout 1", "FIXTURE_HANG=1 FIXTURE_CHILD_PIDS=" + quoted(pids));
     EXPECT_EQ(verdicts(outcome.out), std::vector<std::string>{"TIMEOUT  " + scenario.string()}) << outcome.out;
     const std::vector<pid_t> noted = notedPids();
-    ASSERT_EQ(noted.size(), 2U) << "the case and the grandchild it sent into a session of its own";
+    ASSERT_EQ(noted.size(), 4U) << "the case, the grandchild it sent into a session of its own, the helper that "
+                                   "joined the suite's group and a plain helper";
     for (const pid_t pid : noted) EXPECT_TRUE(goneSoon(pid)) << pid << " outlived the suite";
 }
 
@@ -303,13 +304,13 @@ TEST_F(SuiteCaseFaults, ASuiteKilledOutrightTakesItsRunningCaseAlong) {
     long suite = 0;
     ASSERT_EQ(std::fscanf(shell, "%ld", &suite), 1);
     ::pclose(shell);
-    for (int i = 0; i < 1000 && notedPids().size() < 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 1000 && notedPids().size() < 4; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const std::vector<pid_t> noted = notedPids();
     ::kill(-static_cast<pid_t>(suite), SIGKILL);
-    ASSERT_EQ(noted.size(), 2U);
-    EXPECT_TRUE(goneSoon(noted[0])) << "the case outlived the suite that ran it";
-    // The grandchild left for a session of its own while its case ran: once the suite itself is
-    // gone nothing on Linux can reach it, so it is ended here (TearDown).
+    ASSERT_EQ(noted.size(), 4U);
+    // The case's own reaper outlives the suite long enough to end everything below it: the case,
+    // the grandchild in a session of its own and the helpers, wherever they moved.
+    for (const pid_t pid : noted) EXPECT_TRUE(goneSoon(pid)) << pid << " outlived the suite killed outright";
 }
 
 TEST_F(SuiteCaseFaults, AShardWithNothingToRunPasses) {

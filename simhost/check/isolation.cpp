@@ -106,6 +106,8 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
     options.resultChannel = true;
     options.shareMirror = true;
     options.timeout = timeout;
+    // Whatever the plugin starts, wherever it moves, ends with the check: even a checker killed outright.
+    options.ownReaper = true;
     ChildEnd end = runChild(options, [&](int channel) {
         reportPluginCrashes();
         const CheckResult outcome = runInProcess(check, module);

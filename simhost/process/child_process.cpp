@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,14 +81,14 @@ std::optional<int> reap(pid_t pid, std::chrono::milliseconds bound) {
     }
 }
 
-// The children of this process, from every one of its threads.
-std::vector<pid_t> childrenOfThisProcess() {
+// The children of process `pid` ("self": this one), from every one of its threads.
+std::vector<pid_t> childrenOf(const std::string& pid) {
     std::vector<pid_t> children;
-    DIR* tasks = ::opendir("/proc/self/task");
+    DIR* tasks = ::opendir(fmt::format("/proc/{}/task", pid).c_str());
     if (tasks == nullptr) return children;
     while (const dirent* task = ::readdir(tasks)) {
         if (task->d_name[0] == '.') continue;
-        const std::string file = fmt::format("/proc/self/task/{}/children", task->d_name);
+        const std::string file = fmt::format("/proc/{}/task/{}/children", pid, task->d_name);
         if (std::FILE* list = std::fopen(file.c_str(), "r")) {
             long pid = 0;
             while (std::fscanf(list, "%ld", &pid) == 1) children.push_back(static_cast<pid_t>(pid));
@@ -96,6 +97,74 @@ std::vector<pid_t> childrenOfThisProcess() {
     }
     ::closedir(tasks);
     return children;
+}
+
+std::vector<pid_t> childrenOfThisProcess() { return childrenOf("self"); }
+
+// Every process below this one, children first.
+std::vector<pid_t> descendantsOfThisProcess() {
+    std::vector<pid_t> found = childrenOfThisProcess();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        for (const pid_t below : childrenOf(std::to_string(found[i]))) found.push_back(below);
+    }
+    return found;
+}
+
+// The reaper's: asked to end (by its parent, or by its parent's death), it ends everything below it.
+volatile std::sig_atomic_t reaperAsked = 0;
+void askReaper(int) { reaperAsked = 1; }
+
+// Ends every process below this one, which, as their reaper, gets each orphan back: killed and
+// reaped again until none is left, within a bound.
+void endDescendants() {
+    const auto until = Clock::now() + reapBound;
+    for (;;) {
+        const std::vector<pid_t> below = descendantsOfThisProcess();
+        if (below.empty() || Clock::now() >= until) return;
+        for (const pid_t pid : below) ::kill(pid, SIGKILL);
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// The reaper between a parent and its child's body: forks the body, waits for it, ends whatever it
+// left, and ends as the body ended (its status, or its signal).
+[[noreturn]] void reapFor(const std::function<int()>& body) {
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    struct sigaction asked {};
+    asked.sa_handler = askReaper;
+    ::sigemptyset(&asked.sa_mask);
+    ::sigaction(SIGTERM, &asked, nullptr);
+    const pid_t reaper = ::getpid();
+    const pid_t worker = ::fork();
+    if (worker == 0) {
+        ::signal(SIGTERM, SIG_DFL);
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (::getppid() != reaper) ::_exit(1);
+        ::_exit(body());
+    }
+    int raw = 0;
+    bool ended = worker < 0;
+    while (!ended) {
+        const pid_t done = ::waitpid(worker, &raw, 0);
+        if (done == worker) ended = true;
+        if (done < 0 && errno != EINTR) break;
+        if (reaperAsked && !ended) ::kill(worker, SIGKILL);
+    }
+    endDescendants();
+    if (!ended || !WIFSIGNALED(raw)) ::_exit(ended && WIFEXITED(raw) ? WEXITSTATUS(raw) : 1);
+    // Dies of the body's signal, leaving no core of its own (the body's is the one worth having).
+    const int signal = WTERMSIG(raw);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    ::signal(signal, SIG_DFL);
+    sigset_t unblock;
+    ::sigemptyset(&unblock);
+    ::sigaddset(&unblock, signal);
+    ::sigprocmask(SIG_UNBLOCK, &unblock, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
 }
 
 // Orphans of the children this process started, reparented to it as their reaper: ended and
@@ -122,6 +191,7 @@ void collectOrphans() {
 std::unique_ptr<ChildProcess> ChildProcess::start(const ChildOptions& options, const Body& body) {
     std::unique_ptr<ChildProcess> made(new ChildProcess());
     made->ownGroup = options.ownGroup;
+    made->ownReaper = options.ownReaper;
     int outputPipe[2] = {-1, -1};
     int resultPipe[2] = {-1, -1};
     const auto closeAll = [&] {
@@ -165,9 +235,10 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ChildOptions& options, c
     if (child == 0) {
         if (options.ownGroup) ::setpgid(0, 0);
         // A parent that is killed takes its child along; one already gone before this line ran
-        // cannot be told apart except by asking.
+        // cannot be told apart except by asking. A reaper is asked to end instead, and ends what
+        // is below it first.
         if (!options.outlivesParent) {
-            ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+            ::prctl(PR_SET_PDEATHSIG, options.ownReaper ? SIGTERM : SIGKILL);
             if (::getppid() != parent) ::_exit(1);
         }
         if (options.captureOutput) {
@@ -175,16 +246,21 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ChildOptions& options, c
             ::dup2(quiet >= 0 ? quiet : outputPipe[1], STDOUT_FILENO);
             ::dup2(outputPipe[1], STDERR_FILENO);
         }
-        if (made->mirror != nullptr) mirrorSessionInto(made->mirror);
-        const int status = body(resultPipe[1]);
-        if (made->mirror != nullptr) made->mirror->finished = 1;
-        if (options.exitNormally) std::exit(status);
-        // Nothing of the parent's state may run again in this copy: no destructors, no return
-        // into its loop; only what the body wrote is flushed.
-        std::cout.flush();
-        std::cerr.flush();
-        std::fflush(nullptr);
-        std::_Exit(status);
+        const auto run = [&] {
+            if (made->mirror != nullptr) mirrorSessionInto(made->mirror);
+            const int status = body(resultPipe[1]);
+            if (made->mirror != nullptr) made->mirror->finished = 1;
+            if (options.exitNormally) std::exit(status);
+            // Nothing of the parent's state may run again in this copy: no destructors, no return
+            // into its loop; only what the body wrote is flushed.
+            std::cout.flush();
+            std::cerr.flush();
+            std::fflush(nullptr);
+            std::_Exit(status);
+            return status;
+        };
+        if (options.ownReaper) reapFor(run);
+        run();
     }
     // Also here, so that the group exists whichever of the two runs first.
     if (options.ownGroup) ::setpgid(child, child);
@@ -293,6 +369,12 @@ ChildEnd ChildProcess::finish(bool stopped) {
     const bool endedByItself = seenEnded(false);
     const bool timedOut = !endedByItself && pastDeadline();
     if (!reaped) {
+        // A reaper still running is asked to end what is below it, and given the bound to do so.
+        if (ownReaper && !endedByItself) {
+            ::kill(child, SIGTERM);
+            seenEnded(false) ||
+                awaitProcessEnd(child, std::chrono::duration_cast<std::chrono::milliseconds>(reapBound));
+        }
         // The group first, while its leader (not yet reaped) keeps its id from being reused; then
         // the child itself, which may have moved to another group.
         if (ownGroup) ::kill(-child, SIGKILL);

@@ -39,6 +39,11 @@ struct ChildOptions {
     // must end by itself once what it reads from this process ends (a video encoder at the end of
     // its frames). Not for children that run plugin code.
     bool outlivesParent = false;
+    // The child is a reaper of its own between this process and the body: every process the body
+    // starts, however it leaves the group or the session, stays below it, and the reaper ends them
+    // all when the body ends, when this process ends it, and when this process dies outright
+    // (SIGKILL included: the reaper lives on long enough to end them).
+    bool ownReaper = false;
     std::optional<std::chrono::milliseconds> timeout;
 };
 
@@ -100,6 +105,7 @@ private:
     std::chrono::steady_clock::time_point begun;
     std::optional<std::chrono::steady_clock::time_point> deadline;
     bool ownGroup = true;
+    bool ownReaper = false;
     std::string head;
     std::string tail;
     std::size_t outputSeen = 0;

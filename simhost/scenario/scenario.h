@@ -21,7 +21,8 @@ struct PathPoint {
     Vector location;
     std::optional<Rotator> rotation;  // where the car faces from here
     std::optional<float> boost;       // the car's amount once it reaches this point
-    std::optional<Vector> velocity;   // what the car reads from here to the next point; else the segment's
+    std::optional<Vector> velocity =
+        std::nullopt;  // what the car reads from here to the next point; else the segment's
 };
 
 struct CarScript {

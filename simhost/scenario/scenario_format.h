@@ -35,7 +35,7 @@ struct ScenarioKey {
     std::string name;
     std::string holds;      // with its range, for a number key that has one
     std::string byDefault;  // as the reader fills it in; "required" for a key a file must give
-    std::optional<NumberRange> range;
+    std::optional<NumberRange> range = std::nullopt;
 };
 
 struct ScenarioObject {

@@ -194,6 +194,8 @@ bool runCases(const std::vector<SuiteCase>& cases, std::size_t jobs, std::chrono
     options.quietOutput = true;
     options.shareMirror = true;
     options.timeout = timeout;
+    // Whatever the plugin starts, wherever it moves, ends with the case: even a suite killed outright.
+    options.ownReaper = true;
     while (printed < cases.size()) {
         while (running.size() < jobs && next < cases.size()) {
             const SuiteCase& c = cases[next];
