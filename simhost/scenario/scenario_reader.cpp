@@ -181,10 +181,12 @@ MatchScript readMatch(const Reader& r, const Json& value, const std::string& pat
 // reached through a linked folder finds what the system finds beside the real one.
 std::filesystem::path pluginBeside(const std::filesystem::path& scenario, const std::filesystem::path& module) {
     if (module.is_absolute()) return module;
+    const std::filesystem::path folder = scenario.parent_path();
     std::error_code error;
-    const std::filesystem::path joined = std::filesystem::absolute(scenario, error).parent_path() / module;
-    const std::filesystem::path folder = std::filesystem::weakly_canonical(joined.parent_path(), error);
-    return error ? scenario.parent_path() / module : folder / joined.filename();
+    const std::filesystem::path plain = std::filesystem::absolute(folder, error).lexically_normal();
+    const std::filesystem::path real = std::filesystem::weakly_canonical(plain, error);
+    // A folder reached through no link is named as the file named it.
+    return !error && real != plain ? real / module : folder / module;
 }
 
 // The value of a key the object must have; without it, `missing` is the refusal.
