@@ -30,8 +30,8 @@ inline constexpr ExitStatusMeaning exitStatusMeanings[] = {
     {exitExpectationsUnmet,
      "the run finished but its draws differ from --expect, or (--strict) it logged an error line"},
     {exitOutputFailed,
-     "an output could not be written (the line names the file and the reason), or memory ran out "
-     "during the run"},
+     "an output could not be written (the line names the file and the reason: a full disk, a file-size "
+     "limit; a log cut short ends on its last whole line), or memory ran out during the run"},
     {exitPluginEndedProcess, "a plugin ended the process (exit(), _exit() or the like from its code)"},
     {exitNoDisplay,
      "no display to open a window on (DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER unset), or the "
