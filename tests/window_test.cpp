@@ -39,6 +39,14 @@ protected:
     }
     static std::string quoted(const std::filesystem::path& path) { return testsupport::quoted(path); }
 
+    // A scripted session of 100 frames of `scenario` with the fixture `plugin`, driven as `script`
+    // says, recorded and run back: the draws of each.
+    struct PlayedAndReplayed {
+        std::vector<nlohmann::json> played;
+        std::vector<nlohmann::json> replayed;
+    };
+    PlayedAndReplayed playAndReplay(const std::string& scenario, const char* plugin, const std::string& script) const;
+
     // `simhost play ARGUMENTS` in a virtual display, all output to out.txt; `before` goes ahead of the
     // whole command (environment settings), `wrapper` just ahead of simhost inside the display.
     int xvfbPlay(const std::string& arguments, const std::string& before = "", const std::string& wrapper = "") const {
@@ -379,6 +387,23 @@ std::vector<nlohmann::json> drawRows(const std::filesystem::path& file) {
     return rows;
 }
 
+Window::PlayedAndReplayed Window::playAndReplay(const std::string& scenario, const char* plugin,
+                                                const std::string& script) const {
+    std::ofstream(work / "scenario.json") << scenario;
+    std::ofstream(work / "script.json") << script;
+    const auto recording = work / "recorded.json";
+    EXPECT_EQ(xvfbPlay("--config " + quoted(work / "config.cfg") + " --scenario " + quoted(work / "scenario.json") +
+                       " --plugin " + quoted(testsupport::fixtureModule(plugin)) + " --script " +
+                       quoted(work / "script.json") + " --after 100 --draw-log " + quoted(work / "played.jsonl") +
+                       " --record " + quoted(recording)),
+              0)
+        << testsupport::readText(work / "out.txt");
+    const testsupport::SimhostOutcome replay =
+        testsupport::runSimhost(work, "run " + quoted(recording) + " --draw-log " + quoted(work / "replayed.jsonl"));
+    EXPECT_EQ(replay.status, 0) << replay.err;
+    return {drawRows(work / "played.jsonl"), drawRows(work / "replayed.jsonl")};
+}
+
 // What the settings page changes is in the recording, at the frame it happened: a run of the
 // recording draws what the session drew.
 TEST_F(Window, AChangeOnTheSettingsPageIsRecorded) {
@@ -520,23 +545,11 @@ TEST_F(Window, ARecordedSessionRunsBackToTheSameDraws) {
 // The driven car hits a simulated ball: the session is a small match, and its recording replays to
 // the same ball (the probe draws a box where the ball is and writes its speed) frame for frame.
 TEST_F(Window, ADrivenCarHitsTheBallAndTheRecordingReplaysTheSameBall) {
-    std::ofstream(work / "ball.json") << R"({"duration": 10, "ball": {"location": [3584, -1000, 92.75]}})";
-    std::ofstream(work / "script.json")
-        << R"([{"frame": 1, "key": "w", "down": true}, {"frame": 50, "key": "w", "down": false}])";
-    const auto recording = work / "hit.json";
-    ASSERT_EQ(xvfbPlay("--config " + quoted(work / "config.cfg") + " --scenario " + quoted(work / "ball.json") +
-                       " --plugin " + quoted(testsupport::fixtureModule("match_probe")) + " --script " +
-                       quoted(work / "script.json") + " --after 100 --draw-log " + quoted(work / "played.jsonl") +
-                       " --record " + quoted(recording)),
-              0)
-        << testsupport::readText(work / "out.txt");
-    const testsupport::SimhostOutcome replay =
-        testsupport::runSimhost(work, "run " + quoted(recording) + " --draw-log " + quoted(work / "replayed.jsonl"));
-    ASSERT_EQ(replay.status, 0) << replay.err;
     // Every row: the ball's box and dot where it is, the text with its speed, and the car's own text,
     // whose speed the recording keeps as the session's plugins read it.
-    const std::vector<nlohmann::json> played = drawRows(work / "played.jsonl");
-    const std::vector<nlohmann::json> replayed = drawRows(work / "replayed.jsonl");
+    const auto [played, replayed] =
+        playAndReplay(R"({"duration": 10, "ball": {"location": [3584, -1000, 92.75]}})", "match_probe",
+                      R"([{"frame": 1, "key": "w", "down": true}, {"frame": 50, "key": "w", "down": false}])");
     ASSERT_FALSE(played.empty());
     ASSERT_EQ(played.size(), replayed.size());
     bool hit = false;
@@ -560,21 +573,9 @@ TEST_F(Window, ADrivenCarHitsTheBallAndTheRecordingReplaysTheSameBall) {
 // from there, and a run of the recording reads what the session read, frame for frame: its place
 // and its speed.
 TEST_F(Window, APluginsWriteToTheDrivenCarHoldsAndTheRecordingReplaysIt) {
-    std::ofstream(work / "empty.json") << R"({"duration": 10})";
-    std::ofstream(work / "script.json")
-        << R"([{"frame": 1, "key": "w", "down": true}, {"frame": 80, "key": "w", "down": false}])";
-    const auto recording = work / "written.json";
-    ASSERT_EQ(xvfbPlay("--config " + quoted(work / "config.cfg") + " --scenario " + quoted(work / "empty.json") +
-                       " --plugin " + quoted(testsupport::fixtureModule("local_driver")) + " --script " +
-                       quoted(work / "script.json") + " --after 100 --draw-log " + quoted(work / "played.jsonl") +
-                       " --record " + quoted(recording)),
-              0)
-        << testsupport::readText(work / "out.txt");
-    const testsupport::SimhostOutcome replay =
-        testsupport::runSimhost(work, "run " + quoted(recording) + " --draw-log " + quoted(work / "replayed.jsonl"));
-    ASSERT_EQ(replay.status, 0) << replay.err;
-    const std::vector<nlohmann::json> played = drawRows(work / "played.jsonl");
-    const std::vector<nlohmann::json> replayed = drawRows(work / "replayed.jsonl");
+    const auto [played, replayed] =
+        playAndReplay(R"({"duration": 10})", "local_driver",
+                      R"([{"frame": 1, "key": "w", "down": true}, {"frame": 80, "key": "w", "down": false}])");
     ASSERT_GT(played.size(), 60U);
     EXPECT_EQ(played[0]["text"].get<std::string>().rfind("local ", 0), 0U) << played[0];
     // The frame after the write starts where the write put the car, a frame's drive from it.
