@@ -58,6 +58,11 @@ TEST_F(Simhost, AScenarioThroughALinkedFolderFindsItsModuleAsTheSystemDoes) {
     EXPECT_EQ(ran.status, 0) << ran.err;
     EXPECT_NE(ran.out.find("module " + (work / "real" / "libbasic.so").string() + ": Stamp"), std::string::npos)
         << ran.out;
+    // A ".." after the link in the scenario's own path is the system's too.
+    const auto through = run("run other/linked/../sub/b.json");
+    EXPECT_EQ(through.status, 0) << through.err;
+    EXPECT_NE(through.out.find("module " + (work / "real" / "libbasic.so").string() + ": Stamp"), std::string::npos)
+        << through.out;
     std::ofstream(work / "real" / "sub" / "b.expected.jsonl") << "";
     const auto tested = run("test other/linked --update-expect");
     EXPECT_EQ(tested.status, 0) << tested.out << tested.err;

@@ -224,6 +224,17 @@ TEST_F(VideoRun, ACrashAfterTheLastFrameOrDuringTheRunLeavesAPlayableVideo) {
         EXPECT_EQ(partial.frames, 30) << video;
         EXPECT_EQ(partial.width, 320) << video;
     }
+
+    // A child the plugin forked holds the session's end of the encoder's socket after the crash:
+    // the encoder sees the session end all the same, and the run does not wait on the child.
+    const auto pids = work / "pids.txt";
+    const SimhostOutcome held =
+        testsupport::runSimhost(work, "run long.json --plugin " + fixture("crasher") + " --video held.mp4",
+                                "FIXTURE_CHILD_PIDS=" + pids.string());
+    EXPECT_EQ(held.status, 128 + SIGSEGV) << held.err;
+    EXPECT_EQ(decode(work / "held.mp4", 0).frames, 30);
+    std::ifstream noted(pids);
+    for (long pid = 0; noted >> pid;) ::kill(static_cast<pid_t>(pid), SIGKILL);  // the plugin's, by pid
 }
 #endif
 

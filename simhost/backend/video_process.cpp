@@ -13,8 +13,10 @@ std::unique_ptr<VideoFile> openVideoInChild(const VideoBackend& backend, const s
 
 #else
 
+#include <poll.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,11 +71,12 @@ bool sendMessage(int socket, Kind kind, int slot = 0, std::string_view text = {}
     }
 }
 
-// The next message; nothing once the other end is gone and every message it sent has been read.
-std::optional<Message> receiveMessage(int socket) {
+// The next message; nothing once the other end is gone and every message it sent has been read
+// (with MSG_DONTWAIT in `flags`: also when none is waiting).
+std::optional<Message> receiveMessage(int socket, int flags = 0) {
     char buffer[largestMessage];
     for (;;) {
-        const ssize_t n = ::recv(socket, buffer, sizeof buffer, 0);
+        const ssize_t n = ::recv(socket, buffer, sizeof buffer, flags);
         // A peer that died with replies it had not read yet is reported once, as a reset, before
         // the messages it sent before it died: those are still to be read.
         if (n < 0 && (errno == EINTR || errno == ECONNRESET)) continue;
@@ -98,11 +101,26 @@ struct Slots {
     FrameView view(int index) const { return FrameView{slot(index), width, height, stride}; }
 };
 
+// The encoder's next message from the session; nothing once the session is gone and every message
+// it sent has been read. The session's end is watched as well as its socket's: a process a plugin
+// forked holds the session's end of the socket open after the session itself has died.
+std::optional<Message> nextFromSession(int socket, int sessionEnded) {
+    for (;;) {
+        pollfd watched[2] = {{socket, POLLIN, 0}, {sessionEnded, POLLIN, 0}};
+        const int ready = ::poll(watched, sessionEnded >= 0 ? 2 : 1, -1);
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return std::nullopt;
+        if (watched[0].revents != 0) return receiveMessage(socket);
+        if (watched[1].revents != 0) return receiveMessage(socket, MSG_DONTWAIT);
+    }
+}
+
 // The child: the encoder, fed from the slots until the session says it is done or is gone.
 int encodeFrames(int socket, const VideoBackend& backend, const std::filesystem::path& file, const Slots& slots,
                  double fps, VideoQuality quality) {
     // Its crashes and exits are its own: the session's mirror is the session's.
     stopMirroring();
+    const int sessionEnded = static_cast<int>(::syscall(SYS_pidfd_open, ::getppid(), 0));
     std::string error;
     const std::unique_ptr<VideoFile> video = backend.open(file, slots.width, slots.height, fps, quality, error);
     if (!video) {
@@ -110,7 +128,7 @@ int encodeFrames(int socket, const VideoBackend& backend, const std::filesystem:
         return 1;
     }
     sendMessage(socket, Ready);
-    while (const auto message = receiveMessage(socket)) {
+    while (const auto message = nextFromSession(socket, sessionEnded)) {
         if (message->kind == Begin) {
             const auto problem = video->begin();
             sendMessage(socket, problem ? Failed : Ready, 0, problem.value_or(""));
@@ -126,8 +144,8 @@ int encodeFrames(int socket, const VideoBackend& backend, const std::filesystem:
         }
     }
     // The session ended without finishing (a plugin crashed it, or it was killed): every frame it
-    // handed over is still written.
-    video->finish();
+    // handed over is still written, and a file that cannot be is said, as the session would have.
+    if (const auto problem = video->finish()) fmt::print(stderr, "simhost: {}\n", *problem);
     return 0;
 }
 

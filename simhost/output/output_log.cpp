@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #if !defined(_WIN32)
 #include <fcntl.h>
@@ -133,8 +134,9 @@ bool OutputLog::flush() {
 bool OutputLog::close() {
     if (stream == nullptr) return !failed;
     flush();
-    if (std::fclose(stream) != 0) fail("cannot be closed", errno);
-    stream = nullptr;
+    // The stream is gone whatever fclose says: nothing may be cut back through it after.
+    std::FILE* closing = std::exchange(stream, nullptr);
+    if (std::fclose(closing) != 0) fail("cannot be closed", errno);
     return !failed;
 }
 

@@ -111,6 +111,7 @@ std::vector<pid_t> descendantsOfThisProcess() {
 }
 
 // The reaper's: asked to end (by its parent, or by its parent's death), it ends everything below it.
+// The signal is blocked but while the reaper waits, so that none is lost between a look and a wait.
 volatile std::sig_atomic_t reaperAsked = 0;
 void askReaper(int) { reaperAsked = 1; }
 
@@ -132,6 +133,11 @@ void endDescendants() {
 // left, and ends as the body ended (its status, or its signal).
 [[noreturn]] void reapFor(const std::function<int()>& body) {
     ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    sigset_t term;
+    sigset_t before;
+    ::sigemptyset(&term);
+    ::sigaddset(&term, SIGTERM);
+    ::sigprocmask(SIG_BLOCK, &term, &before);
     struct sigaction asked {};
     asked.sa_handler = askReaper;
     ::sigemptyset(&asked.sa_mask);
@@ -140,17 +146,28 @@ void endDescendants() {
     const pid_t worker = ::fork();
     if (worker == 0) {
         ::signal(SIGTERM, SIG_DFL);
+        ::sigprocmask(SIG_SETMASK, &before, nullptr);
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         if (::getppid() != reaper) ::_exit(1);
         ::_exit(body());
     }
+    // Readable once the worker has ended; without it (a kernel before 5.3), looked at every few ms.
+    const int workerEnded = worker > 0 ? static_cast<int>(::syscall(SYS_pidfd_open, worker, 0)) : -1;
+    sigset_t waiting = before;
+    ::sigdelset(&waiting, SIGTERM);
     int raw = 0;
     bool ended = worker < 0;
     while (!ended) {
-        const pid_t done = ::waitpid(worker, &raw, 0);
-        if (done == worker) ended = true;
+        if (reaperAsked) ::kill(worker, SIGKILL);
+        const pid_t done = ::waitpid(worker, &raw, WNOHANG);
+        if (done == worker) {
+            ended = true;
+            break;
+        }
         if (done < 0 && errno != EINTR) break;
-        if (reaperAsked && !ended) ::kill(worker, SIGKILL);
+        pollfd watched{workerEnded, POLLIN, 0};
+        const timespec shortly{0, 5'000'000};
+        ::ppoll(&watched, workerEnded >= 0 ? 1 : 0, workerEnded >= 0 ? nullptr : &shortly, &waiting);
     }
     endDescendants();
     if (!ended || !WIFSIGNALED(raw)) ::_exit(ended && WIFEXITED(raw) ? WEXITSTATUS(raw) : 1);

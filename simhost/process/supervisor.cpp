@@ -82,11 +82,15 @@ int superviseSession(const std::function<int()>& session) {
     const ChildEnd end = child->finish();
     supervised = 0;
     // The video's encoder writes the frames it still held when the session ended without
-    // finishing it: the run's status is given once the file is whole.
-    if (end.mirror && end.mirror->finishingHelper > 0 &&
-        !awaitProcessEnd(static_cast<pid_t>(end.mirror->finishingHelper), helperBound)) {
-        fmt::print(stderr, "simhost: the video encoder did not finish within {} s; the video may end early\n",
-                   helperBound.count());
+    // finishing it: the run's status is given once the file is whole. A signal to stop now is
+    // passed on to it.
+    if (end.mirror && end.mirror->finishingHelper > 0) {
+        supervised = static_cast<pid_t>(end.mirror->finishingHelper);
+        if (!awaitProcessEnd(supervised, helperBound)) {
+            fmt::print(stderr, "simhost: the video encoder did not finish within {} s; the video may end early\n",
+                       helperBound.count());
+        }
+        supervised = 0;
     }
     if (!end.mirror) {
         fmt::print(stderr, "simhost: cannot learn how the session ended\n");

@@ -183,10 +183,10 @@ std::filesystem::path pluginBeside(const std::filesystem::path& scenario, const 
     if (module.is_absolute()) return module;
     const std::filesystem::path folder = scenario.parent_path();
     std::error_code error;
-    const std::filesystem::path plain = std::filesystem::absolute(folder, error).lexically_normal();
-    const std::filesystem::path real = std::filesystem::weakly_canonical(plain, error);
+    const std::filesystem::path given = std::filesystem::absolute(folder, error);
+    const std::filesystem::path real = std::filesystem::weakly_canonical(given, error);
     // A folder reached through no link is named as the file named it.
-    return !error && real != plain ? real / module : folder / module;
+    return !error && real != given.lexically_normal() ? real / module : folder / module;
 }
 
 // The value of a key the object must have; without it, `missing` is the refusal.
