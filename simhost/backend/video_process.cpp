@@ -64,7 +64,7 @@ bool sendMessage(int socket, Kind kind, int slot = 0, std::string_view text = {}
     buffer[0] = kind;
     std::memcpy(buffer + 1, &slot, sizeof slot);
     const std::size_t length = std::min(text.size(), sizeof buffer - 1 - sizeof slot);
-    std::memcpy(buffer + 1 + sizeof slot, text.data(), length);
+    if (length > 0) std::memcpy(buffer + 1 + sizeof slot, text.data(), length);
     for (;;) {
         if (::send(socket, buffer, 1 + sizeof slot + length, MSG_NOSIGNAL) >= 0) return true;
         if (errno != EINTR) return false;
