@@ -50,17 +50,17 @@ constexpr std::chrono::seconds helperBound{60};
 // No status of the session's own: the parent could not see how it ended.
 constexpr int exitStatusUnknown = 1;
 
-// A parent asked to stop passes it on: the child is the one doing the work.
-void forwardToChild(int signal) {
-    forwarded = signal;
-    if (supervised > 0) ::kill(supervised, signal);
-}
-
-// Ctrl-C (or Ctrl-\) at the terminal: the person's. The terminal sends it to the child too, but a
-// plugin may have taken the child out of the terminal's reach (setsid), so it is passed on here.
+// Ctrl-C (or Ctrl-\) at the terminal: the person's, as `interrupted` keeps.
 volatile std::sig_atomic_t interrupted = 0;
-void interruptChild(int signal) {
-    interrupted = signal;
+
+// A parent asked to stop passes it on: the child is the one doing the work. The terminal sends
+// Ctrl-C to the child too, but a plugin may have taken the child out of its reach (setsid).
+void forwardToChild(int signal) {
+    if (signal == SIGINT || signal == SIGQUIT) {
+        interrupted = signal;
+    } else {
+        forwarded = signal;
+    }
     if (supervised > 0) ::kill(supervised, signal);
 }
 
@@ -76,8 +76,7 @@ int superviseSession(const std::function<int()>& session) {
     if (!child) return session();  // no child to be had: played unsupervised, as --no-supervise
     supervised = child->pid();
     // A signal sent to this process is passed on.
-    for (const int signal : {SIGINT, SIGQUIT}) std::signal(signal, interruptChild);
-    for (const int signal : {SIGTERM, SIGHUP}) std::signal(signal, forwardToChild);
+    for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) std::signal(signal, forwardToChild);
     child->waitForEnd();
     const ChildEnd end = child->finish();
     supervised = 0;

@@ -132,7 +132,7 @@ void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
                 pose = followCameraAt(*follow, cars[i]->location(), followedTravel);
             } else {
                 followedTravel = travelDirectionAt(scenario.cars[i], t);
-                pose = followCameraAt(*follow, scenario.cars[i], t);
+                pose = followCameraAt(*follow, carLocationAt(scenario.cars[i], t), followedTravel);
             }
         }
     } else {

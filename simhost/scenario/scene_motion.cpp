@@ -132,10 +132,6 @@ CameraPose keyframedCameraAt(const std::vector<CameraKeyframe>& keyframes, doubl
 
 std::optional<Direction> horizontalOf(Vector v) { return horizontal(Vector{}, v); }
 
-CameraPose followCameraAt(const FollowCamera& follow, const CarScript& car, double t) {
-    return followCameraAt(follow, carLocationAt(car, t), travelDirectionAt(car, t));
-}
-
 CameraPose followCameraAt(const FollowCamera& follow, Vector target, Direction travel) {
     const Vector from{static_cast<float>(target.X - travel.x * follow.distance),
                       static_cast<float>(target.Y - travel.y * follow.distance),

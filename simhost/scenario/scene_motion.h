@@ -31,9 +31,7 @@ CameraPose keyframedCameraAt(const std::vector<CameraKeyframe>& keyframes, doubl
 // The unit direction of `v` along the floor; nothing for one that has no part along it.
 std::optional<Direction> horizontalOf(Vector v);
 
-// Behind `target` along `travel`, raised by the height, looking at it.
+// Behind `target` along `travel` (a car's direction of travel), raised by the height, looking at it.
 CameraPose followCameraAt(const FollowCamera& follow, Vector target, Direction travel);
-// Behind the car along its direction of travel on its path.
-CameraPose followCameraAt(const FollowCamera& follow, const CarScript& car, double t);
 
 }  // namespace simhost
