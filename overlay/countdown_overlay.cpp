@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "overlay/approximate_pi.h"
@@ -39,7 +40,9 @@ void Padwatch::drawCountdowns(CanvasWrapper canvas) {
         return;
     }
     CameraWrapper camera = game->GetCamera();
-    const Vector forward = forwardOf(camera.GetRotation());
+    const Rotator rotation = camera.GetRotation();
+    // The line of sight, worked out at the first pad that is tested against it.
+    std::optional<Vector> forward;
     const Vector cameraPosition = camera.GetLocation();
     viewConeRadians = static_cast<std::int32_t>(
         static_cast<float>(static_cast<double>(camera.GetFOV()) * approximatePi / degreesHalfTurn));
@@ -66,7 +69,10 @@ void Padwatch::drawCountdowns(CanvasWrapper canvas) {
         if (size == 0.0F) {
             continue;
         }
-        if (!isInView(forward, cameraPosition, padPosition)) {
+        if (!forward) {
+            forward = forwardOf(rotation);
+        }
+        if (!isInView(*forward, cameraPosition, padPosition)) {
             continue;
         }
 

@@ -2,8 +2,8 @@
 // from the pad to the camera, logged, then compared with the cone.
 #include <algorithm>
 #include <cmath>
-#include <string>
 
+#include "overlay/angle_text.h"
 #include "overlay/approximate_pi.h"
 #include "plugin/Padwatch.h"
 #include "plugin/log_message.h"
@@ -32,6 +32,6 @@ bool Padwatch::isInView(Vector forward, Vector cameraPosition, Vector padPositio
     }
     const float angle = std::acos(cosine);
 
-    logMessage("{}", std::to_string(angle));
+    logMessage(angleText(angle));
     return static_cast<double>(viewConeRadians) >= approximatePi - static_cast<double>(angle);
 }

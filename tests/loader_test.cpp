@@ -136,6 +136,22 @@ TEST(Loader, ManagersOfAnUnloadedPluginFailSafely) {
     EXPECT_EQ(message([&] { game->GetCamera(); }), "GameWrapper of plugin Fixture used after the plugin was unloaded");
 }
 
+// Plugins ask for a variable by name every frame, and the answer is kept: it must follow the
+// variable as another plugin registers it and takes it away, whichever names were asked between.
+TEST(Loader, AVariableAskedForAgainIsFoundAsItComesAndGoes) {
+    simhost::Host host;
+    const std::shared_ptr<CVarManagerWrapper> manager = host.loadPlugin(fixtureModule("stamp")).plugin().varManager;
+    EXPECT_FALSE(manager->getCvar("ui_color"));
+    EXPECT_FALSE(manager->getCvar("ui_color"));
+    const simhost::LoadedPlugin& padwatch = host.loadPlugin(PADWATCH_MODULE);
+    ASSERT_TRUE(manager->getCvar("ui_color"));
+    EXPECT_EQ(manager->getCvar("ui_color").getStringValue(), "#FFFF00FF");
+    EXPECT_EQ(manager->getCvar("scale").getStringValue(), "5");
+    EXPECT_EQ(manager->getCvar("ui_color").getStringValue(), "#FFFF00FF");
+    host.unloadPlugin(padwatch);
+    EXPECT_FALSE(manager->getCvar("ui_color"));
+}
+
 #if !defined(_WIN32)
 // The file's text once it has `lines` lines, or what it has after a generous wait.
 std::string waitForLines(const std::filesystem::path& file, std::size_t lines) {

@@ -1,6 +1,8 @@
 #include "canvas/projection.h"
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 
 namespace simhost {
@@ -17,7 +19,15 @@ Direction cross(Direction a, Direction b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
+bool sameBits(float a, float b) { return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b); }
+
 }  // namespace
+
+bool samePose(const CameraPose& a, const CameraPose& b) {
+    return sameBits(a.location.X, b.location.X) && sameBits(a.location.Y, b.location.Y) &&
+           sameBits(a.location.Z, b.location.Z) && a.rotation.Pitch == b.rotation.Pitch &&
+           a.rotation.Yaw == b.rotation.Yaw && a.rotation.Roll == b.rotation.Roll && sameBits(a.fov, b.fov);
+}
 
 CameraBasis basisOf(Rotator rotation) {
     const double pitch = radians(rotation.Pitch);

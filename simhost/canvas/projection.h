@@ -20,6 +20,10 @@ struct CameraPose {
     float fov = 90.0F;  // horizontal, degrees
 };
 
+// Bit for bit the same pose (a zero's sign and a not-a-number's bits count): a projection worked
+// out for one is the other's.
+bool samePose(const CameraPose& a, const CameraPose& b);
+
 struct Direction {
     double x = 0.0;
     double y = 0.0;

@@ -5,8 +5,11 @@
 namespace simhost {
 
 void RecordingCanvas::beginFrame(const CameraPose& pose) {
-    framePose = pose;
-    projector.reset();
+    // A camera that has not moved keeps the projection worked out for it.
+    if (!samePose(pose, framePose)) {
+        framePose = pose;
+        projector.reset();
+    }
     frameCalls.clear();
     setDrawer({});
 }

@@ -39,7 +39,9 @@ void Console::addSink(Sink sink) { sinks.push_back(std::move(sink)); }
 void Console::write(ConsoleLine line) {
     ++written;
     if (!sinks.empty()) {
-        const std::string text = line.text();
+        // A plugin's line is written as it is: only errors and warnings need a text of their own.
+        const std::string prefixed = line.kind == LineKind::Log ? std::string() : line.text();
+        const std::string& text = line.kind == LineKind::Log ? line.message : prefixed;
         for (const Sink& sink : sinks) sink(line.kind, text);
     }
     if (lines.size() == limit) {

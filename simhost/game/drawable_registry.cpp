@@ -32,7 +32,7 @@ void DrawableRegistry::drawAll(pluginsdk::runtime::Canvas& canvas,
         drawables[i].callback(CanvasWrapper(&canvas));
     }
     drawing = false;
-    sweep();
+    if (sweepDeferred) sweep();
 }
 
 void DrawableRegistry::releaseOwner(const void* owner) {
@@ -46,6 +46,7 @@ void DrawableRegistry::unregister(const void* owner) {
 }
 
 void DrawableRegistry::sweep() {
+    sweepDeferred = drawing;
     if (drawing) return;
     if (std::erase_if(drawables, [](const Drawable& drawable) { return drawable.dropped || drawable.retiring; }) > 0)
         orderStale = true;

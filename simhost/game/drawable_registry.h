@@ -39,6 +39,7 @@ private:
 
     std::deque<Drawable> drawables;
     bool drawing = false;
+    bool sweepDeferred = false;      // drawables were dropped or retired while they ran
     std::vector<std::size_t> order;  // indices by rank
     bool orderStale = true;
 };

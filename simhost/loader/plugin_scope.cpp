@@ -131,7 +131,12 @@ void PluginScope::release() {
     host.cvars.releaseOwner(this);
     for (auto& [variableName, handle] : handles) handle->unbindOwner();
     for (auto& handle : replaced) handle->unbindOwner();
+    forgetResolved();
+}
+
+void PluginScope::forgetResolved() {
     resolved.clear();
+    lastResolved = nullptr;
 }
 
 void PluginScope::forgetVariables() {
@@ -220,14 +225,17 @@ pluginsdk::runtime::CVar* PluginScope::registerCvar(const pluginsdk::runtime::CV
 pluginsdk::runtime::CVar* PluginScope::findCvar(const std::string& cvarName) {
     requireUsable("CVarManagerWrapper");
     if (resolvedGeneration != host.cvars.generation()) {
-        resolved.clear();
+        forgetResolved();
         resolvedGeneration = host.cvars.generation();
     }
-    if (const auto known = resolved.find(cvarName); known != resolved.end()) return known->second;
-    const auto variable = host.cvars.find(cvarName);
-    pluginsdk::runtime::CVar* handle = variable ? handleFor(variable) : nullptr;
-    resolved.emplace(cvarName, handle);
-    return handle;
+    if (lastResolved != nullptr && lastResolved->first == cvarName) return lastResolved->second;
+    auto known = resolved.find(cvarName);
+    if (known == resolved.end()) {
+        const auto variable = host.cvars.find(cvarName);
+        known = resolved.emplace(cvarName, variable ? handleFor(variable) : nullptr).first;
+    }
+    lastResolved = &*known;
+    return lastResolved->second;
 }
 
 namespace {
@@ -249,6 +257,11 @@ void eachLine(std::string_view text, Write write) {
 
 void PluginScope::log(std::string text) {
     requireUsable("CVarManagerWrapper");
+    // The usual text, one line with no break in it, is the console's line as it is.
+    if (text.find('\n') == std::string::npos && !text.ends_with('\r')) {
+        host.console.log(std::move(text));
+        return;
+    }
     eachLine(text, [&](std::string_view line) { host.console.log(std::string(line)); });
 }
 

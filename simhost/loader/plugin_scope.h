@@ -98,6 +98,8 @@ private:
     void noteHookedName(const std::string& functionName);
     pluginsdk::runtime::CVar* handleFor(const std::shared_ptr<ConsoleVariable>& variable);
 
+    void forgetResolved();
+
     std::string name;
     std::size_t slot;
     std::string who;  // "plugin NAME", as the call record names it
@@ -113,6 +115,8 @@ private:
     // registry is unchanged are answered from here.
     std::map<std::string, pluginsdk::runtime::CVar*, std::less<>> resolved;
     std::uint64_t resolvedGeneration = 0;
+    // The last of them, as a plugin asking for one variable per drawn item asks again.
+    const std::pair<const std::string, pluginsdk::runtime::CVar*>* lastResolved = nullptr;
 };
 
 }  // namespace simhost

@@ -33,6 +33,8 @@ bool RunLogs::open(std::ostream& err) {
 }
 
 bool RunLogs::flush(std::ostream& err) {
+    // A run with no log asks nothing more of a frame.
+    if (!drawLog.wanted() && !consoleLog.wanted() && !expectedLog.wanted()) return true;
     return reported(drawLog.flush(), drawLog, err) && reported(consoleLog.flush(), consoleLog, err) &&
            reported(expectedLog.flush(), expectedLog, err);
 }
