@@ -96,7 +96,10 @@ void BM_OnPickup(benchmark::State& state) {
     Scene scene(0, Sink::Null);
     simhost::Car& car = *scene.host.world().findCar("bench");
     car.moveTo(state.range(0) == 1 ? largePadLocations[5] : Vector{0, 0, 17});  // the last pad walked, or none
+    const std::size_t before = bench::allocationCount();
     for (auto _ : state) scene.host.fireEvent(simhost::pickupFunction, &car);
+    state.counters["allocs_per_pickup"] = benchmark::Counter(static_cast<double>(bench::allocationCount() - before) /
+                                                             static_cast<double>(state.iterations()));
     state.SetLabel(state.range(0) == 1 ? "hit on pad 5" : "miss");
 }
 BENCHMARK(BM_OnPickup)->ArgName("hit")->Arg(1)->Arg(0);

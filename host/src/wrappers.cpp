@@ -25,13 +25,20 @@ T* require(T* target, const char* handle) {
 int callDepth = 0;
 std::uint64_t callEpoch = 0;
 
-// The thread is asked first: the call epoch is the host thread's to change. The epoch is read here,
-// not through the exported pluginCallEpoch(), which every handle would otherwise call out to.
-template <typename T>
-T* requireLive(T* target, const char* handle, std::uint64_t epoch, std::thread::id maker) {
+// The thread is asked first: the call epoch is the host thread's to change.
+[[noreturn]] void refuseLive(const void* target, const char* handle, std::thread::id maker) {
     require(target, handle);
     if (std::this_thread::get_id() != maker) throw std::logic_error(std::string(handle) + " used off its thread");
-    if (epoch != callEpoch) throw std::logic_error(std::string(handle) + " used after its call");
+    throw std::logic_error(std::string(handle) + " used after its call");
+}
+
+// The epoch is read here, not through the exported pluginCallEpoch(), which every handle would
+// otherwise call out to; the refusals are made apart, so that a handle in use costs no more than
+// its three tests.
+template <typename T>
+T* requireLive(T* target, const char* handle, std::uint64_t epoch, std::thread::id maker) {
+    if (target == nullptr || std::this_thread::get_id() != maker || epoch != callEpoch)
+        refuseLive(target, handle, maker);
     return target;
 }
 

@@ -128,7 +128,7 @@ bool Host::executeCommand(std::string_view command) {
     return done;
 }
 
-void Host::fireEvent(const std::string& functionName, pluginsdk::runtime::Actor* caller) {
+void Host::fireEvent(std::string_view functionName, pluginsdk::runtime::Actor* caller) {
     hookRegistry.fire(functionName, caller);
     settle();
 }

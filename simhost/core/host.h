@@ -97,7 +97,7 @@ public:
 
     // A host command (host_commands.h), else a plugin's notifier, else "NAME VALUE" for a variable.
     bool executeCommand(std::string_view command);
-    void fireEvent(const std::string& functionName, pluginsdk::runtime::Actor* caller = nullptr);
+    void fireEvent(std::string_view functionName, pluginsdk::runtime::Actor* caller = nullptr);
 
     // A frame (session/frame.h) holds the commands plugins queue until its drawables have run; outside
     // a frame they run as soon as the host call that let the plugin queue them returns.

@@ -13,20 +13,21 @@ void HookRegistry::addWithCaller(std::string functionName, pluginsdk::runtime::C
     hooks.push_back(Hook{std::move(functionName), {}, std::move(callback), owner});
 }
 
-void HookRegistry::fire(const std::string& functionName, pluginsdk::runtime::Actor* caller) {
+// Each hook gets a name of its own, made only for the hooks on it: the caller's needs none.
+void HookRegistry::fire(std::string_view functionName, pluginsdk::runtime::Actor* caller) {
     // Up to the count at entry: a hook may register further hooks, which run from the next firing.
     const std::size_t count = hooks.size();
     ++firing;
     for (std::size_t i = 0; i < count; ++i) {
         if (hooks[i].dropped || hooks[i].functionName != functionName) continue;
         if (hooks[i].withCaller) {
-            hooks[i].withCaller(caller, nullptr, functionName);
+            hooks[i].withCaller(caller, nullptr, std::string(functionName));
         } else {
-            hooks[i].plain(functionName);
+            hooks[i].plain(std::string(functionName));
         }
     }
     --firing;
-    sweep();
+    if (sweepDeferred) sweep();
 }
 
 void HookRegistry::releaseOwner(const void* owner) {
@@ -47,7 +48,8 @@ std::size_t HookRegistry::unfiredCount() const {
 }
 
 void HookRegistry::sweep() {
-    if (firing != 0) return;
+    sweepDeferred = firing != 0;
+    if (sweepDeferred) return;
     std::erase_if(hooks, [](const Hook& hook) { return hook.dropped || hook.retiring; });
 }
 

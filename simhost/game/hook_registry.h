@@ -5,6 +5,7 @@
 #include <deque>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "pluginsdk/runtime.h"
 
@@ -17,7 +18,7 @@ public:
 
     // Runs every hook on that function, in registration order. Hooks without a
     // caller get the name only; hooks with one get the caller, which may be null.
-    void fire(const std::string& functionName, pluginsdk::runtime::Actor* caller = nullptr);
+    void fire(std::string_view functionName, pluginsdk::runtime::Actor* caller = nullptr);
 
     // Drops the owner's hooks at once, also in a firing under way (its plugin is being unloaded).
     void releaseOwner(const void* owner);
@@ -46,6 +47,7 @@ private:
 
     std::deque<Hook> hooks;  // a deque: callbacks may add more while one of them runs
     int firing = 0;
+    bool sweepDeferred = false;  // hooks were dropped or retired while they fired
     std::set<std::string> fired;
 };
 

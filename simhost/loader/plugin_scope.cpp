@@ -147,14 +147,12 @@ void PluginScope::forgetVariables() {
 
 void PluginScope::retire() { stage = Stage::Retired; }
 
-void PluginScope::requireUsable(const char* handle) const {
+void PluginScope::refuseUse(const char* handle) const {
     // The thread is asked first: another thread must not read even the stage.
-    if (std::this_thread::get_id() != hostThread) {
+    if (threadMark() != hostThread) {
         throw std::logic_error(fmt::format("{} of plugin {} used off the host's thread", handle, name));
     }
-    if (stage == Stage::Retired) {
-        throw std::logic_error(fmt::format("{} of plugin {} used after the plugin was unloaded", handle, name));
-    }
+    throw std::logic_error(fmt::format("{} of plugin {} used after the plugin was unloaded", handle, name));
 }
 
 void PluginScope::errorLine(std::string_view text, std::string_view repeatKey) const {

@@ -17,7 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include <fmt/format.h>
@@ -84,7 +83,12 @@ private:
     enum class Stage { Live, Releasing, Retired };
 
     // Throws std::logic_error naming `handle` off the host's thread or once retired.
-    void requireUsable(const char* handle) const;
+    // Throws std::logic_error naming `handle` off the host's thread or once retired. Every call a
+    // plugin makes asks it first: the usual answer costs no call.
+    void requireUsable(const char* handle) const {
+        if (threadMark() != hostThread || stage == Stage::Retired) refuseUse(handle);
+    }
+    [[noreturn]] void refuseUse(const char* handle) const;
     // True, with an error line naming the call, once the plugin is being unloaded.
     bool refusedLate(std::string_view call);
     // A console line of this plugin's: "plugin NAME: TEXT", the name escaped.
@@ -104,7 +108,13 @@ private:
     std::size_t slot;
     std::string who;  // "plugin NAME", as the call record names it
     HostServices host;
-    const std::thread::id hostThread = std::this_thread::get_id();
+    // An address of the calling thread's own, read without the call into the C library that
+    // std::this_thread::get_id() makes: every thread that asks gets another.
+    static const void* threadMark() {
+        thread_local const char mark = 0;
+        return &mark;
+    }
+    const void* const hostThread = threadMark();
     Stage stage = Stage::Live;
     bool tasksRefused = false;  // the refusal of queueTask was said and holds
     std::unique_ptr<ScopedCamera> scopedCamera;
