@@ -15,9 +15,9 @@ import tempfile
 # A ratio is a median over the median of BM_Baseline/file_sink:0 of the same run; a rate is a
 # counter's median.
 FIGURES = [
-    ("six countdowns / baseline", "BM_DrawCountdowns/timers:6/file_sink:0", "real_time", 2.0, "max"),
-    ("a frame with no timer / baseline", "BM_DrawCountdowns/timers:0/file_sink:0", "real_time", 0.15, "max"),
-    ("a pickup on pad 5 / baseline", "BM_OnPickup/hit:1", "real_time", 0.15, "max"),
+    ("six countdowns / baseline", "BM_DrawCountdowns/timers:6/file_sink:0", "real_time", 1.6, "max"),
+    ("a frame with no timer / baseline", "BM_DrawCountdowns/timers:0/file_sink:0", "real_time", 0.12, "max"),
+    ("a pickup on pad 5 / baseline", "BM_OnPickup/hit:1", "real_time", 0.12, "max"),
     ("automatic pickups per second", "BM_AutomaticPickups", "pickups_per_s", 5e6, "min"),
     ("hook events fired per second", "BM_EventDispatch/events:1000000/iterations:3", "events_per_s", 6.6e6, "min"),
 ]
