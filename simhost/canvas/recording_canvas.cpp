@@ -14,7 +14,7 @@ void RecordingCanvas::beginFrame(const CameraPose& pose) {
     setDrawer({});
 }
 
-void RecordingCanvas::setDrawer(const std::string& plugin) {
+void RecordingCanvas::setDrawer(std::string_view plugin) {
     currentDrawer = plugin;
     currentColor = initialColor;
     currentPosition = Vector2F{};

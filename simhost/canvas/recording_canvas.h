@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "canvas/projection.h"
@@ -65,7 +66,7 @@ public:
 
     // The plugin whose drawable runs next: its draws are recorded under its name, and it starts
     // from the canvas's initial colour and position, whatever the drawable before it left set.
-    void setDrawer(const std::string& plugin);
+    void setDrawer(std::string_view plugin);
 
     const std::vector<DrawCall>& calls() const { return frameCalls; }
     ScreenSize screen() const { return screenSize; }

@@ -115,9 +115,7 @@ public:
     void endFrame();
     // Every plugin's drawables, in load and registration order, on this canvas (session/frame.h is a whole frame).
     // Each draw is recorded under the plugin that made it.
-    void runDrawables(RecordingCanvas& canvas) {
-        drawableRegistry.drawAll(canvas, [&canvas](const std::string& plugin) { canvas.setDrawer(plugin); });
-    }
+    void runDrawables(RecordingCanvas& canvas) { drawableRegistry.drawAll(canvas); }
 
 private:
     HostServices services();

@@ -14,8 +14,7 @@ void DrawableRegistry::add(pluginsdk::runtime::DrawableCallback callback, const 
     orderStale = true;
 }
 
-void DrawableRegistry::drawAll(pluginsdk::runtime::Canvas& canvas,
-                               const std::function<void(const std::string&)>& drawer) {
+void DrawableRegistry::drawAll(RecordingCanvas& canvas) {
     // Worked out again only when drawables came or went, never while they run: one registered
     // during a frame draws from the next.
     if (orderStale) {
@@ -28,7 +27,7 @@ void DrawableRegistry::drawAll(pluginsdk::runtime::Canvas& canvas,
     drawing = true;
     for (const std::size_t i : order) {
         if (drawables[i].dropped) continue;
-        if (drawer) drawer(drawables[i].plugin);
+        canvas.setDrawer(drawables[i].plugin);
         drawables[i].callback(CanvasWrapper(&canvas));
     }
     drawing = false;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "canvas/recording_canvas.h"
 #include "pluginsdk/runtime.h"
 
 namespace simhost {
@@ -17,8 +18,8 @@ public:
     // Drawables run by `rank` (their plugin's place in the load order), then in registration order.
     void add(pluginsdk::runtime::DrawableCallback callback, const void* owner, std::string plugin,
              std::size_t rank = 0);
-    // `drawer` hears the plugin of each drawable before it runs, so that a canvas can tell whose draws are whose.
-    void drawAll(pluginsdk::runtime::Canvas& canvas, const std::function<void(const std::string&)>& drawer = {});
+    // The canvas hears the plugin of each drawable before it runs, so that it can tell whose draws are whose.
+    void drawAll(RecordingCanvas& canvas);
     // Drops the owner's drawables at once, also in a frame under way (its plugin is being unloaded).
     void releaseOwner(const void* owner);
     // The owner's drawables stop from the next frame on: asked in a drawable, the owner's later
