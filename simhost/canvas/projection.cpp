@@ -13,8 +13,6 @@ double radians(std::int32_t units) {
     return static_cast<double>(units) * 2.0 * std::numbers::pi / rotationUnitsPerTurn;
 }
 
-double dot(Direction a, Direction b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-
 Direction cross(Direction a, Direction b) {
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
@@ -49,18 +47,6 @@ Projector::Projector(const CameraPose& camera, ScreenSize screen)
       screen(screen),
       basis(basisOf(camera.rotation)),
       focal((screen.width / 2.0) / std::tan(static_cast<double>(camera.fov) * std::numbers::pi / 360.0)) {}
-
-CameraPoint Projector::toCamera(Vector world) const {
-    const Direction d{static_cast<double>(world.X) - camera.location.X,
-                      static_cast<double>(world.Y) - camera.location.Y,
-                      static_cast<double>(world.Z) - camera.location.Z};
-    return CameraPoint{dot(d, basis.forward), dot(d, basis.right), dot(d, basis.up)};
-}
-
-Vector2F Projector::toScreen(CameraPoint point) const {
-    return Vector2F{static_cast<float>(screen.width / 2.0 + focal * point.across / point.depth),
-                    static_cast<float>(screen.height / 2.0 - focal * point.upward / point.depth)};
-}
 
 Vector2F Projector::operator()(Vector world) const {
     const auto [depth, across, upward] = toCamera(world);

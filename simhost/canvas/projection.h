@@ -51,9 +51,19 @@ struct Projector {
 
     // Points at or behind the camera plane land finitely off the screen, in the direction they lie.
     Vector2F operator()(Vector world) const;
-    // The two halves of it, for those who clip before they project (scene geometry).
-    CameraPoint toCamera(Vector world) const;
-    Vector2F toScreen(CameraPoint point) const;  // a point in front of the camera (depth > 0)
+    // The two halves of it, for those who clip before they project (scene geometry). Written here
+    // so that every projection inlines them.
+    CameraPoint toCamera(Vector world) const {
+        const Direction d{static_cast<double>(world.X) - camera.location.X,
+                          static_cast<double>(world.Y) - camera.location.Y,
+                          static_cast<double>(world.Z) - camera.location.Z};
+        const auto along = [&d](Direction axis) { return d.x * axis.x + d.y * axis.y + d.z * axis.z; };
+        return CameraPoint{along(basis.forward), along(basis.right), along(basis.up)};
+    }
+    Vector2F toScreen(CameraPoint point) const {  // a point in front of the camera (depth > 0)
+        return Vector2F{static_cast<float>(screen.width / 2.0 + focal * point.across / point.depth),
+                        static_cast<float>(screen.height / 2.0 - focal * point.upward / point.depth)};
+    }
 
     CameraPose camera;
     ScreenSize screen;

@@ -36,7 +36,7 @@ void Console::warning(std::string line) {
 
 void Console::addSink(Sink sink) { sinks.push_back(std::move(sink)); }
 
-void Console::write(ConsoleLine line) {
+void Console::write(ConsoleLine&& line) {
     ++written;
     if (!sinks.empty()) {
         // A plugin's line is written as it is: only errors and warnings need a text of their own.

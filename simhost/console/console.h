@@ -45,7 +45,7 @@ public:
     std::size_t lineCount() const { return written; }
 
 private:
-    void write(ConsoleLine line);
+    void write(ConsoleLine&& line);
 
     std::size_t limit;
     std::size_t errors = 0;
