@@ -14,12 +14,6 @@ void RecordingCanvas::beginFrame(const CameraPose& pose) {
     setDrawer({});
 }
 
-void RecordingCanvas::setDrawer(std::string_view plugin) {
-    currentDrawer = plugin;
-    currentColor = initialColor;
-    currentPosition = Vector2F{};
-}
-
 std::size_t characterLength(const std::string& text, std::size_t at) {
     const auto lead = static_cast<unsigned char>(text[at]);
     const std::size_t length = lead < 0x80                    ? 1

@@ -66,7 +66,11 @@ public:
 
     // The plugin whose drawable runs next: its draws are recorded under its name, and it starts
     // from the canvas's initial colour and position, whatever the drawable before it left set.
-    void setDrawer(std::string_view plugin);
+    void setDrawer(std::string_view plugin) {
+        currentDrawer = plugin;
+        currentColor = initialColor;
+        currentPosition = Vector2F{};
+    }
 
     const std::vector<DrawCall>& calls() const { return frameCalls; }
     ScreenSize screen() const { return screenSize; }

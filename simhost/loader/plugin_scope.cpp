@@ -104,7 +104,7 @@ public:
     float fov() const override { return live().fov(); }
 
 private:
-    const pluginsdk::runtime::Camera& live() const {
+    const SceneCamera& live() const {
         owner.requireUsable("CameraWrapper");
         return owner.host.world.camera;
     }

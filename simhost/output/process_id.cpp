@@ -19,13 +19,11 @@ long systemProcessId() {
 #endif
 }
 
-long cached = 0;
-
-void renewInChild() { cached = systemProcessId(); }
+void renewInChild() { processIdDetail::known = systemProcessId(); }
 
 // Before main and before any plugin can fork: the handler is in place for every fork there is.
 [[maybe_unused]] const bool watchingForks = [] {
-    cached = systemProcessId();
+    processIdDetail::known = systemProcessId();
 #if !defined(_WIN32)
     ::pthread_atfork(nullptr, nullptr, renewInChild);
 #endif
@@ -34,10 +32,12 @@ void renewInChild() { cached = systemProcessId(); }
 
 }  // namespace
 
-long processId() {
-    // A fork before this file's own initialisation (a static constructor elsewhere) still counts.
-    if (cached == 0) renewInChild();
-    return cached;
+long processIdDetail::known = 0;
+
+// A fork before this file's own initialisation (a static constructor elsewhere) still counts.
+long processIdDetail::learn() {
+    renewInChild();
+    return known;
 }
 
 }  // namespace simhost

@@ -8,6 +8,11 @@
 
 namespace simhost {
 
-long processId();
+namespace processIdDetail {
+extern long known;  // 0 until this file's own initialisation has run
+long learn();
+}  // namespace processIdDetail
+
+inline long processId() { return processIdDetail::known != 0 ? processIdDetail::known : processIdDetail::learn(); }
 
 }  // namespace simhost
