@@ -9,11 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "crash/plugin_call.h"
+#include "game/car_path.h"
 #include "pluginsdk/call_scope.h"
 #include "pluginsdk/wrappers/actor.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
-#include "scenario/scene_motion.h"
 #include "session/frame.h"
 #include "support/padwatch_host.h"
 

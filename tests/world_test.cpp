@@ -21,9 +21,9 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "game/car_path.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
-#include "scenario/scene_motion.h"
 #include "session/frame.h"
 #include "support/padwatch_host.h"
 

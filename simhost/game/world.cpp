@@ -196,6 +196,13 @@ Car& World::addCar(std::string name, Vector position, int team) {
     return *carList.back();
 }
 
+Car& World::addCar(CarScript path) {
+    Car& car = addCar(path.name, carLocationAt(path, 0.0), path.team);
+    car.setBoost(path.boost);
+    car.course = std::move(path);
+    return car;
+}
+
 Car* World::findCar(const std::string& name) {
     for (const auto& car : carList) {
         if (car->name() == name) return car.get();
@@ -224,8 +231,72 @@ std::vector<PickupEvent> World::takePads() {
 // just below a whole number from losing its tick.
 long long World::lastTickBy(double t) { return static_cast<long long>(std::floor(t * ticksPerSecond + 1e-6)); }
 
-void World::simulateTo(double t, const std::function<void(double)>& placeCars) {
-    const long long due = lastTickBy(t);
+void Car::placeOnPath(double t) {
+    motion = Motion{carLocationAt(*course, t), carVelocityAt(*course, t), carRotationAt(*course, t)};
+}
+
+void Car::placeOnDrive(double t) {
+    motion = Motion{carLocationAt(drive, t), carVelocityAt(drive, t), carRotationAt(drive, t)};
+}
+
+void World::advanceTo(double t) {
+    for (const auto& car : carList) {
+        if (car->course) {
+            if (car->course->resumesAfterWrite) car->resumeCourse();
+            continue;
+        }
+        // A driven car's first frame starts from where its caller first put it.
+        if (!car->lastFramePose) car->lastFramePose = PathPoint{t, car->location(), car->rotation(), std::nullopt};
+        car->resumeCourse();
+    }
+    const bool ticking = ticksDue(t);
+    if (ticking) {
+        // A driven car runs its frame's ticks from its last frame's pose to the one its caller set now.
+        for (const auto& car : carList) {
+            if (car->course) continue;
+            car->driveTarget = car->motion;
+            car->drive.path.assign(1, *car->lastFramePose);
+            if (t > car->lastFramePose->t)
+                car->drive.path.push_back(PathPoint{t, car->motion.location, car->motion.rotation, std::nullopt});
+        }
+        runTicks(lastTickBy(t));
+    }
+    match.time = t;
+    if (pathsPlacedAt != t) {
+        for (const auto& car : carList) {
+            if (car->course && !car->coasting()) car->placeOnPath(t);
+        }
+        pathsPlacedAt = t;
+    }
+    for (const auto& car : carList) {
+        if (!car->course) {
+            // Back where its caller put it, and where the next frame's ticks start from.
+            if (ticking && !car->coasting()) car->motion = car->driveTarget;
+            car->lastFramePose = PathPoint{t, car->location(), car->rotation(), std::nullopt};
+        } else if (!car->coasting()) {
+            // A point's boost is the car's amount from the time it reaches the point; pickups and
+            // boost events change it in between.
+            const std::vector<PathPoint>& points = car->course->path;
+            for (std::size_t& p = car->boostPointsPassed; p < points.size() && points[p].t <= t; ++p) {
+                if (points[p].boost) car->setBoost(*points[p].boost);
+            }
+        }
+    }
+}
+
+void World::placeCarsAt(double t) {
+    for (const auto& car : carList) {
+        if (car->coasting()) continue;
+        if (car->course) {
+            car->placeOnPath(t);
+        } else {
+            car->placeOnDrive(t);
+        }
+    }
+    pathsPlacedAt = t;
+}
+
+void World::runTicks(long long due) {
     for (; ticksDone < due; ++ticksDone) {
         const bool ballMoves = ball && ball->simulated();
         bool carsCoast = false;
@@ -241,10 +312,10 @@ void World::simulateTo(double t, const std::function<void(double)>& placeCars) {
         // not played (the first, or the first after ticks with nothing to simulate, or a car new
         // since), the cars are put where they were at it first.
         if (tickLocationsAt != n - 1 || tickLocations.size() != carList.size()) {
-            placeCars(static_cast<double>(n - 1) / ticksPerSecond);
+            placeCarsAt(static_cast<double>(n - 1) / ticksPerSecond);
             noteTickLocations(n - 1);
         }
-        placeCars(static_cast<double>(n) / ticksPerSecond);
+        placeCarsAt(static_cast<double>(n) / ticksPerSecond);
         tick(n);
     }
 }

@@ -8,11 +8,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "canvas/projection.h"
 #include "game/arena.h"
 #include "game/ball_physics.h"
+#include "game/car_path.h"
 #include "pluginsdk/runtime.h"
 
 namespace simhost {
@@ -29,8 +31,6 @@ inline constexpr double coastingDeceleration = 525.0;
 // Where a camera following a car sits: this far behind it along its direction of travel, this high.
 inline constexpr double followCameraDistance = 280.0;
 inline constexpr double followCameraHeight = 110.0;
-
-inline constexpr float startingBoost = 33.0F;
 
 // A plugin's write the world refused, in words: "CarWrapper::SetLocation refused (nan, 0, 0): every
 // component must be a finite number". Whoever hears it names the plugin.
@@ -70,15 +70,24 @@ public:
     void setMotion(const Motion& now) { motion = now; }
     // Any amount, clamped to 0 to 100.
     void setBoost(float amount);
-    // Off its path since a write: the world moves it, one tick at a time.
+    // How the car moves between frames, by its kind: on a path (the world places it along the path
+    // at every tick), or driven (its caller sets its pose for each frame, and the world moves it
+    // there from its pose at the last frame across the frame's ticks); either coasts after a write.
+    const CarScript* path() const { return course ? &*course : nullptr; }
+    // Off its course since a write: the world moves it, one tick at a time. A driven car, or one
+    // whose path resumes after a write (a recording's), follows its course again from the next
+    // frame: the write lasted until then.
     bool coasting() const { return offPath; }
-    // Back on its course: a car its caller moves (the driven car in `play`), or one whose path
-    // resumes after a write (its recording), follows what moves it again; the write lasted until
-    // then.
-    void resumeCourse() { offPath = false; }
-    void coast();
 
 private:
+    friend class World;
+    void coast();
+    void resumeCourse() { offPath = false; }
+    // On a path: where the path puts it at time t.
+    void placeOnPath(double t);
+    // Driven: along the way from its last frame's pose to the one its caller set for this frame.
+    void placeOnDrive(double t);
+
     std::string carName;
     int team;
     int carId;
@@ -86,6 +95,11 @@ private:
     float boost = startingBoost;
     bool offPath = false;
     const RefusedWrite* refused;
+    std::optional<CarScript> course;         // on a path
+    std::size_t boostPointsPassed = 0;       // on a path: the points whose boost is applied
+    std::optional<PathPoint> lastFramePose;  // driven: its pose at the last frame, from its first
+    CarScript drive;                         // driven, while ticks run: its last frame's pose to its pose now
+    Motion driveTarget;                      // driven: as its caller left it for this frame
 };
 
 // The match ball: on a scenario's path, or simulated (game/ball_physics.h).
@@ -229,8 +243,10 @@ public:
     Car* localCar = nullptr;  // the player's own: the driven car, or the one a scenario names
     double kickoffDelay = defaultKickoffDelay;
 
-    // Ids are given in the order cars join, from 1.
+    // Ids are given in the order cars join, from 1. A driven car starts where it is put; a car on
+    // a path where its path starts, with the path's boost.
     Car& addCar(std::string name, Vector position, int team = 0);
+    Car& addCar(CarScript path);
     Car* findCar(const std::string& name);
     const std::vector<std::unique_ptr<Car>>& cars() const { return carList; }
 
@@ -241,13 +257,17 @@ public:
     // its respawn time and adds its boost to the car's, up to 100.
     std::vector<PickupEvent> takePads();
 
-    // Runs the ticks due by simulated time t (tick n at n / 120 s): before each, `placeCars(its
-    // time)` moves the cars that follow a script; then coasting cars move, and a simulated ball
-    // flies, hits cars and scores. What it scored and the kickoffs wait in `matchEvents`.
-    void simulateTo(double t, const std::function<void(double)>& placeCars);
-    // Whether simulateTo(t) has a tick to run.
-    bool ticksDue(double t) const { return lastTickBy(t) > ticksDone; }
-    std::vector<MatchEvent> matchEvents;
+    // Steps the match to simulated time t (rising): runs the ticks due by then (tick n at n / 120 s),
+    // each placing the cars on paths and the driven cars at its time, then moving the coasting cars
+    // and flying a simulated ball, which hits cars and scores; then the clock reads t, every car on
+    // a path is where its path puts it at t (with the boost of the points it has reached), and every
+    // driven car where its caller put it. What the ball did waits in takeEvents().
+    void advanceTo(double t);
+    // The goals and the kickoffs after them since the last ask, in the order they happened.
+    std::vector<MatchEvent> takeEvents() { return std::exchange(matchEvents, {}); }
+    // A goal for `team` on the scoreboard: the one place the score rises, for the ball's goals and
+    // a scenario's goal events alike.
+    void scoreGoal(int team) { ++match.score[team]; }
     Car* lastToucher() const { return toucher; }
     bool ballInPlay() const { return kickoffTick < 0; }
     // How many goals the simulated ball has scored, and kickoffs followed, since the world began.
@@ -256,13 +276,18 @@ public:
 
 private:
     static long long lastTickBy(double t);
+    bool ticksDue(double t) const { return lastTickBy(t) > ticksDone; }
+    void runTicks(long long due);
+    void placeCarsAt(double t);
     void tick(long long n);
     void flyBall(long long n);
     Vec3 hitVelocity(std::size_t car) const;
     void noteTickLocations(long long n);
     bool ballSettled();
 
-    long long ticksDone = 0;  // the state is that of tick ticksDone
+    std::vector<MatchEvent> matchEvents;
+    double pathsPlacedAt = -1.0;  // the time the cars on paths were last placed at
+    long long ticksDone = 0;      // the state is that of tick ticksDone
     long long kickoffTick = -1;
     std::size_t goalCount = 0;
     std::size_t kickoffCount = 0;

@@ -11,28 +11,11 @@
 #include <vector>
 
 #include "canvas/projection.h"
+#include "game/car_path.h"
 #include "game/world.h"
 #include "pluginsdk/value_types.h"
 
 namespace simhost {
-
-struct PathPoint {
-    double t = 0.0;
-    Vector location;
-    std::optional<Rotator> rotation;  // where the car faces from here
-    std::optional<float> boost;       // the car's amount once it reaches this point
-    std::optional<Vector> velocity =
-        std::nullopt;  // what the car reads from here to the next point; else the segment's
-};
-
-struct CarScript {
-    std::string name;
-    std::vector<PathPoint> path;  // strictly increasing t; held at both ends
-    int team = 0;
-    float boost = startingBoost;
-    bool pointVelocities = false;    // some point gives its velocity
-    bool resumesAfterWrite = false;  // a write holds until the next frame, not for good
-};
 
 struct BallScript {
     bool present = true;

@@ -4,8 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "scenario/scene_motion.h"
-
 namespace simhost {
 
 namespace {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "console/command_line.h"
+#include "game/car_path.h"
 #include "scenario/scene_motion.h"
 
 namespace simhost {
@@ -34,12 +35,7 @@ ScenarioPlayer::ScenarioPlayer(Host& host, const Scenario& scenario)
         world.ball->keepToPath();
         world.ball->followPath(Motion{locationAt(scenario.ball.path, 0.0), velocityAt(scenario.ball.path, 0.0), {}});
     }
-    for (const CarScript& car : scenario.cars) {
-        Car& added = world.addCar(car.name, carLocationAt(car, 0.0), car.team);
-        added.setBoost(car.boost);
-        cars.push_back(&added);
-    }
-    boostPointsPassed.assign(cars.size(), 0);
+    for (const CarScript& car : scenario.cars) cars.push_back(&world.addCar(car));
     std::string local = scenario.localCar;
     if (const auto* follow = std::get_if<FollowCamera>(&scenario.camera); follow && local.empty()) local = follow->car;
     if (!local.empty()) world.localCar = world.findCar(local);
@@ -53,69 +49,9 @@ void ScenarioPlayer::applyCvars() {
     for (const auto& [name, value] : scenario.cvars) boundHost.executeCommand(name + " " + commandWord(value));
 }
 
-void ScenarioPlayer::placeCars(double t) {
-    for (std::size_t i = 0; i < cars.size(); ++i) {
-        if (cars[i]->coasting()) continue;
-        const CarScript& script = scenario.cars[i];
-        cars[i]->setMotion(Motion{carLocationAt(script, t), carVelocityAt(script, t), carRotationAt(script, t)});
-    }
-    placedAt = t;
-}
-
-// A car its caller moves (the driven car in `play`), between the pose it had at the last frame and
-// the one it has now, as a run of the session's recording moves it along the path of those poses.
-void ScenarioPlayer::placeMovedCars(double t) {
-    for (MovedCar& moved : movedCars) {
-        if (moved.car->coasting()) continue;
-        moved.car->setMotion(
-            Motion{carLocationAt(moved.path, t), velocityAt(moved.path.path, t), carRotationAt(moved.path, t)});
-    }
-}
-
 void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
     World& world = boundHost.world();
-    // Cars that joined after the scenario's own: each between its last frame's pose and its pose now.
-    for (std::size_t i = cars.size() + movedCars.size(); i < world.cars().size(); ++i) {
-        Car* joined = world.cars()[i].get();
-        movedCars.push_back(
-            MovedCar{joined, PathPoint{t, joined->location(), joined->rotation(), std::nullopt}, {}, {}});
-    }
-    // A write to such a car, or to a scripted car whose path resumes, lasted until this frame.
-    for (MovedCar& moved : movedCars) moved.car->resumeCourse();
-    for (std::size_t i = 0; i < cars.size(); ++i) {
-        if (scenario.cars[i].resumesAfterWrite) cars[i]->resumeCourse();
-    }
-    const bool ticking = world.ticksDue(t);
-    if (ticking) {
-        for (MovedCar& moved : movedCars) {
-            moved.now = moved.car->currentMotion();
-            moved.path.path.assign(1, moved.last);
-            if (t > moved.last.t)
-                moved.path.path.push_back(PathPoint{t, moved.now.location, moved.now.rotation, std::nullopt});
-        }
-        world.simulateTo(t, [this](double tick) {
-            placeCars(tick);
-            placeMovedCars(tick);
-        });
-    }
-    world.match.time = t;
-    if (placedAt != t) placeCars(t);
-    // Back where their caller put them, and where the next frame's ticks start from.
-    for (MovedCar& moved : movedCars) {
-        if (ticking && !moved.car->coasting()) moved.car->setMotion(moved.now);
-        moved.last.t = t;
-        moved.last.location = moved.car->location();
-        moved.last.rotation = moved.car->rotation();
-    }
-    for (std::size_t i = 0; i < cars.size(); ++i) {
-        if (cars[i]->coasting()) continue;
-        // A point's boost is the car's amount from the time it reaches the point; pickups and
-        // boost events change it in between.
-        const CarScript& script = scenario.cars[i];
-        for (std::size_t& p = boostPointsPassed[i]; p < script.path.size() && script.path[p].t <= t; ++p) {
-            if (script.path[p].boost) cars[i]->setBoost(*script.path[p].boost);
-        }
-    }
+    world.advanceTo(t);
     if (world.ball && !world.ball->simulated()) {
         world.ball->followPath(Motion{locationAt(scenario.ball.path, t), velocityAt(scenario.ball.path, t), Rotator{}});
     }
@@ -170,7 +106,7 @@ void ScenarioPlayer::fire(const ScenarioEvent& event) {
             world.gameStatePresent = event.present;
             break;
         case EventType::Goal:
-            ++world.match.score[event.team];
+            world.scoreGoal(event.team);
             boundHost.fireEvent(goalFunction, event.car.empty() ? nullptr : world.findCar(event.car));
             break;
         case EventType::Boost:
@@ -208,21 +144,6 @@ void ScenarioPlayer::advanceTo(double t, bool moveCamera) {
     entered.clear();
     std::sort(due.begin(), due.end());
     for (const std::size_t index : due) fire(scenario.events[index]);
-    World& world = boundHost.world();
-    if (scenario.autoPickups) {
-        for (const PickupEvent& taken : world.takePads()) boundHost.fireEvent(pickupFunction, taken.car);
-    }
-    // What the ball did since the last frame, in the order it happened.
-    if (world.matchEvents.empty()) return;
-    const std::vector<MatchEvent> happened = std::exchange(world.matchEvents, {});
-    for (const MatchEvent& event : happened) {
-        if (event.kind == MatchEvent::Kind::Goal) {
-            ++world.match.score[event.team];
-            boundHost.fireEvent(goalFunction, event.toucher);
-        } else {
-            boundHost.fireEvent(resetFunction);
-        }
-    }
 }
 
 }  // namespace simhost

@@ -1,6 +1,6 @@
-// Moves the host's world along a scenario: cars and camera, the events as
-// they fall due, automatic pickups. A whole frame, drawing and logs included,
-// is session/frame.h.
+// Plays a scenario's script on the host's world: sets the match up from it, steps the world, moves
+// the ball's path and the camera, fires the events as they fall due. A whole frame, what the match
+// did and drawing and logs included, is session/frame.h.
 #pragma once
 
 #include <string>
@@ -25,9 +25,9 @@ public:
     void enter(std::string command) { entered.push_back(std::move(command)); }
 
     std::size_t frameCount() const { return scenario.frameCount(); }
-    // Steps 1 to 4 of a frame, for the frame (session/frame.h) alone: moves the world to time t
-    // (rising), the camera unless `moveCamera` is false; runs the plugins' due callbacks, the due
-    // events, the automatic pickups.
+    // Steps 1 to 3 of a frame, for the frame (session/frame.h) alone: steps the world to time t
+    // (rising) and moves the scenario's ball path and, unless `moveCamera` is false, its camera;
+    // runs the plugins' due callbacks and the due events.
     void advanceTo(double t, bool moveCamera);
 
     const Scenario& script() const { return scenario; }
@@ -35,25 +35,11 @@ public:
 
 private:
     void moveWorld(double t, bool moveCamera);
-    // The scripted cars that still follow their paths, where they are at time t.
-    void placeCars(double t);
-    void placeMovedCars(double t);
-
-    // A car the scenario does not script, moved by the player's caller frame by frame.
-    struct MovedCar {
-        Car* car;
-        PathPoint last;  // its pose at the last frame
-        CarScript path;  // while ticks run: from `last` to its pose now (once the clock moved)
-        Motion now;      // as its caller left it for this frame
-    };
-    std::vector<MovedCar> movedCars;
     void fire(const ScenarioEvent& event);
 
     Host& boundHost;
     const Scenario& scenario;
-    std::vector<Car*> cars;                      // in scenario order
-    std::vector<std::size_t> boostPointsPassed;  // per car: the path points whose boost is applied
-    double placedAt = -1.0;                      // the time the cars were last placed at
+    std::vector<Car*> cars;  // in scenario order
     bool echoing = false;
     // Event indices by time (ties in file order) and the first not yet fired:
     // a frame touches only the events due in it, however long the list.

@@ -7,11 +7,34 @@
 
 namespace simhost {
 
+namespace {
+
+// Step 4: what the match did in the frame, each as the hook plugins hear it: the pads cars drive
+// over are taken, then the ball's goals (each on the scoreboard as it is fired) and the kickoffs
+// after them, in the order they happened.
+void fireWhatHappened(Host& host, bool automaticPickups) {
+    World& world = host.world();
+    if (automaticPickups) {
+        for (const PickupEvent& taken : world.takePads()) host.fireEvent(pickupFunction, taken.car);
+    }
+    for (const MatchEvent& event : world.takeEvents()) {
+        if (event.kind == MatchEvent::Kind::Goal) {
+            world.scoreGoal(event.team);
+            host.fireEvent(goalFunction, event.toucher);
+        } else {
+            host.fireEvent(resetFunction);
+        }
+    }
+}
+
+}  // namespace
+
 bool playFrame(ScenarioPlayer& player, FrameAt frame, RecordingCanvas& canvas, RunLogs& logs, std::ostream& err) {
     Host& host = player.host();
     noteFrame(frame.index, frame.t);
     host.beginFrame();
     player.advanceTo(frame.t, frame.view == ViewFrom::Scenario);
+    fireWhatHappened(host, player.script().autoPickups);
     canvas.beginFrame(host.world().camera.pose);
     host.runDrawables(canvas);
     host.endFrame();

@@ -6,7 +6,9 @@
 //   2. the plugins' Execute callbacks queued before this frame and their
 //      SetTimeout callbacks now due run, in the order they were set;
 //   3. the events due by then fire, those due together in file order;
-//   4. cars on available pads take them, and the pickup hook fires;
+//   4. what the match did fires its hooks: cars on available pads take them (the
+//      pickup hook), then the ball's goals (the goal hook, the score risen) and
+//      the kickoffs after them (the reset hook), in the order they happened;
 //   5. every plugin's drawables draw on the canvas, through the world's camera,
 //      in load order;
 //   6. the console commands plugins queued with executeCommand during steps 2

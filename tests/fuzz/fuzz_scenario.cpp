@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "game/car_path.h"
 #include "scenario/scenario_reader.h"
 #include "scenario/scene_motion.h"
 
