@@ -1,8 +1,6 @@
-// The Padwatch settings page: three controls, each reading its variable afresh
-// every GUI frame and writing back only on a frame where the control changed.
-#include <imgui.h>
+#include "settings/settings_page.h"
 
-#include "plugin/Padwatch.h"
+#include <imgui.h>
 
 namespace {
 
@@ -12,16 +10,14 @@ constexpr float linearResponse = 1.0F;              // the slider's power argume
 
 }  // namespace
 
-std::string Padwatch::GetPanelTitle() { return "Padwatch"; }
-
-void Padwatch::DrawSettingsPanel() {
-    CVarWrapper enableVar = varManager->getCvar("enable");
+void drawSettingsPage(CVarManagerWrapper& variables) {
+    CVarWrapper enableVar = variables.getCvar("enable");
     bool enabledNow = enableVar.getBoolValue();
     if (ImGui::Checkbox("Enable Big Padwatch", &enabledNow)) {
         enableVar.setValue(enabledNow ? 1 : 0);
     }
 
-    CVarWrapper colorVar = varManager->getCvar("ui_color");
+    CVarWrapper colorVar = variables.getCvar("ui_color");
     const LinearColor color = colorVar.getColorValue();
     float edited[4] = {color.R / channelScale, color.G / channelScale, color.B / channelScale, color.A / channelScale};
     if (ImGui::ColorEdit4("Change Color", edited, colorEditFlags)) {
@@ -29,7 +25,7 @@ void Padwatch::DrawSettingsPanel() {
                                       edited[3] * channelScale});
     }
 
-    CVarWrapper scaleVar = varManager->getCvar("scale");
+    CVarWrapper scaleVar = variables.getCvar("scale");
     float scale = scaleVar.getFloatValue();
     if (ImGui::SliderFloat("Max Text Scale", &scale, 1.0F, 10.0F, "%.3f", linearResponse)) {
         scaleVar.setValue(scale);

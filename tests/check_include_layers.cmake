@@ -5,6 +5,7 @@ set(layers
   "input"
   "output"
   "console"
+  "registry"
   "canvas"
   "game"
   "crash"

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/host.h"
-#include "game/plugin_tasks.h"
+#include "registry/plugin_tasks.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 #include "session/frame.h"

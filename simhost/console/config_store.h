@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "console/atomic_file.h"
 #include "console/console.h"
+#include "output/atomic_file.h"
 
 namespace simhost {
 

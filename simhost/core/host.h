@@ -12,16 +12,16 @@
 #include <vector>
 
 #include "canvas/recording_canvas.h"
-#include "console/command_queue.h"
 #include "console/config_store.h"
 #include "console/console.h"
 #include "console/cvar_registry.h"
-#include "console/notifier_registry.h"
-#include "game/drawable_registry.h"
-#include "game/hook_registry.h"
-#include "game/plugin_tasks.h"
 #include "game/world.h"
 #include "loader/loaded_plugin.h"
+#include "registry/command_queue.h"
+#include "registry/drawable_registry.h"
+#include "registry/hook_registry.h"
+#include "registry/notifier_registry.h"
+#include "registry/plugin_tasks.h"
 
 namespace simhost {
 

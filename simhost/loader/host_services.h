@@ -1,15 +1,15 @@
 // The parts of the host a loaded plugin is wired to.
 #pragma once
 
-#include "console/command_queue.h"
 #include "console/config_store.h"
 #include "console/console.h"
 #include "console/cvar_registry.h"
-#include "console/notifier_registry.h"
-#include "game/drawable_registry.h"
-#include "game/hook_registry.h"
-#include "game/plugin_tasks.h"
 #include "game/world.h"
+#include "registry/command_queue.h"
+#include "registry/drawable_registry.h"
+#include "registry/hook_registry.h"
+#include "registry/notifier_registry.h"
+#include "registry/plugin_tasks.h"
 
 namespace simhost {
 

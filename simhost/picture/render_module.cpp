@@ -3,7 +3,7 @@
 #include "backend/render_backend.h"
 #include "picture/png_renderer.h"
 #include "picture/png_writer.h"
-#include "picture/timeline_chart.h"
+#include "picture/timeline_drawing.h"
 
 #include <cstring>
 

@@ -9,7 +9,6 @@
 
 #include "backend/render_backend.h"
 #include "backend/window_backend.h"
-#include "console/atomic_file.h"
 #include "core/host.h"
 #include "crash/crash_report.h"
 #include "input/bounded_read.h"
@@ -17,6 +16,7 @@
 #include "input/json_document.h"
 #include "loader/default_plugin.h"
 #include "loader/dynamic_library.h"
+#include "output/atomic_file.h"
 #include "output/exit_status.h"
 #include "output/output_log.h"
 #include "output/output_paths.h"

@@ -9,8 +9,8 @@
 
 #include <fmt/format.h>
 
-#include "console/atomic_file.h"
 #include "core/host_commands.h"
+#include "output/atomic_file.h"
 
 namespace simhost {
 

@@ -1,6 +1,6 @@
 // How the timeline chart looks: rows of coloured runs over a run's game time,
 // the marks on its time axis and a legend. What goes into it is recorded by
-// run/timeline.h; picture/timeline_chart.h draws it.
+// run/timeline.h; picture/timeline_drawing.h draws it.
 #pragma once
 
 #include <array>

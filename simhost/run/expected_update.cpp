@@ -12,8 +12,8 @@
 #include <unistd.h>
 #endif
 
-#include "console/atomic_file.h"
 #include "input/echo.h"
+#include "output/atomic_file.h"
 #include "output/exit_status.h"
 
 namespace simhost {

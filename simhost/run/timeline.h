@@ -1,5 +1,6 @@
 // `run --timeline FILE.png|.svg`: what a run's chart shows, recorded frame by
-// frame from what the host itself knows (render/timeline_chart.h draws it).
+// frame from what the host itself knows (render/timeline_chart.h lays it out, and
+// picture/timeline_drawing.h draws it).
 // A row per arena pad shows when the pad was away (taken, not yet respawned)
 // and when something was drawn centred on it; a row per plugin shows when it
 // drew at all; the scenario's events and the world's pickups are marked on the

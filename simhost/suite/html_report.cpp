@@ -2,10 +2,10 @@
 
 #include <fmt/format.h>
 
-#include "console/atomic_file.h"
 #include "input/bounded_read.h"
 #include "input/echo.h"
 #include "input/input_error.h"
+#include "output/atomic_file.h"
 #include "suite/markup_text.h"
 
 namespace simhost {

@@ -19,11 +19,11 @@
 #include <fmt/ostream.h>
 
 #include "backend/render_backend.h"
-#include "console/atomic_file.h"
 #include "crash/crash_report.h"
 #include "input/echo.h"
 #include "input/input_error.h"
 #include "loader/default_plugin.h"
+#include "output/atomic_file.h"
 #include "output/exit_status.h"
 #include "output/output_log.h"
 #include "output/output_paths.h"

@@ -17,9 +17,9 @@
 //   LIFETIME  what it returns or keeps: value (a plain value, the caller's to keep); call (a handle
 //             valid during the host call it was made in: kept past it, it tests false and throws);
 //             loaded (kept while the plugin is loaded); or as it says; - when it returns nothing
-//   EMPTY     whether a handle it returns can be empty: maybe (test it first), never; - for no handle Plugins to start
-//   from: examples/hello_overlay, examples/match_hud and
-// examples/practice_shot (installed under share/pluginsdk/examples), or `simhost new-plugin NAME`.
+//   EMPTY     whether a handle it returns can be empty: maybe (test it first), never; - for no handle
+// Plugins to start from: examples/hello_overlay, examples/match_hud and examples/practice_shot
+// (installed under share/pluginsdk/examples), or `simhost new-plugin NAME`.
 #pragma once
 
 #include "pluginsdk/export.h"

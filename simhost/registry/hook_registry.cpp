@@ -1,4 +1,4 @@
-#include "game/hook_registry.h"
+#include "registry/hook_registry.h"
 
 #include <utility>
 

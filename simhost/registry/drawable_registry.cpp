@@ -1,10 +1,8 @@
-#include "game/drawable_registry.h"
+#include "registry/drawable_registry.h"
 
 #include <algorithm>
 #include <numeric>
 #include <utility>
-
-#include "pluginsdk/wrappers/canvas.h"
 
 namespace simhost {
 
@@ -14,24 +12,13 @@ void DrawableRegistry::add(pluginsdk::runtime::DrawableCallback callback, const 
     orderStale = true;
 }
 
-void DrawableRegistry::drawAll(RecordingCanvas& canvas) {
-    // Worked out again only when drawables came or went, never while they run: one registered
-    // during a frame draws from the next.
-    if (orderStale) {
-        order.resize(drawables.size());
-        std::iota(order.begin(), order.end(), std::size_t{0});
-        std::stable_sort(order.begin(), order.end(),
-                         [this](std::size_t a, std::size_t b) { return drawables[a].rank < drawables[b].rank; });
-        orderStale = false;
-    }
-    drawing = true;
-    for (const std::size_t i : order) {
-        if (drawables[i].dropped) continue;
-        canvas.setDrawer(drawables[i].plugin);
-        drawables[i].callback(CanvasWrapper(&canvas));
-    }
-    drawing = false;
-    if (sweepDeferred) sweep();
+void DrawableRegistry::orderByRank() {
+    if (!orderStale) return;
+    order.resize(drawables.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [this](std::size_t a, std::size_t b) { return drawables[a].rank < drawables[b].rank; });
+    orderStale = false;
 }
 
 void DrawableRegistry::releaseOwner(const void* owner) {

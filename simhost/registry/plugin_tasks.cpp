@@ -1,4 +1,4 @@
-#include "game/plugin_tasks.h"
+#include "registry/plugin_tasks.h"
 
 #include <utility>
 

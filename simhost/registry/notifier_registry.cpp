@@ -1,4 +1,4 @@
-#include "console/notifier_registry.h"
+#include "registry/notifier_registry.h"
 
 namespace simhost {
 

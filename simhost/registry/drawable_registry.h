@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "canvas/recording_canvas.h"
 #include "pluginsdk/runtime.h"
+#include "pluginsdk/wrappers/canvas.h"
 
 namespace simhost {
 
@@ -18,8 +18,20 @@ public:
     // Drawables run by `rank` (their plugin's place in the load order), then in registration order.
     void add(pluginsdk::runtime::DrawableCallback callback, const void* owner, std::string plugin,
              std::size_t rank = 0);
-    // The canvas hears the plugin of each drawable before it runs, so that it can tell whose draws are whose.
-    void drawAll(RecordingCanvas& canvas);
+    // The canvas hears the plugin of each drawable before it runs (its setDrawer(std::string_view)),
+    // so that it can tell whose draws are whose.
+    template <typename DrawerCanvas>
+    void drawAll(DrawerCanvas& canvas) {
+        orderByRank();
+        drawing = true;
+        for (const std::size_t i : order) {
+            if (drawables[i].dropped) continue;
+            canvas.setDrawer(drawables[i].plugin);
+            drawables[i].callback(CanvasWrapper(&canvas));
+        }
+        drawing = false;
+        if (sweepDeferred) sweep();
+    }
     // Drops the owner's drawables at once, also in a frame under way (its plugin is being unloaded).
     void releaseOwner(const void* owner);
     // The owner's drawables stop from the next frame on: asked in a drawable, the owner's later
@@ -37,6 +49,9 @@ private:
         bool retiring = false;  // dropped once the frame under way has drawn
     };
     void sweep();
+    // Worked out again only when drawables came or went, never while they run: one registered
+    // during a frame draws from the next.
+    void orderByRank();
 
     std::deque<Drawable> drawables;
     bool drawing = false;

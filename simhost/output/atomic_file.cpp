@@ -1,4 +1,4 @@
-#include "console/atomic_file.h"
+#include "output/atomic_file.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "picture/timeline_chart.h"
+#include "picture/timeline_drawing.h"
 
 #include <algorithm>
 #include <cmath>
