@@ -17,6 +17,7 @@ set(layers
   "render"
   "gui"
   "backend"
+  "command"
   "run"
   "check info scaffold suite play"
   "picture video window"

@@ -8,11 +8,13 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
 
 #include "check/conformance.h"
 #include "core/host_commands.h"
 #include "output/exit_status.h"
+#include "run/run_row.h"
 #include "scenario/scenario_format.h"
 #include "session/draw_log.h"
 #include "support/padwatch_host.h"
@@ -117,10 +119,17 @@ TEST_F(Simhost, HelpDocumentsEveryFlagAndKey) {
     const Outcome outcome = run("run --help");
     EXPECT_EQ(outcome.status, 0);
     const std::string& help = outcome.out;
-    for (const char* flag : {"--plugin", "--draw-log", "--console-log", "--console-log-frames", "--frames", "--every",
-                             "--config", "--backtrace", "--contact-sheet", "--video", "--video-quality", "--timeline",
-                             "--expect", "--tolerance", "--strict", "--no-supervise", "--update-expect"}) {
-        EXPECT_NE(help.find(std::string("\n  ") + flag + " "), std::string::npos) << flag;
+    // Every option the command declares, as its own parser holds them, with words for each.
+    CLI::App parser;
+    bool noSupervise = false;
+    const simhost::CommandRow row = simhost::runRow();
+    row.declare(*parser.add_subcommand(row.name, row.summary), noSupervise);
+    const std::vector<CLI::Option*> options = parser.get_subcommand(row.name)->get_options();
+    ASSERT_FALSE(options.empty());
+    for (const CLI::Option* option : options) {
+        const std::string name = option->get_name(true);
+        EXPECT_FALSE(option->get_description().empty()) << name;
+        EXPECT_NE(help.find(name), std::string::npos) << name;
     }
     // Each object's keys, and only they, under its heading, in the table's order.
     for (const simhost::ScenarioObject& object : simhost::scenarioObjects()) {

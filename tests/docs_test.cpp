@@ -19,6 +19,7 @@
 #include "render/video_limits.h"
 #include "scenario/scenario_format.h"
 #include "session/draw_log.h"
+#include "session/frame_steps.h"
 #include "support/padwatch_host.h"
 
 namespace {
@@ -76,6 +77,16 @@ std::string tableNamed(const std::string& name) {
         table = "| command | what it does |\n|---|---|\n";
         for (const simhost::HostCommand& command : simhost::hostCommands) {
             table += fmt::format("| `{}` | {} |\n", simhost::usageOf(command), cell(command.meaning));
+        }
+    } else if (name == "frame-steps") {
+        table = "| step | what happens | hooks it fires |\n|---|---|---|\n";
+        for (std::size_t i = 0; i < simhost::frameSteps.size(); ++i) {
+            std::string fires;
+            for (const char* function : simhost::frameSteps[i].fires) {
+                if (function != nullptr) fires += fmt::format("{}`{}`", fires.empty() ? "" : ", ", function);
+            }
+            table += fmt::format("| {} | {} | {} |\n", i + 1, cell(simhost::frameSteps[i].what),
+                                 fires.empty() ? "none" : fires);
         }
     } else if (name == "fired-functions") {
         table = "| function | when | caller |\n|---|---|---|\n";

@@ -1,20 +1,5 @@
-// One frame, as `simhost run`, `simhost play`, `simhost check` and the tests all take it, in
-// the order scenario files and plugins rely on:
-//   1. the clock, the scenario's cars, the ball, (unless the caller drives the
-//      view, as the window's chase camera does) its camera, and the match clock
-//      move to the frame's time;
-//   2. the plugins' Execute callbacks queued before this frame and their
-//      SetTimeout callbacks now due run, in the order they were set;
-//   3. the events due by then fire, those due together in file order;
-//   4. what the match did fires its hooks: cars on available pads take them (the
-//      pickup hook), then the ball's goals (the goal hook, the score risen) and
-//      the kickoffs after them (the reset hook), in the order they happened;
-//   5. every plugin's drawables draw on the canvas, through the world's camera,
-//      in load order;
-//   6. the console commands plugins queued with executeCommand during steps 2
-//      to 5 run, in order;
-//   7. the frame's draws go to the draw log, and the logs are flushed, so that
-//      a run that stops or crashes later keeps every frame before it.
+// One frame, as `simhost run`, `simhost play`, `simhost check` and the tests all take it: the
+// seven steps of session/frame_steps.h, in that order.
 // The frame is noted for the crash line (crash_report.h) until the caller notes another, or none.
 #pragma once
 

@@ -1,0 +1,10 @@
+// `simhost play`: its row of the command table.
+#pragma once
+
+#include "command/command_row.h"
+
+namespace simhost {
+
+CommandRow playRow();
+
+}  // namespace simhost

@@ -1,0 +1,10 @@
+// `simhost test`: its row of the command table.
+#pragma once
+
+#include "command/command_row.h"
+
+namespace simhost {
+
+CommandRow testRow();
+
+}  // namespace simhost
