@@ -19,26 +19,23 @@ bool writable(const RefusedWrite* refused, const char* call, Vector value) {
     return false;
 }
 
-std::vector<Pad> numbered(std::vector<Pad> pads) {
-    for (std::size_t i = 0; i < pads.size(); ++i) pads[i].place = static_cast<int>(i);
-    return pads;
-}
-
 }  // namespace
 
 std::vector<Pad> largePads() {
     std::vector<Pad> pads;
-    for (const Vector location : largePadLocations) pads.emplace_back(location);
-    return numbered(std::move(pads));
+    for (const Vector location : largePadLocations) {
+        pads.emplace_back(location, padPickupRadius, padRespawnSeconds, boostLimit, static_cast<int>(pads.size()));
+    }
+    return pads;
 }
 
 std::vector<Pad> standardPads() {
     std::vector<Pad> pads = largePads();
     for (const Vector2F place : smallPadPlaces) {
         pads.emplace_back(Vector{place.X, place.Y, smallPadHeight}, smallPadRadius, smallPadRespawnSeconds,
-                          smallPadBoost);
+                          smallPadBoost, static_cast<int>(pads.size()));
     }
-    return numbered(std::move(pads));
+    return pads;
 }
 
 float Pad::secondsUntilAvailable() const {
@@ -186,8 +183,11 @@ std::vector<pluginsdk::runtime::BoostPad*> Match::boostPads() const {
 World::World() { setPads(largePads()); }
 
 void World::setPads(std::vector<Pad> pads) {
-    padList = numbered(std::move(pads));
-    for (Pad& pad : padList) pad.clock = &match.time;
+    padList = std::move(pads);
+    for (std::size_t i = 0; i < padList.size(); ++i) {
+        padList[i].place = static_cast<int>(i);
+        padList[i].clock = &match.time;
+    }
 }
 
 Car& World::addCar(std::string name, Vector position, int team) {

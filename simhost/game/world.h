@@ -142,22 +142,30 @@ private:
 
 class Pad final : public pluginsdk::runtime::BoostPad {
 public:
-    Pad(Vector location, float radius = padPickupRadius, float respawn = padRespawnSeconds, float boost = boostLimit)
-        : where(location), reach(radius), respawn(respawn), boost(boost) {}
+    // `place`: its index in the arena's order (the world numbers the pads it is given anew).
+    Pad(Vector location, float radius = padPickupRadius, float respawn = padRespawnSeconds, float boost = boostLimit,
+        int place = 0)
+        : where(location), reach(radius), respawn(respawn), boost(boost), place(place) {}
 
     Vector location() const override { return where; }
     float radius() const override { return reach; }
-    float boostAmount() const override { return boost; }
+    float boostAmount() const override { return boost; }  // what taking it adds to the car's amount
     bool available() const override { return secondsUntilAvailable() == 0.0F; }
     float secondsUntilAvailable() const override;
-    int index() const override { return place; }
+    int index() const override { return place; }  // in the arena's order
+
+    float respawnSeconds() const { return respawn; }
+    double availableFrom() const { return availableAt; }  // simulated time from which it can be taken again
+
+private:
+    friend class World;
 
     Vector where;
     float reach;
     float respawn;
-    float boost;                    // what taking it adds to the car's amount
-    double availableAt = 0.0;       // simulated time from which it can be taken again
-    int place = 0;                  // in the arena's order
+    float boost;
+    double availableAt = 0.0;
+    int place = 0;
     const double* clock = nullptr;  // the match's simulated time, set when the world takes the pad
 };
 

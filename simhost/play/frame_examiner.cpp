@@ -214,7 +214,7 @@ void FrameExaminer::drawOverlays(ImDrawList& list, const Host& host, const Recor
                  colourOf(call.color), 0.0F, 0, 2.0F);
     if (!showSource) return;
     if (const auto pad = padCentredUnder(call, canvas, world)) {
-        const Vector& at = world.pads()[*pad].where;
+        const Vector at = world.pads()[*pad].location();
         const Vector2F p = canvas.project(at);
         list.AddCircleFilled(ImVec2(p.X, p.Y), 4.0F, IM_COL32(255, 80, 80, 255));
         const std::string label = fmt::format("pad {} ({:g}, {:g}, {:g})", *pad, at.X, at.Y, at.Z);

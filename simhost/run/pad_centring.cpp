@@ -10,7 +10,7 @@ std::optional<std::size_t> padCentredUnder(const DrawCall& call, const Recording
     const float cy = (bounds.min.Y + bounds.max.Y) / 2;
     std::optional<std::size_t> match;
     for (std::size_t i = 0; i < world.pads().size(); ++i) {
-        const Vector2F p = canvas.project(world.pads()[i].where);
+        const Vector2F p = canvas.project(world.pads()[i].location());
         if (std::fabs(p.X - cx) <= 1.5F && std::fabs(p.Y - cy) <= 1.5F) match = i;
     }
     return match;

@@ -111,7 +111,7 @@ void RunSummary::print(std::ostream& out, const World& world) const {
     if (onPads == 0) return;
     fmt::print(out, "draws centred on an arena pad's projection (within 1.5 px), taken as drawn over it:\n");
     for (std::size_t i = 0; i < world.pads().size(); ++i) {
-        const Vector& at = world.pads()[i].where;
+        const Vector at = world.pads()[i].location();
         const std::string where = fmt::format("pad {} ({:g}, {:g}, {:g})", i, at.X, at.Y, at.Z);
         if (i >= perPad.size() || !perPad[i].first) {
             fmt::print(out, "  {:<28} nothing drawn over it\n", where);

@@ -76,9 +76,9 @@ void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, cons
     // The world's own pickups: a pad that went away again.
     for (std::size_t i = 0; i < data.padCount; ++i) {
         const Pad& pad = world.pads()[i];
-        if (pad.availableAt != seenAvailableAt[i]) {
-            seenAvailableAt[i] = pad.availableAt;
-            mark(pad.availableAt - pad.respawn, Mark::Pickup);
+        if (pad.availableFrom() != seenAvailableAt[i]) {
+            seenAvailableAt[i] = pad.availableFrom();
+            mark(pad.availableFrom() - pad.respawnSeconds(), Mark::Pickup);
         }
     }
     const std::size_t rows = std::min(data.padCount, maxPadRows);
@@ -102,7 +102,7 @@ void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, cons
             state = PadState::Drawn;
         } else if (!world.gameStatePresent) {
             state = PadState::NoGameState;
-        } else if (world.pads()[i].availableAt > t) {
+        } else if (world.pads()[i].availableFrom() > t) {
             state = PadState::Away;
         }
         column.pads[i] |= static_cast<unsigned char>(1U << static_cast<unsigned>(state));

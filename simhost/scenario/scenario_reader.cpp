@@ -252,7 +252,8 @@ std::vector<PadScript> readPads(const Reader& r, const Json& value, const std::s
     if (value.is_string()) {
         if (value.get<std::string>() != "standard") r.fail(path, "\"standard\" or a list of pads", value);
         std::vector<PadScript> pads;
-        for (const Pad& pad : standardPads()) pads.push_back(PadScript{pad.where, pad.reach, pad.respawn, pad.boost});
+        for (const Pad& pad : standardPads())
+            pads.push_back(PadScript{pad.location(), pad.radius(), pad.respawnSeconds(), pad.boostAmount()});
         return pads;
     }
     const NumberRange& radius = numberRange("pad", "radius");
