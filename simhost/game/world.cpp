@@ -6,43 +6,6 @@
 
 namespace simhost {
 
-namespace {
-
-std::string text(Vector v) { return fmt::format("({}, {}, {})", v.X, v.Y, v.Z); }
-
-// A write's value, unless it has a NaN or infinite component: then it is refused, said, and not made.
-bool writable(const RefusedWrite* refused, const char* call, Vector value) {
-    if (finite(value)) return true;
-    if (refused && *refused) {
-        (*refused)(fmt::format("{} refused {}: every component must be a finite number", call, text(value)));
-    }
-    return false;
-}
-
-}  // namespace
-
-std::vector<Pad> largePads() {
-    std::vector<Pad> pads;
-    for (const Vector location : largePadLocations) {
-        pads.emplace_back(location, padPickupRadius, padRespawnSeconds, boostLimit, static_cast<int>(pads.size()));
-    }
-    return pads;
-}
-
-std::vector<Pad> standardPads() {
-    std::vector<Pad> pads = largePads();
-    for (const Vector2F place : smallPadPlaces) {
-        pads.emplace_back(Vector{place.X, place.Y, smallPadHeight}, smallPadRadius, smallPadRespawnSeconds,
-                          smallPadBoost, static_cast<int>(pads.size()));
-    }
-    return pads;
-}
-
-float Pad::secondsUntilAvailable() const {
-    const double left = clock ? availableAt - *clock : 0.0;
-    return left > 0.0 ? static_cast<float>(left) : 0.0F;
-}
-
 float distanceBetween(Vector a, Vector b) {
     const double dx = static_cast<double>(a.X) - b.X;
     const double dy = static_cast<double>(a.Y) - b.Y;
@@ -53,131 +16,6 @@ float distanceBetween(Vector a, Vector b) {
 CameraPose defaultView() {
     const Vector from{0.0F, -5000.0F, 400.0F};
     return CameraPose{from, aimAt(from, Vector{0.0F, 0.0F, 0.0F}), 90.0F};
-}
-
-void Car::setBoost(float amount) {
-    // NaN compares false both ways: it becomes an empty tank, not a NaN the plugins would read.
-    boost = amount > boostLimit ? boostLimit : (amount >= 0.0F ? amount : 0.0F);
-}
-
-void Car::setLocation(Vector location) {
-    if (!writable(refused, "CarWrapper::SetLocation", location)) return;
-    motion.location = location;
-    offPath = true;
-}
-
-void Car::setVelocity(Vector velocity) {
-    if (!writable(refused, "CarWrapper::SetVelocity", velocity)) return;
-    motion.velocity = velocity;
-    offPath = true;
-}
-
-void Car::setRotation(Rotator rotation) {
-    motion.rotation = rotation;
-    offPath = true;
-}
-
-void Car::setBoostAmount(float amount) {
-    if (!std::isfinite(amount)) {
-        if (refused && *refused) {
-            (*refused)(fmt::format("CarWrapper::SetBoostAmount refused {}: it must be a finite number", amount));
-        }
-        return;
-    }
-    setBoost(amount);
-}
-
-void Car::coast() {
-    Vec3 velocity{motion.velocity.X, motion.velocity.Y, 0.0};
-    const double speed = length(velocity);
-    const double slowed = speed - coastingDeceleration * tickSeconds;
-    velocity = slowed > 0.0 ? velocity * (slowed / speed) : Vec3{};
-    Vec3 location = Vec3::of(motion.location) + velocity * tickSeconds;
-    if (keepOnField(location)) velocity = Vec3{};
-    motion.location = location.toVector();
-    motion.velocity = velocity.toVector();
-}
-
-Rotator Ball::rotation() const {
-    if (!simulating) return motion.rotation;
-    // The orientation's yaw, pitch and roll, in rotation units; read, never fed back into a tick.
-    const double* q = state.orientation;
-    const double w = q[0], x = q[1], y = q[2], z = q[3];
-    const double units = 65536.0 / (2.0 * 3.14159265358979323846);
-    const double sinPitch = 2.0 * (w * y - z * x);
-    const double pitch = std::asin(sinPitch > 1.0 ? 1.0 : (sinPitch < -1.0 ? -1.0 : sinPitch));
-    const double yaw = std::atan2(2.0 * (w * z + x * y), 1.0 - 2.0 * (y * y + z * z));
-    const double roll = std::atan2(2.0 * (w * x + y * z), 1.0 - 2.0 * (x * x + y * y));
-    return Rotator{static_cast<std::int32_t>(std::lround(pitch * units)),
-                   static_cast<std::int32_t>(std::lround(yaw * units)),
-                   static_cast<std::int32_t>(std::lround(roll * units))};
-}
-
-void Ball::startSimulating() {
-    if (simulating) return;
-    state = BallState{};
-    state.location = Vec3::of(motion.location);
-    state.velocity = Vec3::of(motion.velocity);
-    simulating = true;
-}
-
-void Ball::publish() {
-    motion = Motion{state.location.toVector(), state.velocity.toVector(), {}};
-    ++changes;
-}
-
-void Ball::simulate(const BallState& start) {
-    simulating = true;
-    state = start;
-    state.velocity = capped(state.velocity, ballMaxSpeed);
-    state.spin = capped(state.spin, ballMaxSpin);
-    publish();
-}
-
-void Ball::setLocation(Vector location) {
-    if (!writable(refused, "BallWrapper::SetLocation", location)) return;
-    startSimulating();
-    state.location = Vec3::of(location);
-    publish();
-}
-
-void Ball::setVelocity(Vector velocity) {
-    if (!writable(refused, "BallWrapper::SetVelocity", velocity)) return;
-    startSimulating();
-    state.velocity = capped(Vec3::of(velocity), ballMaxSpeed);
-    publish();
-}
-
-void Ball::setAngularVelocity(Vector spin) {
-    if (!writable(refused, "BallWrapper::SetAngularVelocity", spin)) return;
-    startSimulating();
-    state.spin = capped(Vec3::of(spin), ballMaxSpin);
-    publish();
-}
-
-std::optional<std::size_t> Ball::tick(std::span<const CarHitbox> cars, bool hits) {
-    const std::optional<std::size_t> touched = tickBall(state, cars, hits);
-    publish();
-    return touched;
-}
-
-pluginsdk::runtime::Ball* Match::ball() const { return theBall ? &*theBall : nullptr; }
-
-float Match::secondsRemaining() const {
-    const double remaining = matchSeconds - time;
-    return remaining > 0.0 ? static_cast<float>(remaining) : 0.0F;
-}
-
-std::vector<pluginsdk::runtime::Actor*> Match::cars() const {
-    std::vector<pluginsdk::runtime::Actor*> result;
-    for (const auto& car : carList) result.push_back(car.get());
-    return result;
-}
-
-std::vector<pluginsdk::runtime::BoostPad*> Match::boostPads() const {
-    std::vector<pluginsdk::runtime::BoostPad*> result;
-    for (Pad& pad : padList) result.push_back(&pad);
-    return result;
 }
 
 World::World() { setPads(largePads()); }
@@ -230,14 +68,6 @@ std::vector<PickupEvent> World::takePads() {
 // A frame at k / fps sees tick n when n / 120 <= k / fps; the margin keeps a product that rounds
 // just below a whole number from losing its tick.
 long long World::lastTickBy(double t) { return static_cast<long long>(std::floor(t * ticksPerSecond + 1e-6)); }
-
-void Car::placeOnPath(double t) {
-    motion = Motion{carLocationAt(*course, t), carVelocityAt(*course, t), carRotationAt(*course, t)};
-}
-
-void Car::placeOnDrive(double t) {
-    motion = Motion{carLocationAt(drive, t), carVelocityAt(drive, t), carRotationAt(drive, t)};
-}
 
 void World::advanceTo(double t) {
     for (const auto& car : carList) {

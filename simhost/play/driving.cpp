@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "game/world.h"
+#include "scenario/scenario.h"
 
 namespace simhost {
 

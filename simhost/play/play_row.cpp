@@ -13,6 +13,7 @@
 #include "play/driving.h"
 #include "play/play_command.h"
 #include "run/run_row.h"
+#include "scenario/scenario.h"
 
 namespace simhost {
 

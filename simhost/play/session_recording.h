@@ -25,6 +25,7 @@
 
 #include "canvas/projection.h"
 #include "game/world.h"
+#include "scenario/scenario.h"
 
 namespace simhost {
 

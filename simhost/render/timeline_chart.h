@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "game/world.h"
+#include "scenario/scenario.h"
 
 namespace simhost {
 

@@ -17,6 +17,13 @@
 
 namespace simhost {
 
+// The frames a second of a scenario, a recording and a scripted session unless they say otherwise.
+inline constexpr double defaultFrameRate = 60.0;
+// Where a camera following a car sits unless a scenario says otherwise (the window's chase camera
+// too): this far behind the car along its direction of travel, this high.
+inline constexpr double followCameraDistance = 280.0;
+inline constexpr double followCameraHeight = 110.0;
+
 struct BallScript {
     bool present = true;
     std::vector<PathPoint> path;  // empty: simulated from `start`

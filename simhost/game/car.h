@@ -1,0 +1,77 @@
+// A car of the match, moved by its kind: on a path, driven by its caller, or coasting after a
+// write (the world steps it: game/world.h).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "game/body.h"
+#include "game/car_path.h"
+#include "pluginsdk/runtime.h"
+
+namespace simhost {
+
+// A coasting car (one a write took off its course) slows at this along the floor.
+inline constexpr double coastingDeceleration = 525.0;
+
+class Car final : public pluginsdk::runtime::Car {
+public:
+    // `id` 0 is a car that is not in the match (a scenario's pickup at a place).
+    Car(std::string name, Vector position, int team = 0, int id = 0, const RefusedWrite* refused = nullptr)
+        : carName(std::move(name)), team(team), carId(id), refused(refused) {
+        motion.location = position;
+    }
+
+    Vector location() const override { return motion.location; }
+    Vector velocity() const override { return motion.velocity; }
+    Rotator rotation() const override { return motion.rotation; }
+    pluginsdk::runtime::Car* asCar() override { return this; }
+    float boostAmount() const override { return boost; }
+    int teamNumber() const override { return team; }
+    std::string ownerName() const override { return carName; }
+    int id() const override { return carId; }
+    void setLocation(Vector location) override;
+    void setVelocity(Vector velocity) override;
+    void setRotation(Rotator rotation) override;
+    void setBoostAmount(float amount) override;
+
+    const std::string& name() const { return carName; }
+    const Motion& currentMotion() const { return motion; }
+    void moveTo(Vector where) { motion.location = where; }
+    void setMotion(const Motion& now) { motion = now; }
+    // Any amount, clamped to 0 to 100.
+    void setBoost(float amount);
+    // How the car moves between frames, by its kind: on a path (the world places it along the path
+    // at every tick), or driven (its caller sets its pose for each frame, and the world moves it
+    // there from its pose at the last frame across the frame's ticks); either coasts after a write.
+    const CarScript* path() const { return course ? &*course : nullptr; }
+    // Off its course since a write: the world moves it, one tick at a time. A driven car, or one
+    // whose path resumes after a write (a recording's), follows its course again from the next
+    // frame: the write lasted until then.
+    bool coasting() const { return offPath; }
+
+private:
+    friend class World;
+    void coast();
+    void resumeCourse() { offPath = false; }
+    // On a path: where the path puts it at time t.
+    void placeOnPath(double t);
+    // Driven: along the way from its last frame's pose to the one its caller set for this frame.
+    void placeOnDrive(double t);
+
+    std::string carName;
+    int team;
+    int carId;
+    Motion motion;
+    float boost = startingBoost;
+    bool offPath = false;
+    const RefusedWrite* refused;
+    std::optional<CarScript> course;         // on a path
+    std::size_t boostPointsPassed = 0;       // on a path: the points whose boost is applied
+    std::optional<PathPoint> lastFramePose;  // driven: its pose at the last frame, from its first
+    CarScript drive;                         // driven, while ticks run: its last frame's pose to its pose now
+    Motion driveTarget;                      // driven: as its caller left it for this frame
+};
+
+}  // namespace simhost
