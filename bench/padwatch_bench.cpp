@@ -332,6 +332,51 @@ void BM_PathVelocity(benchmark::State& state) {
 }
 BENCHMARK(BM_PathVelocity)->ArgName("late")->Arg(0)->Arg(1);
 
+// A car on a path of 200,000 points (about 28 minutes of a recording at 120 a second), placed at
+// every tick of 120 frames a second from t = 0 for `seconds` of game time, with no plugin: a game
+// second costs the same however far along the path the frames are, as the path is searched by
+// halving.
+void BM_LongPathRun(benchmark::State& state) {
+    simhost::Scenario scenario;
+    scenario.fps = 120.0;
+    scenario.duration = static_cast<double>(state.range(0));
+    simhost::CarScript car;
+    car.name = "recorded";
+    for (int p = 0; p < 200000; ++p) {
+        car.path.push_back(simhost::PathPoint{p / 120.0, Vector{static_cast<float>(p % 4000), 0.0F, 17.0F},
+                                              std::nullopt, std::nullopt});
+    }
+    scenario.cars.push_back(std::move(car));
+    // A second car, written to at the start, coasts from then on: every tick runs and places the
+    // recorded car on its path.
+    simhost::CarScript parked;
+    parked.name = "parked";
+    parked.path.push_back(simhost::PathPoint{0.0, Vector{0.0F, 3000.0F, 17.0F}, std::nullopt, std::nullopt});
+    scenario.cars.push_back(std::move(parked));
+    simhost::ScenarioEvent write;
+    write.type = simhost::EventType::CarState;
+    write.car = "parked";
+    write.velocity = Vector{};
+    scenario.events.push_back(write);
+    scenario.ball.present = false;
+    simhost::RecordingCanvas canvas(scenario.screen);
+    for (auto _ : state) {
+        // The world copies the path as it is set up: timed apart from the frames.
+        state.PauseTiming();
+        auto host = std::make_unique<simhost::Host>();
+        auto player = std::make_unique<simhost::ScenarioPlayer>(*host, scenario);
+        state.ResumeTiming();
+        for (std::size_t k = 0; k < scenario.frameCount(); ++k) simhost::playFrame(*player, k, canvas);
+        state.PauseTiming();
+        player.reset();
+        host.reset();
+        state.ResumeTiming();
+    }
+    state.counters["game_seconds_per_s"] = benchmark::Counter(
+        static_cast<double>(state.range(0)) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LongPathRun)->ArgName("seconds")->Arg(1)->Arg(100)->Unit(benchmark::kMillisecond);
+
 // Adds the plugin / baseline ratios to the console report, from the same run.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
