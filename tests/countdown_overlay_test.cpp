@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "canvas/recording_canvas.h"
+#include "scenario/scenario_player.h"
+#include "scenario/scenario_reader.h"
+#include "session/frame.h"
 #include "support/padwatch_host.h"
 
 namespace {
@@ -180,5 +184,32 @@ INSTANTIATE_TEST_SUITE_P(Overlay, ViewConeWidth,
                          testing::Values(ConeCase{"narrow", 57.0F, 0}, ConeCase{"usual", 90.0F, 1},
                                          ConeCase{"wide", 120.0F, 2}, ConeCase{"widest", 175.0F, 3}),
                          testing::PrintToStringParamName());
+
+// Ten minutes at 240 frames a second with a pad in view all the while: over 720,000 angle lines,
+// of which the console keeps only its latest.
+TEST(LongMatch, TheConsoleStaysBoundedUnderALineAPadAFrame) {
+    std::string path;
+    const char* pads[] = {"[3072, 4096, 17]",   "[3584, 0, 17]",  "[3072, -4096, 17]",
+                          "[-3072, -4096, 17]", "[-3584, 0, 17]", "[-3072, 4096, 17]"};
+    for (int lap = 0, step = 0; lap < 110; ++lap) {
+        for (const char* pad : pads) {
+            path += (path.empty() ? "" : ",") + std::string("{\"t\": ") + std::to_string(0.9 * step++) +
+                    ", \"location\": " + pad + "}";
+        }
+    }
+    const std::string text = R"({"duration": 600, "fps": 240, "clock_start": 1, "cvars": {"enable": "1"},
+        "cars": [{"name": "lapper", "path": [)" +
+                             path + R"(]}],
+        "camera": [{"t": 0, "location": [0, 0, 2200], "rotation": [-16384, 0, 0], "fov": 170}]})";
+    const simhost::Scenario scenario = simhost::parseScenario(text, "long.json");
+    testsupport::PadwatchHost padwatch;
+    simhost::ScenarioPlayer player(padwatch.host, scenario);
+    player.applyCvars();
+    simhost::RecordingCanvas canvas(scenario.screen);
+    for (std::size_t k = 0; k < player.frameCount(); ++k) simhost::playFrame(player, k, canvas);
+    const simhost::Console& console = padwatch.host.console();
+    EXPECT_GT(console.lineCount(), 5U * 144000U);
+    EXPECT_EQ(console.recentLines().size(), console.capacity());
+}
 
 }  // namespace

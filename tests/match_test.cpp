@@ -22,7 +22,7 @@ namespace {
 using simhost::parseScenario;
 
 // A scenario played in-process against the match probe.
-class Probed : public testing::Test {
+class MatchAsPluginsReadIt : public testing::Test {
 protected:
     simhost::Host host;
     simhost::Scenario scenario;
@@ -63,7 +63,7 @@ constexpr const char* twoCars = R"(, "cars": [
     {"name": "blue", "path": [{"t": 0, "location": [0, 0, 17]}, {"t": 1, "location": [1000, 0, 17], "boost": 80}]},
     {"name": "orange", "team": 1, "boost": 50, "path": [{"t": 0, "location": [-800, 500, 17], "rotation": [0, 16384, 0]}]}])";
 
-TEST_F(Probed, EachCarIsReadWithItsNameIdTeamBoostSpeedAndRotation) {
+TEST_F(MatchAsPluginsReadIt, EachCarIsReadWithItsNameIdTeamBoostSpeedAndRotation) {
     play(twoCars);
     // At a point the segment starting there gives the velocity, so blue is moving at t = 0 and
     // stands at t = 1, where its point's boost applies.
@@ -81,7 +81,7 @@ TEST_F(Probed, EachCarIsReadWithItsNameIdTeamBoostSpeedAndRotation) {
 }
 
 // A pickup event at a place has a stand-in car of no team; one naming a car has that car.
-TEST_F(Probed, APickupEventsCarIsTheNamedOneOrAStandInOfNoTeam) {
+TEST_F(MatchAsPluginsReadIt, APickupEventsCarIsTheNamedOneOrAStandInOfNoTeam) {
     play(std::string(twoCars) + R"(, "events": [{"t": 0, "type": "pickup", "location": [0, 0, 17]},
         {"t": 0, "type": "pickup", "car": "orange"}])");
     texts();
@@ -89,7 +89,7 @@ TEST_F(Probed, APickupEventsCarIsTheNamedOneOrAStandInOfNoTeam) {
     EXPECT_TRUE(logged("pickup by orange #2 team 1"));
 }
 
-TEST_F(Probed, TheScoreTheClockAndOvertimeFollowTheMatch) {
+TEST_F(MatchAsPluginsReadIt, TheScoreTheClockAndOvertimeFollowTheMatch) {
     play(
         R"(, "match": {"seconds_remaining": 0.5, "score": [2, 3]}, "events": [{"t": 0.3, "type": "goal", "team": 0}])");
     EXPECT_EQ(texts().front(), "2:3 0.5 1920x1080");
@@ -101,7 +101,7 @@ TEST_F(Probed, TheScoreTheClockAndOvertimeFollowTheMatch) {
     EXPECT_TRUE(logged("goal without a car"));
 }
 
-TEST_F(Probed, TheBallIsReadAtRestOnAPathOrNotAtAll) {
+TEST_F(MatchAsPluginsReadIt, TheBallIsReadAtRestOnAPathOrNotAtAll) {
     struct Case {
         const char* keys;
         const char* text;
@@ -126,7 +126,7 @@ TEST_F(Probed, TheBallIsReadAtRestOnAPathOrNotAtAll) {
     }
 }
 
-TEST_F(Probed, ShapesAreRecordedInTheirColourAndWidth) {
+TEST_F(MatchAsPluginsReadIt, ShapesAreRecordedInTheirColourAndWidth) {
     play(twoCars);
     texts();
     std::vector<simhost::DrawKind> kinds;
@@ -142,7 +142,7 @@ TEST_F(Probed, ShapesAreRecordedInTheirColourAndWidth) {
     EXPECT_FLOAT_EQ(box.color.A, 128.0F);
 }
 
-TEST_F(Probed, PadsAndEventsChangeBoostWithinItsRange) {
+TEST_F(MatchAsPluginsReadIt, PadsAndEventsChangeBoostWithinItsRange) {
     // "boost" parks on pad 2 (taken at 0: 90 + 100 is capped), then its amount is set by events.
     play(R"(, "cars": [{"name": "boost", "boost": 90, "path": [{"t": 0, "location": [3584, 0, 17]}]}],
              "events": [{"t": 0.2, "type": "boost", "car": "boost", "amount": 12.5}])");
@@ -157,7 +157,7 @@ TEST_F(Probed, PadsAndEventsChangeBoostWithinItsRange) {
     EXPECT_FLOAT_EQ(at(100), 100.0F) << "back after 10 s, a car still on it takes it again";
 }
 
-TEST_F(Probed, AGoalByACarFiresTheHookWithThatCar) {
+TEST_F(MatchAsPluginsReadIt, AGoalByACarFiresTheHookWithThatCar) {
     play(std::string(twoCars) + R"(, "events": [{"t": 0, "type": "goal", "team": 1, "car": "orange"}])");
     texts();
     EXPECT_TRUE(logged("goal by orange"));
@@ -166,7 +166,7 @@ TEST_F(Probed, AGoalByACarFiresTheHookWithThatCar) {
 
 // Timeouts run at the first frame whose game time is due, Execute callbacks at the next frame, both
 // in the order set and before the frame's events.
-TEST_F(Probed, LaterCallbacksRunAtTheStartOfTheirFrameInTheOrderSet) {
+TEST_F(MatchAsPluginsReadIt, LaterCallbacksRunAtTheStartOfTheirFrameInTheOrderSet) {
     play(R"(, "events": [{"t": 0.3, "type": "reset"}])");
     host.executeCommand("probe later 0.3");
     host.executeCommand("probe next");
@@ -179,7 +179,7 @@ TEST_F(Probed, LaterCallbacksRunAtTheStartOfTheirFrameInTheOrderSet) {
 
 // A delay ends when GetSecondsElapsed has risen by it, whatever the clock's start: at 1e7 a float
 // steps by whole seconds, and a timeout due on that clock would run at once.
-TEST_F(Probed, ATimeoutCountsTheTimePlayedWhereverTheClockStarts) {
+TEST_F(MatchAsPluginsReadIt, ATimeoutCountsTheTimePlayedWhereverTheClockStarts) {
     for (const char* clockStart : {"0", "1000.5", "10000000"}) {
         play(std::string(R"(, "clock_start": )") + clockStart);
         texts();
@@ -195,7 +195,7 @@ TEST_F(Probed, ATimeoutCountsTheTimePlayedWhereverTheClockStarts) {
     }
 }
 
-TEST_F(Probed, CallbacksNotYetRunLeaveWithThePlugin) {
+TEST_F(MatchAsPluginsReadIt, CallbacksNotYetRunLeaveWithThePlugin) {
     play("");
     host.executeCommand("probe later 5");
     host.executeCommand("probe next");
@@ -208,7 +208,7 @@ TEST_F(Probed, CallbacksNotYetRunLeaveWithThePlugin) {
 
 // Commands a plugin queues run once its call returns: outside a frame right after, in a frame after
 // every drawable; in the order queued; a plugin may unload itself so.
-TEST_F(Probed, QueuedCommandsRunAfterTheCallThatQueuedThem) {
+TEST_F(MatchAsPluginsReadIt, QueuedCommandsRunAfterTheCallThatQueuedThem) {
     play("");
     std::size_t start = host.console().recentLines().size();
     host.executeCommand("probe run outside");
@@ -225,7 +225,7 @@ TEST_F(Probed, QueuedCommandsRunAfterTheCallThatQueuedThem) {
     EXPECT_TRUE(texts().empty());
 }
 
-TEST_F(Probed, ACommandThatQueuesItselfForEverIsStopped) {
+TEST_F(MatchAsPluginsReadIt, ACommandThatQueuesItselfForEverIsStopped) {
     play("");
     host.executeCommand("probe again");
     EXPECT_EQ(host.console().errorCount(), 1U);
@@ -233,7 +233,7 @@ TEST_F(Probed, ACommandThatQueuesItselfForEverIsStopped) {
               std::string::npos);
 }
 
-TEST_F(Probed, PluginErrorAndWarningLinesAreNamedAndCounted) {
+TEST_F(MatchAsPluginsReadIt, PluginErrorAndWarningLinesAreNamedAndCounted) {
     play("");
     host.executeCommand("probe complain");
     EXPECT_TRUE(logged("error: plugin MatchProbe: it went wrong"));
@@ -242,7 +242,7 @@ TEST_F(Probed, PluginErrorAndWarningLinesAreNamedAndCounted) {
     EXPECT_EQ(host.console().warningCount(), 1U);
 }
 
-TEST_F(Probed, ValueChangesAreHeardOnlyWhenTheValueChanges) {
+TEST_F(MatchAsPluginsReadIt, ValueChangesAreHeardOnlyWhenTheValueChanges) {
     play("");
     const std::size_t start = host.console().recentLines().size();
     host.executeCommand("probe_value 2");
@@ -257,7 +257,7 @@ TEST_F(Probed, ValueChangesAreHeardOnlyWhenTheValueChanges) {
               "error: plugin MatchProbe: setValue 'three' on probe_value refused: expected a number; value kept at 3");
 }
 
-TEST_F(Probed, APluginDropsItsOwnHooksAndDrawables) {
+TEST_F(MatchAsPluginsReadIt, APluginDropsItsOwnHooksAndDrawables) {
     play(R"(, "events": [{"t": 0.1, "type": "goal", "team": 0}])");
     host.executeCommand("probe unhook");
     texts();
@@ -268,7 +268,7 @@ TEST_F(Probed, APluginDropsItsOwnHooksAndDrawables) {
     EXPECT_TRUE(texts().empty());
 }
 
-TEST_F(Probed, ANotifierNeedsAFreeNameOfTheVariablesKind) {
+TEST_F(MatchAsPluginsReadIt, ANotifierNeedsAFreeNameOfTheVariablesKind) {
     play("");
     host.executeCommand("probe say a  b\tc");
     EXPECT_TRUE(logged("[probe][say][a][b][c]")) << "words split at spaces and tabs";
@@ -305,7 +305,7 @@ TEST_F(Probed, ANotifierNeedsAFreeNameOfTheVariablesKind) {
 }
 
 // A plugin's text with line breaks is a console line a line of it, each error line prefixed.
-TEST_F(Probed, LoggedTextWithLineBreaksIsALineEachLine) {
+TEST_F(MatchAsPluginsReadIt, LoggedTextWithLineBreaksIsALineEachLine) {
     play("");
     const std::size_t start = host.console().recentLines().size();
     host.executeCommand("probe lines");

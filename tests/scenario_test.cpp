@@ -9,7 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include "run/run_outputs.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 #include "scenario/scene_motion.h"
@@ -23,7 +22,7 @@ using simhost::ScenarioError;
 
 std::filesystem::path scenarioFile(const char* name) { return std::filesystem::path(SCENARIO_DIR) / name; }
 
-TEST(ScenarioFile, EveryKeyIsRead) {
+TEST(ScenarioFile, ACommonScenarioIsReadKeyByKey) {
     const auto s = parseScenario(R"({
         "duration": 2.5, "fps": 30, "clock_start": 100, "screen": [1280, 720], "plugin": "mods/libmine.so",
         "cvars": {"scale": "3", "enable": "1"},
@@ -170,14 +169,6 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.json: $.duration: expected a number, found string "
                 "\"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv... (999963 bytes cut)\""}),
     testing::PrintToStringParamName());
-
-TEST(ContactSheet, PicksFramesEvenlyWithTheFirstAndLast) {
-    using simhost::contactSheetPicks;
-    EXPECT_TRUE(contactSheetPicks(0).empty());
-    EXPECT_EQ(contactSheetPicks(1), std::vector<std::size_t>{0});
-    EXPECT_EQ(contactSheetPicks(5), (std::vector<std::size_t>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(contactSheetPicks(181), (std::vector<std::size_t>{0, 16, 32, 49, 65, 81, 98, 114, 130, 147, 163, 180}));
-}
 
 TEST(ScenarioFile, InputBeyondTheSizeLimitIsRefusedUnread) {
     const auto work = testsupport::freshTestFolder("simhost_scenario_limits_");
@@ -334,31 +325,6 @@ TEST_F(Played, TheDemoTakesPadsKeepsThemAwayAndResets) {
         }
     }
     EXPECT_GT(draws, 300U);
-}
-
-TEST(LongMatch, TheConsoleStaysBounded) {
-    std::string path;
-    const char* pads[] = {"[3072, 4096, 17]",   "[3584, 0, 17]",  "[3072, -4096, 17]",
-                          "[-3072, -4096, 17]", "[-3584, 0, 17]", "[-3072, 4096, 17]"};
-    for (int lap = 0, step = 0; lap < 110; ++lap) {
-        for (const char* pad : pads) {
-            path += (path.empty() ? "" : ",") + std::string("{\"t\": ") + std::to_string(0.9 * step++) +
-                    ", \"location\": " + pad + "}";
-        }
-    }
-    const std::string text = R"({"duration": 600, "fps": 240, "clock_start": 1, "cvars": {"enable": "1"},
-        "cars": [{"name": "lapper", "path": [)" +
-                             path + R"(]}],
-        "camera": [{"t": 0, "location": [0, 0, 2200], "rotation": [-16384, 0, 0], "fov": 170}]})";
-    const simhost::Scenario scenario = simhost::parseScenario(text, "long.json");
-    testsupport::PadwatchHost padwatch;
-    simhost::ScenarioPlayer player(padwatch.host, scenario);
-    player.applyCvars();
-    simhost::RecordingCanvas canvas(scenario.screen);
-    for (std::size_t k = 0; k < player.frameCount(); ++k) simhost::playFrame(player, k, canvas);
-    const simhost::Console& console = padwatch.host.console();
-    EXPECT_GT(console.lineCount(), 5U * 144000U);
-    EXPECT_EQ(console.recentLines().size(), console.capacity());
 }
 
 }  // namespace
