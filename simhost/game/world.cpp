@@ -28,6 +28,25 @@ void World::setPads(std::vector<Pad> pads) {
     }
 }
 
+void World::build(const MatchDefinition& definition) {
+    if (definition.pads) setPads(*definition.pads);
+    match.clockStart = definition.clockStart;
+    match.matchSeconds = definition.matchSeconds;
+    for (int team = 0; team < teamCount; ++team) match.score[team] = definition.score[team];
+    kickoffDelay = definition.kickoffDelay;
+    if (!definition.ball.present) {
+        ball.reset();
+    } else if (definition.ball.path.empty()) {
+        ball->simulate(definition.ball.start);
+    } else {
+        ballPath = definition.ball.path;
+        ball->keepToPath();
+        ball->followPath(Motion{locationAt(ballPath, 0.0), velocityAt(ballPath, 0.0), {}});
+    }
+    for (const CarScript& car : definition.cars) addCar(car);
+    if (!definition.localCar.empty()) localCar = findCar(definition.localCar);
+}
+
 Car& World::addCar(std::string name, Vector position, int team) {
     const int id = static_cast<int>(carList.size()) + 1;
     carList.push_back(std::make_unique<Car>(std::move(name), position, team, id, &refusedWrite));
@@ -111,6 +130,9 @@ void World::advanceTo(double t) {
                 if (points[p].boost) car->setBoost(*points[p].boost);
             }
         }
+    }
+    if (ball && !ball->simulated()) {
+        ball->followPath(Motion{locationAt(ballPath, t), velocityAt(ballPath, t), Rotator{}});
     }
 }
 

@@ -14,12 +14,10 @@
 #include "game/ball.h"
 #include "game/car.h"
 #include "game/match.h"
+#include "game/match_definition.h"
 #include "pluginsdk/runtime.h"
 
 namespace simhost {
-
-// Seconds from a goal to the kickoff that puts the ball back in the centre.
-inline constexpr double defaultKickoffDelay = 3.0;
 
 // Where a scenario without a camera looks from: fixed at (0, -5000, 400), looking at the origin.
 CameraPose defaultView();
@@ -68,6 +66,10 @@ public:
     Car* localCar = nullptr;  // the player's own: the driven car, or the one a scenario names
     double kickoffDelay = defaultKickoffDelay;
 
+    // Sets the match up from its definition: clock, score, kickoff delay, pads, the ball, the cars on
+    // their paths (after any already in it) and the player's own car.
+    void build(const MatchDefinition& definition);
+
     // Ids are given in the order cars join, from 1. A driven car starts where it is put; a car on
     // a path where its path starts, with the path's boost.
     Car& addCar(std::string name, Vector position, int team = 0);
@@ -85,8 +87,9 @@ public:
     // Steps the match to simulated time t (rising): runs the ticks due by then (tick n at n / 120 s),
     // each placing the cars on paths and the driven cars at its time, then moving the coasting cars
     // and flying a simulated ball, which hits cars and scores; then the clock reads t, every car on
-    // a path is where its path puts it at t (with the boost of the points it has reached), and every
-    // driven car where its caller put it. What the ball did waits in takeEvents().
+    // a path is where its path puts it at t (with the boost of the points it has reached), every
+    // driven car where its caller put it, and a ball on its path where the path puts it. What the
+    // ball did waits in takeEvents().
     void advanceTo(double t);
     // The goals and the kickoffs after them since the last ask, in the order they happened.
     std::vector<MatchEvent> takeEvents() { return std::exchange(matchEvents, {}); }
@@ -111,8 +114,9 @@ private:
     bool ballSettled();
 
     std::vector<MatchEvent> matchEvents;
-    double pathsPlacedAt = -1.0;  // the time the cars on paths were last placed at
-    long long ticksDone = 0;      // the state is that of tick ticksDone
+    std::vector<PathPoint> ballPath;  // the ball's while it keeps to it
+    double pathsPlacedAt = -1.0;      // the time the cars on paths were last placed at
+    long long ticksDone = 0;          // the state is that of tick ticksDone
     long long kickoffTick = -1;
     std::size_t goalCount = 0;
     std::size_t kickoffCount = 0;

@@ -12,6 +12,7 @@
 
 #include "canvas/projection.h"
 #include "game/car_path.h"
+#include "game/match_definition.h"
 #include "game/world.h"
 #include "pluginsdk/value_types.h"
 
@@ -23,12 +24,6 @@ inline constexpr double defaultFrameRate = 60.0;
 // too): this far behind the car along its direction of travel, this high.
 inline constexpr double followCameraDistance = 280.0;
 inline constexpr double followCameraHeight = 110.0;
-
-struct BallScript {
-    bool present = true;
-    std::vector<PathPoint> path;  // empty: simulated from `start`
-    BallState start;
-};
 
 struct MatchScript {
     double secondsRemaining = matchLength;

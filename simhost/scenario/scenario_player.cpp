@@ -17,31 +17,33 @@ ScenarioPlayer::ScenarioPlayer(Host& host, const Scenario& scenario)
     // Most files list their events in time order already: looked at once, not sorted again.
     if (!std::is_sorted(byTime.begin(), byTime.end(), earlier)) std::stable_sort(byTime.begin(), byTime.end(), earlier);
     World& world = host.world();
-    if (scenario.pads) {
-        std::vector<Pad> pads;
-        for (const PadScript& pad : *scenario.pads) pads.emplace_back(pad.location, pad.radius, pad.respawn, pad.boost);
-        world.setPads(std::move(pads));
-    }
-    world.match.clockStart = scenario.clockStart;
-    world.match.matchSeconds = scenario.match.secondsRemaining;
-    world.match.score[0] = scenario.match.score[0];
-    world.match.score[1] = scenario.match.score[1];
-    world.kickoffDelay = scenario.match.kickoffDelay;
-    if (!scenario.ball.present) {
-        world.ball.reset();
-    } else if (scenario.ball.path.empty()) {
-        world.ball->simulate(scenario.ball.start);
-    } else {
-        world.ball->keepToPath();
-        world.ball->followPath(Motion{locationAt(scenario.ball.path, 0.0), velocityAt(scenario.ball.path, 0.0), {}});
-    }
-    for (const CarScript& car : scenario.cars) cars.push_back(&world.addCar(car));
-    std::string local = scenario.localCar;
-    if (const auto* follow = std::get_if<FollowCamera>(&scenario.camera); follow && local.empty()) local = follow->car;
-    if (!local.empty()) world.localCar = world.findCar(local);
+    const std::size_t before = world.cars().size();
+    world.build(matchDefinitionOf(scenario));
+    for (std::size_t i = before; i < world.cars().size(); ++i) cars.push_back(world.cars()[i].get());
     for (const ScenarioEvent& event : scenario.events) {
         if (event.type == EventType::Hook) host.hooks().declareFired(event.functionName);
     }
+}
+
+MatchDefinition matchDefinitionOf(const Scenario& scenario) {
+    MatchDefinition match;
+    match.clockStart = scenario.clockStart;
+    match.matchSeconds = scenario.match.secondsRemaining;
+    match.score[0] = scenario.match.score[0];
+    match.score[1] = scenario.match.score[1];
+    match.kickoffDelay = scenario.match.kickoffDelay;
+    if (scenario.pads) {
+        std::vector<Pad>& pads = match.pads.emplace();
+        for (const PadScript& pad : *scenario.pads) pads.emplace_back(pad.location, pad.radius, pad.respawn, pad.boost);
+    }
+    match.ball = scenario.ball;
+    match.cars = scenario.cars;
+    // A follow camera's car is the player's own unless the scenario names another.
+    match.localCar = scenario.localCar;
+    if (const auto* follow = std::get_if<FollowCamera>(&scenario.camera); follow && match.localCar.empty()) {
+        match.localCar = follow->car;
+    }
+    return match;
 }
 
 void ScenarioPlayer::applyCvars() {
@@ -52,9 +54,6 @@ void ScenarioPlayer::applyCvars() {
 void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
     World& world = boundHost.world();
     world.advanceTo(t);
-    if (world.ball && !world.ball->simulated()) {
-        world.ball->followPath(Motion{locationAt(scenario.ball.path, t), velocityAt(scenario.ball.path, t), Rotator{}});
-    }
     if (!moveCamera) return;
 
     CameraPose pose = defaultView();

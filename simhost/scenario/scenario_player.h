@@ -11,6 +11,9 @@
 
 namespace simhost {
 
+// The match a scenario sets up: what the world is built from.
+MatchDefinition matchDefinitionOf(const Scenario& scenario);
+
 class ScenarioPlayer {
 public:
     // Sets the world up from the scenario: pads, cars, clock start. Loads nothing.
