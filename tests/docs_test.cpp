@@ -1,6 +1,7 @@
 // The reference pages under docs/ hold the tables the code holds: each table between
 // "<!-- table: NAME -->" and "<!-- end table -->" is the one made here from the code's own table.
 // PADWATCH_WRITE_DOCS=1 writes them anew instead of comparing.
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include "check/conformance.h"
 #include "core/host.h"
 #include "core/host_commands.h"
+#include "game/world.h"
+#include "game/world_numbers.h"
 #include "input/bounded_read.h"
 #include "input/json_document.h"
 #include "output/exit_status.h"
@@ -88,6 +91,19 @@ std::string tableNamed(const std::string& name) {
             table += fmt::format("| {} | {} | {} |\n", i + 1, cell(simhost::frameSteps[i].what),
                                  fires.empty() ? "none" : fires);
         }
+    } else if (name == "world-numbers") {
+        table = "| what | value | unit |\n|---|---|---|\n";
+        for (const simhost::WorldNumber& number : simhost::worldNumbers) {
+            table += fmt::format("| {} | {} | {} |\n", cell(number.what), number.value, number.unit);
+        }
+    } else if (name == "pads") {
+        table = "| index | location | kind |\n|---|---|---|\n";
+        for (const simhost::Pad& pad : simhost::standardPads()) {
+            const Vector at = pad.location();
+            table += fmt::format("| {} | ({:g}, {:g}, {:g}) | {}: radius {:g}, {:g} boost, back after {:g} s |\n",
+                                 pad.index(), at.X, at.Y, at.Z, pad.index() < 6 ? "large" : "small", pad.radius(),
+                                 pad.boostAmount(), pad.respawnSeconds());
+        }
     } else if (name == "fired-functions") {
         table = "| function | when | caller |\n|---|---|---|\n";
         for (const simhost::FiredFunction& function : simhost::firedFunctions) {
@@ -127,6 +143,18 @@ TEST(Docs, EveryTableOnTheReferencePagesIsTheCodesOwn) {
         if (write && rewritten != page) std::ofstream(entry.path(), std::ios::binary) << rewritten;
     }
     EXPECT_GT(tables, 0U) << "no page under " << docs << " holds a table";
+}
+
+// The SDK's header states the goal locations a plugin reads: they are the world's.
+TEST(Docs, TheSdkStatesTheWorldsGoalLocations) {
+    const std::string header = testsupport::readText(std::filesystem::path(PROJECT_DIR) / "host" / "include" /
+                                                     "pluginsdk" / "wrappers" / "actor.h");
+    for (const int team : {0, 1}) {
+        const Vector goal = simhost::goalLocation(team);
+        const std::string stated =
+            fmt::format("({}, {}{}, {}) for team {}", goal.X, goal.Y < 0 ? "−" : "", std::fabs(goal.Y), goal.Z, team);
+        EXPECT_NE(header.find(stated), std::string::npos) << stated;
+    }
 }
 
 }  // namespace
