@@ -45,16 +45,16 @@ public:
         }
         host.loadPlugin(PADWATCH_MODULE);
         host.executeCommand("enable 1");
-        host.world().match.time = 1.0;
+        host.world().match().time = 1.0;
         simhost::Car& car = host.world().addCar("bench", Vector{});
         for (int i = 0; i < timers; ++i) {
             car.moveTo(largePadLocations[i]);
             host.fireEvent(simhost::pickupFunction, &car);
         }
-        host.world().match.time = 3.0;  // every timer is two seconds in and stays running
-        host.world().camera.pose.location = inRange ? Vector{0, 0, 3000} : Vector{0, 0, 12000};
-        host.world().camera.pose.rotation = Rotator{-16384, 0, 0};  // straight down
-        host.world().camera.pose.fov = 170.0F;
+        host.world().match().time = 3.0;  // every timer is two seconds in and stays running
+        host.world().camera().pose.location = inRange ? Vector{0, 0, 3000} : Vector{0, 0, 12000};
+        host.world().camera().pose.rotation = Rotator{-16384, 0, 0};  // straight down
+        host.world().camera().pose.fov = 170.0F;
     }
     ~Scene() {
         host.unloadAll();
@@ -314,7 +314,7 @@ void BM_FiveMinuteMatchBall(benchmark::State& state) {
         simhost::ScenarioPlayer player(host, scenario);
         simhost::RecordingCanvas canvas(scenario.screen);
         for (std::size_t k = 0; k < scenario.frameCount(); ++k) simhost::playFrame(player, k, canvas);
-        benchmark::DoNotOptimize(host.world().match.teamScore(0));
+        benchmark::DoNotOptimize(host.world().match().teamScore(0));
     }
 }
 BENCHMARK(BM_FiveMinuteMatchBall)->ArgName("simulated")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -125,7 +125,7 @@ TEST_F(Overlay, RunningTimersAreDrawnAfterTheyAreDisabled) {
 }
 
 TEST_F(Overlay, APadBehindTheCameraIsNotDrawnButStillRunsOut) {
-    padwatch.host.world().camera.pose.rotation = Rotator{0, 32768, 0};
+    padwatch.host.world().camera().pose.rotation = Rotator{0, 32768, 0};
     EXPECT_TRUE(frameAt(105.0).empty());
     EXPECT_EQ(padwatch.padwatch().pickupTimes.at(2), 100.0F);
     EXPECT_TRUE(frameAt(110.0).empty());
@@ -133,14 +133,14 @@ TEST_F(Overlay, APadBehindTheCameraIsNotDrawnButStillRunsOut) {
 }
 
 TEST_F(Overlay, WithoutAGameStateNothingIsDrawnOrClearedUntilItReturns) {
-    padwatch.host.world().gameStatePresent = false;
+    padwatch.host.world().setGameStatePresent(false);
     const std::size_t before = padwatch.consoleSize();
     EXPECT_TRUE(frameAt(104.5).empty());
     EXPECT_TRUE(frameAt(120.0).empty());
     EXPECT_EQ(padwatch.padwatch().pickupTimes.at(2), 100.0F);
     EXPECT_EQ(padwatch.consoleSize(), before);
 
-    padwatch.host.world().gameStatePresent = true;
+    padwatch.host.world().setGameStatePresent(true);
     const auto& calls = frameAt(104.5);
     ASSERT_EQ(calls.size(), 1U);
     EXPECT_EQ(calls[0].text, "6");

@@ -388,7 +388,7 @@ TEST(SdkReads, WholeNumbersTextAndTheCarsOfTheMatch) {
         ASSERT_EQ(texts, (std::vector<std::string>{"car", "car", read.expected, "0|some text"})) << read.number;
         EXPECT_EQ(canvas.calls()[1].position.X, 3.0F) << "the cars in the order they joined";
     }
-    host.world().gameStatePresent = false;
+    host.world().setGameStatePresent(false);
     frames.play(canvas);
     EXPECT_TRUE(canvas.calls().empty());
 }

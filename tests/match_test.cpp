@@ -161,7 +161,7 @@ TEST_F(MatchAsPluginsReadIt, AGoalByACarFiresTheHookWithThatCar) {
     play(std::string(twoCars) + R"(, "events": [{"t": 0, "type": "goal", "team": 1, "car": "orange"}])");
     texts();
     EXPECT_TRUE(logged("goal by orange"));
-    EXPECT_EQ(host.world().match.teamScore(1), 1);
+    EXPECT_EQ(host.world().match().teamScore(1), 1);
 }
 
 // Timeouts run at the first frame whose game time is due, Execute callbacks at the next frame, both
@@ -263,7 +263,7 @@ TEST_F(MatchAsPluginsReadIt, APluginDropsItsOwnHooksAndDrawables) {
     texts();
     texts();
     EXPECT_FALSE(logged("goal without a car"));
-    EXPECT_EQ(host.world().match.teamScore(0), 1) << "the goal itself still counts";
+    EXPECT_EQ(host.world().match().teamScore(0), 1) << "the goal itself still counts";
     host.executeCommand("probe hide");
     EXPECT_TRUE(texts().empty());
 }
@@ -331,17 +331,19 @@ TEST(MatchWrappers, AnswerEmptyAndOutOfRangeCasesWithoutReadingTheHost) {
     simhost::Car& a = world.addCar("a", Vector{});
     simhost::Car& b = world.addCar("b", Vector{}, 1);
     simhost::hostCallScope().begin();
-    const ServerWrapper server(&world.match);
+    const ServerWrapper server(&world.match());
     EXPECT_EQ(server.GetTeamScore(-1), 0);
     EXPECT_EQ(server.GetTeamScore(2), 0);
     EXPECT_TRUE(server.GetCars()[0] == CarWrapper(&a)) << "two handles to one car are equal";
     EXPECT_FALSE(CarWrapper(&a) == CarWrapper(&b));
     EXPECT_TRUE(CarWrapper() == CarWrapper());
     EXPECT_EQ(CarWrapper(&b).GetId(), 2);
-    EXPECT_THROW(CarWrapper(&*world.ball).GetBoostAmount(), std::logic_error) << "the ball is not a car";
+    EXPECT_THROW(CarWrapper(&*world.ball()).GetBoostAmount(), std::logic_error) << "the ball is not a car";
     EXPECT_THROW(CarWrapper().GetTeamNum(), std::logic_error);
     EXPECT_FLOAT_EQ(server.GetBall().GetRadius(), 92.75F);
-    world.ball.reset();
+    simhost::MatchDefinition withoutBall;
+    withoutBall.ball.present = false;
+    world.build(withoutBall);
     EXPECT_FALSE(server.GetBall());
     const CarWrapper kept(&a);
     simhost::hostCallScope().end();

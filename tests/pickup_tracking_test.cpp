@@ -57,11 +57,11 @@ TEST(Pickups, NothingIsRecordedWhenDisabledWithoutGameOrAtClockZero) {
     EXPECT_EQ(padwatch.padwatch().pickupTimes, idle) << "disabled";
 
     padwatch.command("enable 1");
-    padwatch.host.world().gameStatePresent = false;
+    padwatch.host.world().setGameStatePresent(false);
     padwatch.pickupAt(Vector{3072, 4096, 17});
     EXPECT_EQ(padwatch.padwatch().pickupTimes, idle) << "no game state";
 
-    padwatch.host.world().gameStatePresent = true;
+    padwatch.host.world().setGameStatePresent(true);
     padwatch.setTime(0.0);
     padwatch.pickupAt(Vector{3072, 4096, 17});
     EXPECT_EQ(padwatch.padwatch().pickupTimes, idle) << "clock at 0.0 reads as no timer";

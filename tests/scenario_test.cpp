@@ -279,7 +279,7 @@ TEST_F(Played, AutomaticPickupsRespawnAndHookEvents) {
 TEST_F(Played, TheFollowCameraSitsBehindTheCarAlongItsTravel) {
     play("follow_camera.json");
     frame(20);  // t = 1: at (1000, 0, 17) heading +x
-    const auto& camera = padwatch->host.world().camera;
+    const auto& camera = padwatch->host.world().camera();
     EXPECT_FLOAT_EQ(camera.pose.location.X, 700.0F);
     EXPECT_FLOAT_EQ(camera.pose.location.Y, 0.0F);
     EXPECT_FLOAT_EQ(camera.pose.location.Z, 117.0F);

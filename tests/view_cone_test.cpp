@@ -35,7 +35,7 @@ TEST_P(ViewCone, DrawsOnlyInsideTheCone) {
     padwatch.pickupAt(pad2);
     padwatch.setTime(50.5);
     padwatch.lookAlongX(Vector{pad2.X - 600, pad2.Y, pad2.Z}, GetParam().fov);
-    padwatch.host.world().camera.pose.rotation.Yaw = unitsOf(GetParam().offAxisDegrees);
+    padwatch.host.world().camera().pose.rotation.Yaw = unitsOf(GetParam().offAxisDegrees);
 
     const std::size_t before = padwatch.consoleSize();
     EXPECT_EQ(padwatch.frame().size(), GetParam().drawn ? 1U : 0U);
@@ -58,7 +58,7 @@ TEST(ViewConeLine, IsTheAngleInRadiansAsFixedTextWithSixDecimals) {
     padwatch.pickupAt(pad2);
     padwatch.lookAlongX(Vector{pad2.X - 600, pad2.Y, pad2.Z});
     padwatch.frame();
-    padwatch.host.world().camera.pose.rotation.Yaw = unitsOf(90);
+    padwatch.host.world().camera().pose.rotation.Yaw = unitsOf(90);
     padwatch.frame();
     EXPECT_EQ(padwatch.consoleSince(0), (std::vector<std::string>{"3.141593", "1.570796"}));
 }
@@ -83,9 +83,9 @@ TEST(ViewConeLine, ARoundedCosineBeyondMinusOneStillCountsAsDeadAhead) {
     padwatch.command("enable 1");
     padwatch.setTime(50.0);
     padwatch.pickupAt(pad2);
-    padwatch.host.world().camera.pose.location = camera;
-    padwatch.host.world().camera.pose.rotation = rotation;
-    padwatch.host.world().camera.pose.fov = 57.0F;  // cone 0: only dead ahead passes
+    padwatch.host.world().camera().pose.location = camera;
+    padwatch.host.world().camera().pose.rotation = rotation;
+    padwatch.host.world().camera().pose.fov = 57.0F;  // cone 0: only dead ahead passes
     EXPECT_EQ(padwatch.frame().size(), 1U);
     EXPECT_EQ(padwatch.consoleSince(0), std::vector<std::string>{"3.141593"});
 }

@@ -83,8 +83,8 @@ TEST(SimulatedMatch, TheBallsPathIsTheSameToTheBitAtEveryFrameRate) {
         // Fast frame 4k is at slow frame k's time.
         slow.next();
         fast.next();
-        const BallState& a = slow.world().ball->simulation();
-        ASSERT_TRUE(sameBits(a, fast.world().ball->simulation())) << "at t = " << slow.scenario.frameTime(k);
+        const BallState& a = slow.world().ball()->simulation();
+        ASSERT_TRUE(sameBits(a, fast.world().ball()->simulation())) << "at t = " << slow.scenario.frameTime(k);
         headings.insert({a.velocity.x > 0, a.velocity.y > 0});
         for (int i = 0; i < 3 && fast.frame < fast.scenario.frameCount(); ++i) fast.next();
     }
@@ -103,21 +103,21 @@ TEST(SimulatedMatch, AShotScoresForTheAttackersWithItsToucherAndTheKickoffFollow
     double scoredAt = -1.0;
     for (; match.frame < match.scenario.frameCount() && scoredAt < 0;) {
         match.next();
-        if (match.world().match.teamScore(0) == 1) scoredAt = match.scenario.frameTime(match.frame - 1);
+        if (match.world().match().teamScore(0) == 1) scoredAt = match.scenario.frameTime(match.frame - 1);
     }
     ASSERT_GT(scoredAt, 0.0) << "no goal";
-    EXPECT_EQ(match.world().match.teamScore(1), 0);
+    EXPECT_EQ(match.world().match().teamScore(1), 0);
     EXPECT_TRUE(match.logged("goal by blue"));
-    EXPECT_GT(match.world().ball->location().Y, simhost::arenaHalfLength + simhost::ballRadius);
+    EXPECT_GT(match.world().ball()->location().Y, simhost::arenaHalfLength + simhost::ballRadius);
     EXPECT_FALSE(match.logged("reset"));
     // Out of play in the goal: no second goal, then the kickoff a second later, the ball back at rest.
     match.playTo(scoredAt + 0.99);
-    EXPECT_EQ(match.world().match.teamScore(0), 1);
+    EXPECT_EQ(match.world().match().teamScore(0), 1);
     EXPECT_FALSE(match.logged("reset"));
     match.playTo(scoredAt + 1.02);
     EXPECT_TRUE(match.logged("reset"));
     EXPECT_EQ(match.world().lastToucher(), nullptr);
-    const BallState& ball = match.world().ball->simulation();
+    const BallState& ball = match.world().ball()->simulation();
     EXPECT_EQ(ball.location, (Vec3{0, 0, simhost::ballRadius}));
     EXPECT_EQ(ball.velocity, Vec3{});
 }
@@ -125,7 +125,7 @@ TEST(SimulatedMatch, AShotScoresForTheAttackersWithItsToucherAndTheKickoffFollow
 TEST(SimulatedMatch, AGoalWithoutAToucherHasNoCaller) {
     Played match(R"("duration": 2, "ball": {"location": [0, -4500, 300], "velocity": [0, -3000, 0]})", "match_probe");
     match.playTo(2);
-    EXPECT_EQ(match.world().match.teamScore(1), 1);
+    EXPECT_EQ(match.world().match().teamScore(1), 1);
     EXPECT_TRUE(match.logged("goal without a car"));
 }
 
@@ -148,15 +148,15 @@ TEST(SimulatedMatch, ACarPutBesideTheBallDoesNotStrikeIt) {
     Played match(R"("duration": 1, "cars": [{"name": "c", "path": [{"t": 0, "location": [0, -3000, 17],
         "rotation": [0, 16384, 0]}]}], "events": [{"t": 0.5, "type": "car", "car": "c", "location": [0, -150, 17]}])");
     match.playTo(1);
-    EXPECT_LT(length(match.world().ball->simulation().velocity), 50.0);
+    EXPECT_LT(length(match.world().ball()->simulation().velocity), 50.0);
 }
 
 // The ball written deep into a goal's back wall is back in that goal: the other team scores.
 TEST(SimulatedMatch, ABallPutFarBeyondAGoalScoresForTheTeamAttackingThatGoal) {
     Played match(R"("duration": 1, "events": [{"t": 0.1, "type": "ball", "location": [0, -3e38, 300]}])");
     match.playTo(1);
-    EXPECT_EQ(match.world().match.teamScore(1), 1);
-    EXPECT_EQ(match.world().match.teamScore(0), 0);
+    EXPECT_EQ(match.world().match().teamScore(1), 1);
+    EXPECT_EQ(match.world().match().teamScore(0), 0);
 }
 
 // A scenario's variable value is the variable's exactly as the file holds it: spaces, quotes and all.
@@ -181,7 +181,7 @@ TEST(SimulatedMatch, AFollowCameraFollowsACarTakenOffItsPath) {
     for (const double t : {1.0, 2.9}) {
         match.playTo(t);
         const Vector car = match.world().findCar("c")->location();
-        const Vector camera = match.world().camera.pose.location;
+        const Vector camera = match.world().camera().pose.location;
         EXPECT_NEAR(camera.X, car.X - simhost::followCameraDistance, 0.01) << t;
         EXPECT_NEAR(camera.Y, car.Y, 0.01) << t;
         EXPECT_NEAR(camera.Z, car.Z + simhost::followCameraHeight, 0.01) << t;
@@ -196,7 +196,7 @@ TEST(SimulatedMatch, ABallAtRestInAGoalScoresWithOrWithoutCars) {
             std::string(R"("duration": 1, "events": [{"t": 0.1, "type": "ball", "location": [0, 5400, 92.75]}])") +
             cars);
         match.playTo(1);
-        EXPECT_EQ(match.world().match.teamScore(0), 1) << cars;
+        EXPECT_EQ(match.world().match().teamScore(0), 1) << cars;
     }
 }
 
@@ -207,8 +207,8 @@ TEST(SimulatedMatch, ABallWrittenIntoTheWallAroundAGoalLeavesTowardTheField) {
                            "[-950, -5500, 100]", "[0, -5900, 700]"}) {
         Played match(std::string(R"("duration": 2, "events": [{"t": 0.1, "type": "ball", "location": )") + at + "}]");
         match.playTo(2);
-        const simhost::Vec3 ball = match.world().ball->simulation().location;
-        EXPECT_EQ(match.world().match.teamScore(0) + match.world().match.teamScore(1), 0) << at;
+        const simhost::Vec3 ball = match.world().ball()->simulation().location;
+        EXPECT_EQ(match.world().match().teamScore(0) + match.world().match().teamScore(1), 0) << at;
         EXPECT_LE(std::fabs(ball.y), simhost::arenaHalfLength - simhost::ballRadius + 1e-6) << at;
         EXPECT_TRUE(std::isfinite(ball.x) && std::isfinite(ball.y) && std::isfinite(ball.z)) << at;
     }
@@ -221,7 +221,7 @@ TEST(SimulatedMatch, ACarStrikesTheBallAtItsSpeedFromTheFirstTick) {
         "cars": [{"name": "c", "path": [{"t": 0, "location": [0, 0, 72]}, {"t": 1, "location": [1200, 0, 72]}]}])");
     match.next();  // frame 0: the start
     match.next();  // tick 1
-    EXPECT_NEAR(match.world().ball->simulation().velocity.x, 1200 * (1 + simhost::ballRestitution), 1.0);
+    EXPECT_NEAR(match.world().ball()->simulation().velocity.x, 1200 * (1 + simhost::ballRestitution), 1.0);
 }
 
 // A car turning between two path points turns the shorter way, across the half turn.
@@ -241,13 +241,13 @@ TEST(SimulatedMatch, AScriptedBallThatIsSetIsSimulatedFromThenOn) {
         R"("duration": 2, "ball": {"path": [{"t": 0, "location": [0, 0, 500]}, {"t": 2, "location": [1000, 0, 500]}]},
         "events": [{"t": 1, "type": "ball", "velocity": [0, 0, 0]}])");
     match.playTo(0.5);
-    EXPECT_EQ(match.world().ball->location().X, 250.0F);
-    EXPECT_FALSE(match.world().ball->simulated());
+    EXPECT_EQ(match.world().ball()->location().X, 250.0F);
+    EXPECT_FALSE(match.world().ball()->simulated());
     match.playTo(1.5);
-    EXPECT_TRUE(match.world().ball->simulated());
+    EXPECT_TRUE(match.world().ball()->simulated());
     // Held where the event found it, falling under gravity instead of following the path.
-    EXPECT_EQ(match.world().ball->location().X, 500.0F);
-    EXPECT_LT(match.world().ball->location().Z, 500.0F - 0.5 * simhost::ballGravity * 0.5 * 0.5 * 0.9);
+    EXPECT_EQ(match.world().ball()->location().X, 500.0F);
+    EXPECT_LT(match.world().ball()->location().Z, 500.0F - 0.5 * simhost::ballGravity * 0.5 * 0.5 * 0.9);
 }
 
 TEST(StateWrites, AWriteReadsBackAtOnceCappedWhereTheHeaderSays) {
@@ -283,7 +283,7 @@ TEST(StateWrites, WritesThatCannotBeMadeChangeNothing) {
     match.command("writer keep");
     EXPECT_TRUE(match.logged("kept ball tests false"));
     EXPECT_TRUE(match.logged("kept ball: BallWrapper used after its call"));
-    EXPECT_LT(match.world().ball->location().Z, 900.0F);
+    EXPECT_LT(match.world().ball()->location().Z, 900.0F);
 }
 
 TEST(StateWrites, ThePadsAreAskedInTheArenasOrder) {
@@ -334,7 +334,7 @@ TEST(SimulatedMatch, TheBallIsTheSameToTheBitOnEveryBuild) {
     std::set<std::pair<bool, bool>> headings;
     for (std::size_t k = 0; k < match.scenario.frameCount(); ++k) {
         match.next();
-        const BallState& ball = match.world().ball->simulation();
+        const BallState& ball = match.world().ball()->simulation();
         headings.insert({ball.velocity.x > 0, ball.velocity.y > 0});
         trace += std::to_string(k);
         for (const double value : {ball.location.x, ball.location.y, ball.location.z, ball.velocity.x, ball.velocity.y,
@@ -347,7 +347,7 @@ TEST(SimulatedMatch, TheBallIsTheSameToTheBitOnEveryBuild) {
         trace += "\n";
     }
     EXPECT_GE(headings.size(), 3U) << "the ball met no walls";
-    EXPECT_EQ(match.world().match.teamScore(0), 1) << "the striker did not score";
+    EXPECT_EQ(match.world().match().teamScore(0), 1) << "the striker did not score";
     const std::filesystem::path expected = folder / "ball_trace.txt";
     if (std::getenv("PADWATCH_WRITE_BALL_TRACE")) std::ofstream(expected, std::ios::binary) << trace;
     std::ifstream in(expected, std::ios::binary);

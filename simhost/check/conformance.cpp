@@ -63,7 +63,7 @@ CheckResult withLoaded(const std::filesystem::path& module, bool gameState, Refu
         return skipped("needs a usable record: " + access.problem);
     }
     Host host;
-    host.world().gameStatePresent = gameState;
+    host.world().setGameStatePresent(gameState);
     LoadedPlugin* plugin = nullptr;
     try {
         plugin = &host.loadPlugin(module);

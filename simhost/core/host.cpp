@@ -14,10 +14,10 @@ namespace simhost {
 Host::Host() : configStore(hostConsole), registry(hostConsole, configStore) {
     for (const FiredFunction& function : firedFunctions) hookRegistry.declareFired(function.name);
     for (const HostCommand& command : hostCommands) notifierRegistry.reserve(command.name);
-    gameWorld.refusedWrite = [this](const std::string& refusal) {
+    gameWorld.onRefusedWrite([this](const std::string& refusal) {
         const PluginCallRecord& running = PluginCall::current();
         hostConsole.error(fmt::format("{}: {}", running.active ? running.who : "the host", refusal));
-    };
+    });
 }
 
 Host::~Host() { unloadAll(); }

@@ -24,27 +24,27 @@ void World::setPads(std::vector<Pad> pads) {
     padList = std::move(pads);
     for (std::size_t i = 0; i < padList.size(); ++i) {
         padList[i].place = static_cast<int>(i);
-        padList[i].clock = &match.time;
+        padList[i].clock = &theMatch.time;
     }
 }
 
 void World::build(const MatchDefinition& definition) {
     if (definition.pads) setPads(*definition.pads);
-    match.clockStart = definition.clockStart;
-    match.matchSeconds = definition.matchSeconds;
-    for (int team = 0; team < teamCount; ++team) match.score[team] = definition.score[team];
+    theMatch.clockStart = definition.clockStart;
+    theMatch.matchSeconds = definition.matchSeconds;
+    for (int team = 0; team < teamCount; ++team) theMatch.score[team] = definition.score[team];
     kickoffDelay = definition.kickoffDelay;
     if (!definition.ball.present) {
-        ball.reset();
+        theBall.reset();
     } else if (definition.ball.path.empty()) {
-        ball->simulate(definition.ball.start);
+        theBall->simulate(definition.ball.start);
     } else {
         ballPath = definition.ball.path;
-        ball->keepToPath();
-        ball->followPath(Motion{locationAt(ballPath, 0.0), velocityAt(ballPath, 0.0), {}});
+        theBall->keepToPath();
+        theBall->followPath(Motion{locationAt(ballPath, 0.0), velocityAt(ballPath, 0.0), {}});
     }
     for (const CarScript& car : definition.cars) addCar(car);
-    if (!definition.localCar.empty()) localCar = findCar(definition.localCar);
+    if (!definition.localCar.empty()) ownCar = findCar(definition.localCar);
 }
 
 Car& World::addCar(std::string name, Vector position, int team) {
@@ -71,10 +71,10 @@ std::vector<PickupEvent> World::takePads() {
     std::vector<PickupEvent> taken;
     for (std::size_t i = 0; i < padList.size(); ++i) {
         Pad& pad = padList[i];
-        if (match.time < pad.availableAt) continue;
+        if (theMatch.time < pad.availableAt) continue;
         for (const auto& car : carList) {
             if (distanceBetween(car->location(), pad.where) <= pad.reach) {
-                pad.availableAt = match.time + pad.respawn;
+                pad.availableAt = theMatch.time + pad.respawn;
                 car->setBoost(car->boostAmount() + pad.boost);
                 taken.push_back(PickupEvent{car.get(), i});
                 break;
@@ -110,7 +110,7 @@ void World::advanceTo(double t) {
         }
         runTicks(lastTickBy(t));
     }
-    match.time = t;
+    theMatch.time = t;
     if (pathsPlacedAt != t) {
         for (const auto& car : carList) {
             if (car->course && !car->coasting()) car->placeOnPath(t);
@@ -131,8 +131,8 @@ void World::advanceTo(double t) {
             }
         }
     }
-    if (ball && !ball->simulated()) {
-        ball->followPath(Motion{locationAt(ballPath, t), velocityAt(ballPath, t), Rotator{}});
+    if (theBall && !theBall->simulated()) {
+        theBall->followPath(Motion{locationAt(ballPath, t), velocityAt(ballPath, t), Rotator{}});
     }
 }
 
@@ -150,7 +150,7 @@ void World::placeCarsAt(double t) {
 
 void World::runTicks(long long due) {
     for (; ticksDone < due; ++ticksDone) {
-        const bool ballMoves = ball && ball->simulated();
+        const bool ballMoves = theBall && theBall->simulated();
         bool carsCoast = false;
         for (const auto& car : carList) carsCoast = carsCoast || car->coasting();
         // Nothing to simulate, or a ball at rest that no car can reach (there are none): every tick
@@ -176,9 +176,9 @@ void World::runTicks(long long due) {
 // (gravity's push is taken back by the floor exactly), so none is run. Anything else ticks, a ball
 // at rest in a goal among it (its goal is found at its tick).
 bool World::ballSettled() {
-    const BallState& state = ball->simulation();
+    const BallState& state = theBall->simulation();
     // The ball's own part is asked again only when its state changed since it was last found settled.
-    if (settledVersion != ball->version()) {
+    if (settledVersion != theBall->version()) {
         if (!(state.velocity == Vec3{}) || !(state.spin == Vec3{}) || state.location.z != ballRadius ||
             std::fabs(state.location.y) > arenaHalfLength) {
             return false;
@@ -186,7 +186,7 @@ bool World::ballSettled() {
         // Touching the floor from above, nothing else within its radius.
         std::array<SurfaceContact, maxSurfaceContacts> contacts;
         if (sphereContacts(state.location, ballRadius, contacts) != 0) return false;
-        settledVersion = ball->version();
+        settledVersion = theBall->version();
     }
     for (const auto& car : carList) {
         const Vec3 gap = Vec3::of(car->location()) - state.location;
@@ -205,7 +205,7 @@ void World::tick(long long n) {
     for (const auto& car : carList) {
         if (car->coasting()) car->coast();
     }
-    if (ball && ball->simulated()) flyBall(n);
+    if (theBall && theBall->simulated()) flyBall(n);
     noteTickLocations(n);
 }
 
@@ -223,8 +223,8 @@ void World::flyBall(long long n) {
         // Only the cars a tick's flight could bring within reach get a hitbox.
         hitboxes.clear();
         nearCars.clear();
-        const Vec3 at = ball->simulation().location;
-        const double reach = carReach + length(ball->simulation().velocity) * tickSeconds;
+        const Vec3 at = theBall->simulation().location;
+        const double reach = carReach + length(theBall->simulation().velocity) * tickSeconds;
         for (std::size_t i = 0; i < carList.size(); ++i) {
             const Motion& now = carList[i]->currentMotion();
             const Vec3 gap = Vec3::of(now.location) - at;
@@ -232,19 +232,19 @@ void World::flyBall(long long n) {
             hitboxes.push_back(hitboxOf(now.location, now.rotation, hitVelocity(i).toVector()));
             nearCars.push_back(carList[i].get());
         }
-        if (const std::optional<std::size_t> touched = ball->tick(hitboxes, ballInPlay())) {
+        if (const std::optional<std::size_t> touched = theBall->tick(hitboxes, ballInPlay())) {
             toucher = nearCars[*touched];
         }
     }
     if (ballInPlay()) {
-        const Vec3 at = ball->simulation().location;
+        const Vec3 at = theBall->simulation().location;
         if (std::fabs(at.y) > arenaHalfLength + ballRadius && std::fabs(at.x) <= goalHalfWidth && at.z <= goalHeight) {
             matchEvents.push_back(MatchEvent{MatchEvent::Kind::Goal, 1 - teamDefending(at.y), toucher});
             ++goalCount;
             kickoffTick = n + static_cast<long long>(std::ceil(kickoffDelay * ticksPerSecond - 1e-6));
         }
     } else if (n >= kickoffTick) {
-        ball->simulate(BallState{});
+        theBall->simulate(BallState{});
         toucher = nullptr;
         kickoffTick = -1;
         matchEvents.push_back(MatchEvent{MatchEvent::Kind::Kickoff});

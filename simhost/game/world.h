@@ -52,19 +52,20 @@ public:
     World& operator=(const World&) = delete;
 
     // Where a plugin's refused write is said; the host sets it.
-    RefusedWrite refusedWrite;
+    void onRefusedWrite(RefusedWrite said) { refusedWrite = std::move(said); }
 
-private:
-    std::vector<std::unique_ptr<Car>> carList;  // stable addresses: plugins get car pointers
-    std::vector<Pad> padList;
-
-public:
-    std::optional<Ball> ball{std::in_place, &refusedWrite};  // none in a match without a ball
-    Match match{carList, ball, padList};
-    bool gameStatePresent = true;
-    SceneCamera camera;
-    Car* localCar = nullptr;  // the player's own: the driven car, or the one a scenario names
-    double kickoffDelay = defaultKickoffDelay;
+    Match& match() { return theMatch; }
+    const Match& match() const { return theMatch; }
+    Ball* ball() { return theBall ? &*theBall : nullptr; }  // none in a match without a ball
+    const Ball* ball() const { return theBall ? &*theBall : nullptr; }
+    SceneCamera& camera() { return sceneCamera; }
+    const SceneCamera& camera() const { return sceneCamera; }
+    // Whether plugins find a match under way (a scenario's game_state events say).
+    bool gameStatePresent() const { return statePresent; }
+    void setGameStatePresent(bool present) { statePresent = present; }
+    // The player's own car: the driven car, or the one a scenario names; none when there is none.
+    Car* localCar() const { return ownCar; }
+    void setLocalCar(Car* car) { ownCar = car; }
 
     // Sets the match up from its definition: clock, score, kickoff delay, pads, the ball, the cars on
     // their paths (after any already in it) and the player's own car.
@@ -95,7 +96,7 @@ public:
     std::vector<MatchEvent> takeEvents() { return std::exchange(matchEvents, {}); }
     // A goal for `team` on the scoreboard: the one place the score rises, for the ball's goals and
     // a scenario's goal events alike.
-    void scoreGoal(int team) { ++match.score[team]; }
+    void scoreGoal(int team) { ++theMatch.score[team]; }
     Car* lastToucher() const { return toucher; }
     bool ballInPlay() const { return kickoffTick < 0; }
     // How many goals the simulated ball has scored, and kickoffs followed, since the world began.
@@ -103,6 +104,16 @@ public:
     std::size_t kickoffs() const { return kickoffCount; }
 
 private:
+    RefusedWrite refusedWrite;
+    std::vector<std::unique_ptr<Car>> carList;  // stable addresses: plugins get car pointers
+    std::vector<Pad> padList;
+    std::optional<Ball> theBall{std::in_place, &refusedWrite};
+    Match theMatch{carList, theBall, padList};
+    bool statePresent = true;
+    SceneCamera sceneCamera;
+    Car* ownCar = nullptr;
+    double kickoffDelay = defaultKickoffDelay;
+
     static long long lastTickBy(double t);
     bool ticksDue(double t) const { return lastTickBy(t) > ticksDone; }
     void runTicks(long long due);

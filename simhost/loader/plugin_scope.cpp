@@ -106,7 +106,7 @@ public:
 private:
     const SceneCamera& live() const {
         owner.requireUsable("CameraWrapper");
-        return owner.host.world.camera;
+        return owner.host.world.camera();
     }
     const PluginScope& owner;
 };
@@ -343,7 +343,7 @@ void PluginScope::hookEventWithCaller(const std::string& functionName,
 
 pluginsdk::runtime::Server* PluginScope::currentGameState() {
     requireUsable("GameWrapper");
-    return host.world.gameStatePresent ? &host.world.match : nullptr;
+    return host.world.gameStatePresent() ? &host.world.match() : nullptr;
 }
 
 pluginsdk::runtime::Camera* PluginScope::camera() {
@@ -353,7 +353,7 @@ pluginsdk::runtime::Camera* PluginScope::camera() {
 
 pluginsdk::runtime::Actor* PluginScope::localCar() {
     requireUsable("GameWrapper");
-    return host.world.gameStatePresent ? host.world.localCar : nullptr;
+    return host.world.gameStatePresent() ? host.world.localCar() : nullptr;
 }
 
 void PluginScope::setTimeout(std::function<void()> callback, float seconds) {
@@ -365,7 +365,7 @@ void PluginScope::setTimeout(std::function<void()> callback, float seconds) {
     const float delay = seconds > 0.0F ? seconds : 0.0F;
     queueTask(
         "SetTimeout", [this, callback = std::move(callback)] { guard("timeout", callback); },
-        static_cast<float>(host.world.match.time) + delay);
+        static_cast<float>(host.world.match().time) + delay);
 }
 
 void PluginScope::execute(std::function<void()> callback) {

@@ -62,8 +62,8 @@ void FrameExaminer::draw(Host& host, const RecordingCanvas& canvas, std::size_t 
         ImGui::Checkbox("projected point", &showSource);
         const World& world = host.world();
         const CameraPose& pose = canvas.pose();
-        ImGui::Text("frame %zu  game clock %.3f s%s", frame, static_cast<double>(world.match.secondsElapsed()),
-                    world.gameStatePresent ? "" : " (no game state)");
+        ImGui::Text("frame %zu  game clock %.3f s%s", frame, static_cast<double>(world.match().secondsElapsed()),
+                    world.gameStatePresent() ? "" : " (no game state)");
         ImGui::Text("camera (%.1f, %.1f, %.1f)  rotation (%d, %d, %d)  fov %.1f", pose.location.X, pose.location.Y,
                     pose.location.Z, pose.rotation.Pitch, pose.rotation.Yaw, pose.rotation.Roll, pose.fov);
         if (ImGui::BeginTabBar("inspector")) {
@@ -120,16 +120,16 @@ void FrameExaminer::drawList(const RecordingCanvas& canvas) {
 }
 
 void FrameExaminer::match(const World& world) const {
-    const Match& game = world.match;
+    const Match& game = world.match();
     ImGui::Text("score %d : %d  clock %.1f s%s", game.teamScore(0), game.teamScore(1),
                 static_cast<double>(game.secondsRemaining()), game.overtime() ? " (overtime)" : "");
-    if (world.ball) {
-        const Vector at = world.ball->location();
-        const Vector v = world.ball->velocity();
-        const Vector spin = world.ball->angularVelocity();
+    if (world.ball()) {
+        const Vector at = world.ball()->location();
+        const Vector v = world.ball()->velocity();
+        const Vector spin = world.ball()->angularVelocity();
         ImGui::Text("ball (%.0f, %.0f, %.0f)  velocity (%.0f, %.0f, %.0f)  spin (%.2f, %.2f, %.2f) rad/s  %s", at.X,
                     at.Y, at.Z, v.X, v.Y, v.Z, spin.X, spin.Y, spin.Z,
-                    world.ball->simulated() ? (world.ballInPlay() ? "simulated" : "out of play") : "on its path");
+                    world.ball()->simulated() ? (world.ballInPlay() ? "simulated" : "out of play") : "on its path");
         const Car* toucher = world.lastToucher();
         ImGui::Text("last touched by %s", toucher ? echoed(toucher->name(), 40).c_str() : "no car");
     } else {

@@ -45,7 +45,7 @@ PlaySession::PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, cons
       driven(Vector{3584.0F, -1800.0F, 17.0F}, std::numbers::pi / 2),
       playerCar(host.world().addCar(drivenCarName, driven.location(), drivenCarTeam)),
       lastTick(window.seconds()) {
-    host.world().localCar = &playerCar;
+    host.world().setLocalCar(&playerCar);
     // The plugin's text is drawn from a large monospace face when the system has one, so that big countdowns
     // stay sharp; the GUI keeps ImGui's own font, which was added first and so stays the default.
     if (const std::string font = window.monospaceFontFile(); !font.empty()) {
@@ -192,7 +192,7 @@ bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
                   dt, boost);
     playerCar.setBoost(boost);
     playerCar.setMotion(Motion{driven.location(), driven.velocityVector(), driven.rotation()});
-    host.world().camera.pose = driven.chaseCamera();
+    host.world().camera().pose = driven.chaseCamera();
     const ScreenSize drawable = window.drawableSize();
     width = drawable.width;
     height = drawable.height;
@@ -201,7 +201,7 @@ bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
         for (const std::string& command : entered) recording->command(t, command);
         entered.clear();
         recording->frame(frame, t, Motion{driven.location(), driven.velocityVector(), driven.rotation()}, boostBefore,
-                         boost, host.world().camera.pose, canvas.screen());
+                         boost, host.world().camera().pose, canvas.screen());
     }
     return playFrame(player, FrameAt{frame, t, ViewFrom::Caller}, canvas, logs, err);
 }

@@ -92,7 +92,7 @@ std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& came
     SceneLayer padRims{{1.0F, 0.62F, 0.1F, 1.0F}, 4.0F, {}, {}};
     SceneLayer takenRims{{0.4F, 0.4F, 0.4F, 1.0F}, 2.0F, {}, {}};
     for (const Pad& pad : world.pads()) {
-        const bool available = world.match.time >= pad.availableFrom();
+        const bool available = world.match().time >= pad.availableFrom();
         const std::vector<Vector> rim = rimOf(pad);
         if (available) {
             if (const auto polygon = clippedPolygon(view, rim)) padGlow.polygons.push_back(*polygon);
@@ -128,10 +128,10 @@ std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& came
     // The ball as its outline is seen: a disc facing the camera.
     SceneLayer ball{{0.92F, 0.92F, 0.88F, 1.0F}, 1.0F, {}, {}};
     SceneLayer spin{{0.85F, 0.15F, 0.15F, 1.0F}, 3.0F, {}, {}};
-    if (world.ball) {
+    if (world.ball()) {
         const CameraBasis basis = basisOf(camera.rotation);
-        const Vector c = world.ball->location();
-        const double r = world.ball->radius();
+        const Vector c = world.ball()->location();
+        const double r = world.ball()->radius();
         constexpr int sides = 28;
         std::vector<Vector> outline;
         for (int i = 0; i < sides; ++i) {
@@ -145,7 +145,7 @@ std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& came
         if (const auto polygon = clippedPolygon(view, outline)) ball.polygons.push_back(*polygon);
         // A mark fixed on the ball, from its centre to its surface: it turns as the ball spins.
         const Vec3 centre = Vec3::of(c);
-        const Vec3 mark = rotatedBy(world.ball->simulation().orientation, Vec3{r, 0.0, 0.0});
+        const Vec3 mark = rotatedBy(world.ball()->simulation().orientation, Vec3{r, 0.0, 0.0});
         addSegment(spin, view, (centre + mark * 0.3).toVector(), (centre + mark * 0.95).toVector());
     }
     return {floor, grid, lines, walls, padGlow, padRims, takenRims, teams[0], teams[1], ball, spin};

@@ -100,7 +100,7 @@ void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, cons
         PadState state = PadState::Available;
         if (drawnOver[i]) {
             state = PadState::Drawn;
-        } else if (!world.gameStatePresent) {
+        } else if (!world.gameStatePresent()) {
             state = PadState::NoGameState;
         } else if (world.pads()[i].availableFrom() > t) {
             state = PadState::Away;

@@ -73,7 +73,7 @@ void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
     } else {
         pose = keyframedCameraAt(std::get<std::vector<CameraKeyframe>>(scenario.camera), t);
     }
-    world.camera.pose = pose;
+    world.camera().pose = pose;
 }
 
 void ScenarioPlayer::fire(const ScenarioEvent& event) {
@@ -102,7 +102,7 @@ void ScenarioPlayer::fire(const ScenarioEvent& event) {
             boundHost.executeCommand(event.command);
             break;
         case EventType::GameState:
-            world.gameStatePresent = event.present;
+            world.setGameStatePresent(event.present);
             break;
         case EventType::Goal:
             world.scoreGoal(event.team);
@@ -112,9 +112,9 @@ void ScenarioPlayer::fire(const ScenarioEvent& event) {
             world.findCar(event.car)->setBoost(event.amount);
             break;
         case EventType::BallState:
-            if (event.location) world.ball->setLocation(*event.location);
-            if (event.velocity) world.ball->setVelocity(*event.velocity);
-            if (event.spin) world.ball->setAngularVelocity(*event.spin);
+            if (event.location) world.ball()->setLocation(*event.location);
+            if (event.velocity) world.ball()->setVelocity(*event.velocity);
+            if (event.spin) world.ball()->setAngularVelocity(*event.spin);
             break;
         case EventType::CarState: {
             Car& car = *world.findCar(event.car);

@@ -35,7 +35,7 @@ bool playFrame(ScenarioPlayer& player, FrameAt frame, RecordingCanvas& canvas, R
     host.beginFrame();
     player.advanceTo(frame.t, frame.view == ViewFrom::Scenario);
     fireWhatHappened(host, player.script().autoPickups);
-    canvas.beginFrame(host.world().camera.pose);
+    canvas.beginFrame(host.world().camera().pose);
     host.runDrawables(canvas);
     host.endFrame();
     if (logs.drawLog.wanted() || logs.expectedLog.wanted()) {

@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 host.fireEvent(simhost::replayFunction);
                 break;
             case 4:
-                host.world().gameStatePresent = !host.world().gameStatePresent;
+                host.world().setGameStatePresent(!host.world().gameStatePresent());
                 break;
             case 5: {
                 const std::string command = std::string(variables[script.byte() % 3]) + " " +
@@ -94,13 +94,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 break;
             }
             case 7:
-                host.world().camera.pose.location =
+                host.world().camera().pose.location =
                     Vector{script.coordinate(), script.coordinate(), script.coordinate()};
-                host.world().camera.pose.rotation =
+                host.world().camera().pose.rotation =
                     Rotator{script.byte() * 256 - 32768, script.byte() * 256, script.byte() * 256};
                 break;
             case 8:
-                host.world().camera.pose.fov = static_cast<float>(script.byte());
+                host.world().camera().pose.fov = static_cast<float>(script.byte());
                 break;
         }
     }

@@ -60,9 +60,9 @@ void PadwatchHost::pickupAt(Vector where) {
 const std::vector<simhost::DrawCall>& PadwatchHost::frame() { return frames.play(canvas); }
 
 void PadwatchHost::lookAlongX(Vector from, float fov) {
-    host.world().camera.pose.location = from;
-    host.world().camera.pose.rotation = Rotator{0, 0, 0};
-    host.world().camera.pose.fov = fov;
+    host.world().camera().pose.location = from;
+    host.world().camera().pose.rotation = Rotator{0, 0, 0};
+    host.world().camera().pose.fov = fov;
 }
 
 std::vector<std::string> PadwatchHost::consoleSince(std::size_t first) const {
