@@ -121,7 +121,10 @@ void World::advanceTo(double t) {
         if (!car->course) {
             // Back where its caller put it, and where the next frame's ticks start from.
             if (ticking && !car->coasting()) car->motion = car->driveTarget;
-            car->lastFramePose = PathPoint{t, car->location(), car->rotation(), std::nullopt};
+            PathPoint& last = *car->lastFramePose;  // set from its first frame on, above
+            last.t = t;
+            last.location = car->location();
+            last.rotation = car->rotation();
         } else if (!car->coasting()) {
             // A point's boost is the car's amount from the time it reaches the point; pickups and
             // boost events change it in between.

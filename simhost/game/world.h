@@ -94,6 +94,7 @@ public:
     void advanceTo(double t);
     // The goals and the kickoffs after them since the last ask, in the order they happened.
     std::vector<MatchEvent> takeEvents() { return std::exchange(matchEvents, {}); }
+    bool hasEvents() const { return !matchEvents.empty(); }
     // A goal for `team` on the scoreboard: the one place the score rises, for the ball's goals and
     // a scenario's goal events alike.
     void scoreGoal(int team) { ++theMatch.score[team]; }

@@ -17,6 +17,7 @@ void fireWhatHappened(Host& host, bool automaticPickups) {
     if (automaticPickups) {
         for (const PickupEvent& taken : world.takePads()) host.fireEvent(pickupFunction, taken.car);
     }
+    if (!world.hasEvents()) return;
     for (const MatchEvent& event : world.takeEvents()) {
         if (event.kind == MatchEvent::Kind::Goal) {
             world.scoreGoal(event.team);
