@@ -30,7 +30,8 @@ void fireWhatHappened(Host& host, bool automaticPickups) {
 
 }  // namespace
 
-bool playFrame(ScenarioPlayer& player, FrameAt frame, RecordingCanvas& canvas, RunLogs& logs, std::ostream& err) {
+bool playFrame(ScenarioPlayer& player, const FrameAt& frame, RecordingCanvas& canvas, RunLogs& logs,
+               std::ostream& err) {
     Host& host = player.host();
     noteFrame(frame.index, frame.t);
     host.beginFrame();

@@ -21,7 +21,7 @@ struct FrameAt {
 };
 
 // The whole frame. False when a log could not be written; the failure is reported on `err`.
-bool playFrame(ScenarioPlayer& player, FrameAt frame, RecordingCanvas& canvas, RunLogs& logs, std::ostream& err);
+bool playFrame(ScenarioPlayer& player, const FrameAt& frame, RecordingCanvas& canvas, RunLogs& logs, std::ostream& err);
 
 // Frame k of the player's scenario at the scenario's own time, with no logs to write; the frame
 // is noted only while it plays.
