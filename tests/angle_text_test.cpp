@@ -16,6 +16,8 @@ namespace {
 
 // The largest angle std::acos gives a float: the float nearest pi, just above it.
 const std::uint32_t largestAngleBits = std::bit_cast<std::uint32_t>(std::acos(-1.0F));
+// The text is made here for every float below 4: the largest of them.
+const std::uint32_t largestMadeBits = std::bit_cast<std::uint32_t>(4.0F) - 1;
 
 // The first float in [first, last] whose text differs from the C library's, as a failure message.
 testing::AssertionResult sameTextOver(std::uint32_t first, std::uint32_t last) {
@@ -37,7 +39,7 @@ TEST(AngleText, TheLargestAngleIsTheFloatNearestPi) {
 // The text changes where angle * 10^6 crosses a half: the float nearest each such point and both
 // its neighbours straddle it, whichever way the nearest one lies.
 TEST(AngleText, MatchesTheLibraryOnBothSidesOfEveryChangeOfText) {
-    for (std::uint32_t step = 0; step <= 3'141'593; ++step) {
+    for (std::uint32_t step = 0; step <= 3'999'999; ++step) {
         const auto nearest = std::bit_cast<std::uint32_t>(static_cast<float>((step + 0.5) / 1e6));
         ASSERT_TRUE(sameTextOver(nearest - 1, nearest + 1)) << "around " << step << ".5 millionths";
     }
@@ -59,7 +61,9 @@ TEST(AngleText, EveryOtherFloatIsTheLibrarysText) {
     const float infinity = std::numeric_limits<float>::infinity();
     for (const float odd : {nan, -nan, infinity, -infinity, -0.0F, -1.5F, 4.0F, 123456.789F, 3.4e38F,
                             std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
-                            std::nextafter(4.0F, 0.0F), 0.0F}) {
+                            // floats whose significands are shifted by 63 and by 64 bits
+                            std::bit_cast<float>(std::uint32_t{0x2B800000}),
+                            std::bit_cast<float>(std::uint32_t{0x2B000000}), std::nextafter(4.0F, 0.0F), 0.0F}) {
         EXPECT_EQ(angleText(odd), std::to_string(odd)) << "bits 0x" << std::hex << std::bit_cast<std::uint32_t>(odd);
     }
 }
@@ -78,16 +82,16 @@ TEST(AngleText, AnotherRoundingModeIsTheLibrarysText) {
 }
 
 #if !defined(_WIN32)
-// Every float from 0 to the largest angle, in shards that ctest runs side by side: about five
-// minutes of one core. The sanitizer build's tests leave them out (CMakePresets.json), as the
-// code they check has no memory of its own to get wrong. (The Windows C library formats one float
-// in about a third of a microsecond and no faster on more threads: there the changes of text
-// above stand for the whole range.)
+// Every float the text is made for, from 0 to the largest below 4 (the angles are those up to
+// the float nearest pi), in shards that ctest runs side by side: about five minutes of one core. The sanitizer build's
+// tests leave them out (CMakePresets.json), as the code they check has no memory of its own to get wrong. (The Windows
+// C library formats one float in about a third of a microsecond and no faster on more threads: there the changes of
+// text above stand for the whole range.)
 class EveryAngle : public testing::TestWithParam<std::uint32_t> {};
 constexpr std::uint32_t shards = 16;
 
 TEST_P(EveryAngle, IsTheLibrarysText) {
-    const std::uint64_t count = std::uint64_t{largestAngleBits} + 1;
+    const std::uint64_t count = std::uint64_t{largestMadeBits} + 1;
     const auto first = static_cast<std::uint32_t>(count * GetParam() / shards);
     const auto last = static_cast<std::uint32_t>(count * (GetParam() + 1) / shards - 1);
     EXPECT_TRUE(sameTextOver(first, last));

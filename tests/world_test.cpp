@@ -225,6 +225,24 @@ TEST(SimulatedMatch, ACarStrikesTheBallAtItsSpeedFromTheFirstTick) {
 }
 
 // A car turning between two path points turns the shorter way, across the half turn.
+// A second scenario played on the same host from time 0 (a check's load cycles do it): its car on
+// a path is where its path puts it, moving along it, from its first frame, like the first one's.
+TEST(SimulatedMatch, ACarOnAPathAddedAtTheTimeLastPlacedIsPlacedToo) {
+    const simhost::Scenario scenario = simhost::parseScenario(
+        R"({"duration": 1, "cars": [{"name": "a", "path": [{"t": 0, "location": [0, 0, 17]},
+                                                           {"t": 1, "location": [0, 1000, 17]}]}]})",
+        "again.json");
+    simhost::Host host;
+    simhost::RecordingCanvas canvas(scenario.screen);
+    for (int played = 0; played < 2; ++played) {
+        simhost::ScenarioPlayer player(host, scenario);
+        simhost::playFrame(player, 0, canvas);
+        const simhost::Car& car = *host.world().cars().back();
+        EXPECT_EQ(car.velocity().Y, 1000.0F) << "player " << played;
+        EXPECT_EQ(car.rotation().Yaw, 16384) << "player " << played;
+    }
+}
+
 TEST(SimulatedMatch, ACarTurnsTheShorterWayBetweenItsPoints) {
     simhost::CarScript car;
     car.path = {simhost::PathPoint{0, {}, Rotator{0, 32700, 0}, std::nullopt},

@@ -57,6 +57,7 @@ Car& World::addCar(CarScript path) {
     Car& car = addCar(path.name, carLocationAt(path, 0.0), path.team);
     car.setBoost(path.boost);
     car.course = std::move(path);
+    pathsPlacedAt = -1.0;  // a new car on a path is placed at the next step, whatever its time
     return car;
 }
 
