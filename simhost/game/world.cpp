@@ -28,8 +28,9 @@ void World::setPads(std::vector<Pad> pads) {
     }
 }
 
-void World::build(const MatchDefinition& definition) {
-    if (definition.pads) setPads(*definition.pads);
+// Taken by value: its paths, which may hold hundreds of thousands of points, are moved into the cars.
+void World::build(MatchDefinition definition) {
+    if (definition.pads) setPads(std::move(*definition.pads));
     theMatch.clockStart = definition.clockStart;
     theMatch.matchSeconds = definition.matchSeconds;
     for (int team = 0; team < teamCount; ++team) theMatch.score[team] = definition.score[team];
@@ -39,11 +40,11 @@ void World::build(const MatchDefinition& definition) {
     } else if (definition.ball.path.empty()) {
         theBall->simulate(definition.ball.start);
     } else {
-        ballPath = definition.ball.path;
+        ballPath = std::move(definition.ball.path);
         theBall->keepToPath();
         theBall->followPath(Motion{locationAt(ballPath, 0.0), velocityAt(ballPath, 0.0), {}});
     }
-    for (const CarScript& car : definition.cars) addCar(car);
+    for (CarScript& car : definition.cars) addCar(std::move(car));
     if (!definition.localCar.empty()) ownCar = findCar(definition.localCar);
 }
 

@@ -69,7 +69,7 @@ public:
 
     // Sets the match up from its definition: clock, score, kickoff delay, pads, the ball, the cars on
     // their paths (after any already in it) and the player's own car.
-    void build(const MatchDefinition& definition);
+    void build(MatchDefinition definition);
 
     // Ids are given in the order cars join, from 1. A driven car starts where it is put; a car on
     // a path where its path starts, with the path's boost.

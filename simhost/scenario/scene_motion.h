@@ -2,8 +2,6 @@
 // follows (a car's own path is game/car_path.h).
 #pragma once
 
-#include <optional>
-
 #include "canvas/projection.h"
 #include "scenario/scenario.h"
 
