@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "input/json_reader.h"
+#include "scenario/scenario_format.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 #include "scenario/scene_motion.h"
@@ -84,6 +86,92 @@ TEST(ScenarioFile, DefaultsFillEverythingButDuration) {
     const auto pose = simhost::keyframedCameraAt({}, 0.0);
     EXPECT_EQ(pose.location.Y, -5000.0F);
     EXPECT_EQ(pose.rotation.Yaw, 16384) << "the default view looks at the origin";
+}
+
+// Every key of the format's table is read: a value no key takes, put under it in a file that is
+// otherwise sound, is refused at that key's place. A key the reader passed over would let it through.
+TEST(ScenarioFile, EveryKeyOfTheTableIsRead) {
+    using simhost::Json;
+    const Json car = Json::parse(R"({"name": "a", "path": [{"t": 0, "location": [0, 0, 0]}]})");
+    const auto file = [&](const char* rest) {
+        Json document = Json::parse(rest);
+        document["duration"] = 1;
+        document["cars"] = Json::array({car});
+        return document;
+    };
+    // A sound file for each object, where the object sits in it, and its place in refusals.
+    struct Home {
+        Json document;
+        std::string pointer;
+        std::string place;
+    };
+    std::map<std::string, Home> homes{
+        {"scenario", {file("{}"), "", "$"}},
+        {"car", {file("{}"), "/cars/0", "$.cars[0]"}},
+        {"path point", {file("{}"), "/cars/0/path/0", "$.cars[0].path[0]"}},
+        {"ball", {file(R"({"ball": {}})"), "/ball", "$.ball"}},
+        {"ball path point",
+         {file(R"({"ball": {"path": [{"t": 0, "location": [0, 0, 0]}]}})"), "/ball/path/0", "$.ball.path[0]"}},
+        {"camera keyframe",
+         {file(R"({"camera": [{"t": 0, "location": [0, 0, 0], "rotation": [0, 0, 0]}]})"), "/camera/0", "$.camera[0]"}},
+        {"follow camera", {file(R"({"camera": {"follow": "a"}})"), "/camera", "$.camera"}},
+        {"pad", {file(R"({"pads": [{"location": [0, 0, 0]}]})"), "/pads/0", "$.pads[0]"}},
+        {"match", {file(R"({"match": {}})"), "/match", "$.match"}},
+    };
+    const std::map<std::string, const char*> soundEvents{
+        {"pickup", R"({"car": "a"})"},
+        {"replay", "{}"},
+        {"reset", "{}"},
+        {"hook", R"({"name": "F"})"},
+        {"console", R"({"command": "x"})"},
+        {"game_state", R"({"present": true})"},
+        {"goal", R"({"team": 0})"},
+        {"boost", R"({"car": "a", "amount": 1})"},
+        {"ball", R"({"location": [0, 0, 0]})"},
+        {"car", R"({"car": "a", "boost": 1})"},
+    };
+    std::map<std::string, std::vector<std::string_view>> keysOf;
+    for (const simhost::ScenarioObject& object : simhost::scenarioObjects()) {
+        ASSERT_TRUE(homes.contains(object.name)) << "no sound file holds a " << object.name;
+        keysOf[object.name] = object.keyNames;
+    }
+    for (const simhost::EventKind& kind : simhost::eventKinds()) {
+        ASSERT_TRUE(soundEvents.contains(kind.name)) << "no sound event of type " << kind.name;
+        Json event = Json::parse(soundEvents.at(kind.name));
+        event["t"] = 0;
+        event["type"] = kind.name;
+        const std::string object = "event " + kind.name;
+        homes[object] = {file("{}"), "/events/0", "$.events[0]"};
+        homes[object].document["events"] = Json::array({event});
+        keysOf[object] = kind.keyNames;
+    }
+    // Keys a file may not give beside another.
+    const std::map<std::pair<std::string, std::string_view>, const char*> excluded{
+        {{"camera keyframe", "look_at"}, "rotation"},
+        {{"camera keyframe", "rotation"}, "look_at"},
+        {{"event pickup", "location"}, "car"},
+    };
+    for (const auto& [object, home] : homes) {
+        EXPECT_NO_THROW(parseScenario(home.document.dump(), "sound.json")) << object;
+        for (const std::string_view key : keysOf.at(object)) {
+            Json document = home.document;
+            Json& fields = document[Json::json_pointer(home.pointer)];
+            if (const auto other = excluded.find({object, key}); other != excluded.end()) fields.erase(other->second);
+            fields[std::string(key)] = Json::parse("[[[]]]");
+            const std::string place = home.place + "." + std::string(key);
+            try {
+                parseScenario(document.dump(), "bad.json");
+                ADD_FAILURE() << object << "'s key " << key << " is in the table but nothing reads it";
+            } catch (const ScenarioError& error) {
+                const std::string message = error.what();
+                const std::size_t at = message.find(": " + place);
+                const std::size_t after = at + 2 + place.size();
+                EXPECT_TRUE(at != std::string::npos && after < message.size() &&
+                            std::string_view(":[.").find(message[after]) != std::string_view::npos)
+                    << object << "'s key " << key << ": " << message;
+            }
+        }
+    }
 }
 
 std::string nested(std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }

@@ -145,13 +145,6 @@ const ScenarioObject& scenarioObject(std::string_view name) {
     throw std::logic_error(fmt::format("no scenario object named {}", name));
 }
 
-const NumberRange& numberRange(std::string_view object, std::string_view key) {
-    for (const ScenarioKey& each : scenarioObject(object).keys) {
-        if (each.name == key && each.range) return *each.range;
-    }
-    throw std::logic_error(fmt::format("no number key {} in the scenario object {}", key, object));
-}
-
 const std::vector<EventKind>& eventKinds() {
     static const std::vector<EventKind> kinds = {
         event(EventType::Pickup, "pickup",

@@ -53,8 +53,6 @@ struct EventKind {
 
 const std::vector<ScenarioObject>& scenarioObjects();
 const ScenarioObject& scenarioObject(std::string_view name);
-// The range of the number key `key` of the object `object`.
-const NumberRange& numberRange(std::string_view object, std::string_view key);
 const std::vector<EventKind>& eventKinds();
 // The kind named `type`; null for a type no event has.
 const EventKind* eventKindNamed(std::string_view type);

@@ -2,8 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
-#include <limits>
+#include <stdexcept>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
@@ -20,10 +19,9 @@ namespace {
 
 using Reader = JsonReader<ScenarioError>;
 
-std::string at(const std::string& path, const char* key) { return path + "." + key; }
 std::string at(const std::string& path, std::size_t index) { return fmt::format("{}[{}]", path, index); }
 
-// A number of the range the format's table gives its key.
+// A number of `range`, refused otherwise.
 double inRange(const Reader& r, const Json& value, const std::string& path, const NumberRange& range) {
     const double result = r.number(value, path);
     if (result < range.low || (range.lowExcluded && result == range.low) || result > range.high) {
@@ -32,8 +30,70 @@ double inRange(const Reader& r, const Json& value, const std::string& path, cons
     return result;
 }
 
-float boostAmount(const Reader& r, const Json& value, const std::string& path) {
-    return static_cast<float>(inRange(r, value, path, boostRange));
+// One object of the file read through its entry in the format's table. The file's keys are held to
+// the entry when it is made; the reader's when it asks for one, so that both name the same keys (a
+// key the entry lacks is this reader's fault, not the file's).
+class Fields {
+public:
+    Fields(const Reader& r, const Json& value, std::string path, const ScenarioObject& object)
+        : Fields(r, value, std::move(path), object.keyNames) {
+        entry = &object;
+    }
+    Fields(const Reader& r, const Json& value, std::string path, const std::vector<std::string_view>& keys)
+        : r(r), value(value), place(std::move(path)), keys(keys) {
+        r.object(value, place, keys);
+    }
+
+    bool has(std::string_view key) const { return value.contains(known(key)); }
+    // The value of a key the file gives (asked after `has`).
+    const Json& operator[](std::string_view key) const { return value.at(known(key)); }
+    // The value of a key the object must have; without it, `missing` is the refusal.
+    const Json& needed(std::string_view key, std::string_view missing) const {
+        if (!has(key)) r.fail(place, missing);
+        return (*this)[key];
+    }
+    const std::string& path() const { return place; }
+    std::string path(std::string_view key) const { return place + "." + std::string(key); }
+
+    // A key's number, in the range its entry gives it.
+    double number(std::string_view key) const { return inRange(r, (*this)[key], path(key), range(key)); }
+    double number(std::string_view key, const NumberRange& within) const {
+        return inRange(r, (*this)[key], path(key), within);
+    }
+    std::string text(std::string_view key) const { return r.text((*this)[key], path(key)); }
+    bool flag(std::string_view key) const { return r.flag((*this)[key], path(key)); }
+    Vector vector3(std::string_view key) const { return r.vector3((*this)[key], path(key)); }
+    Rotator rotator(std::string_view key) const { return r.rotator((*this)[key], path(key)); }
+    [[noreturn]] void fail(std::string_view key, std::string_view expected) const {
+        r.fail(path(key), expected, (*this)[key]);
+    }
+
+private:
+    std::string known(std::string_view key) const {
+        for (const std::string_view k : keys) {
+            if (k == key) return std::string(k);
+        }
+        throw std::logic_error(
+            fmt::format("the scenario reader asks {} for \"{}\", a key its table lacks", place, key));
+    }
+    const NumberRange& range(std::string_view key) const {
+        if (entry != nullptr) {
+            for (const ScenarioKey& each : entry->keys) {
+                if (each.name == key && each.range) return *each.range;
+            }
+        }
+        throw std::logic_error(fmt::format("the scenario table gives {} no range for \"{}\"", place, key));
+    }
+
+    const Reader& r;
+    const Json& value;
+    std::string place;
+    const std::vector<std::string_view>& keys;
+    const ScenarioObject* entry = nullptr;
+};
+
+float boostAmount(const Fields& fields, std::string_view key) {
+    return static_cast<float>(fields.number(key, boostRange));
 }
 
 // Each point no faster from the one before than a path may move anything.
@@ -47,7 +107,7 @@ void boundedSpeed(const Reader& r, const std::vector<PathPoint>& points, const J
         const double distance = std::sqrt(dx * dx + dy * dy + dz * dz);
         const double dt = points[p].t - points[p - 1].t;
         if (distance > maxPathSpeed * dt) {
-            r.fail(at(at(path, p), "location"),
+            r.fail(at(path, p) + ".location",
                    fmt::format("a point at most {:g} units a second from the one before (it is {:g} units away "
                                "in {:g} s)",
                                maxPathSpeed, distance, dt),
@@ -63,18 +123,16 @@ int teamNumber(const Reader& r, const Json& value, const std::string& path) {
     return value.get<int>();
 }
 
-// The array at `path` read element by element, each checked first to be an object with the keys of
-// the scenario object `kind`: `read(element, its path, its index, the elements read before it)`.
+// The array at `path` read element by element, each an object of the scenario object `kind`:
+// `read(its fields, its index, the elements read before it)`.
 template <typename T, typename Read>
 std::vector<T> readObjects(const Reader& r, const Json& value, const std::string& path, std::string_view kind,
                            Read read) {
     const Json& elements = r.array(value, path);
-    const std::vector<std::string_view>& keys = scenarioObject(kind).keyNames;
+    const ScenarioObject& object = scenarioObject(kind);
     std::vector<T> result;
     for (std::size_t i = 0; i < elements.size(); ++i) {
-        const std::string elementPath = at(path, i);
-        r.object(elements[i], elementPath, keys);
-        result.push_back(read(elements[i], elementPath, i, result));
+        result.push_back(read(Fields(r, elements[i], at(path, i), object), i, result));
     }
     return result;
 }
@@ -82,17 +140,16 @@ std::vector<T> readObjects(const Reader& r, const Json& value, const std::string
 // Points of a car's or the ball's path; a car's (`extras`) may carry a rotation and a boost amount.
 std::vector<PathPoint> readPath(const Reader& r, const Json& value, const std::string& path, bool extras) {
     if (r.array(value, path).empty()) r.fail(path, "at least one point", value);
-    const auto point = [&](const Json& point, const std::string& pointPath, std::size_t p,
-                           const std::vector<PathPoint>& before) {
-        if (!point.contains("t") || !point.contains("location")) {
-            r.fail(pointPath, "a path point needs \"t\" and \"location\"");
-        }
-        const double t = inRange(r, point["t"], at(pointPath, "t"), timeRange);
-        r.rising(t, before.empty() ? 0.0 : before.back().t, p, "point", at(pointPath, "t"), point["t"]);
-        PathPoint read{t, r.vector3(point["location"], at(pointPath, "location")), {}, {}};
-        if (point.contains("rotation")) read.rotation = r.rotator(point["rotation"], at(pointPath, "rotation"));
-        if (point.contains("boost")) read.boost = boostAmount(r, point["boost"], at(pointPath, "boost"));
-        if (point.contains("velocity")) read.velocity = r.vector3(point["velocity"], at(pointPath, "velocity"));
+    const auto point = [&](const Fields& point, std::size_t p, const std::vector<PathPoint>& before) {
+        if (!point.has("t") || !point.has("location"))
+            r.fail(point.path(), "a path point needs \"t\" and \"location\"");
+        const double t = point.number("t");
+        r.rising(t, before.empty() ? 0.0 : before.back().t, p, "point", point.path("t"), point["t"]);
+        PathPoint read{t, point.vector3("location"), {}, {}};
+        if (!extras) return read;
+        if (point.has("rotation")) read.rotation = point.rotator("rotation");
+        if (point.has("boost")) read.boost = boostAmount(point, "boost");
+        if (point.has("velocity")) read.velocity = point.vector3("velocity");
         return read;
     };
     std::vector<PathPoint> points =
@@ -103,24 +160,23 @@ std::vector<PathPoint> readPath(const Reader& r, const Json& value, const std::s
 
 std::vector<CarScript> readCars(const Reader& r, const Json& value, const std::string& path) {
     return readObjects<CarScript>(
-        r, value, path, "car",
-        [&](const Json& car, const std::string& carPath, std::size_t, const std::vector<CarScript>& cars) {
-            if (!car.contains("name")) r.fail(carPath, "a car needs a \"name\"");
-            if (!car.contains("path")) r.fail(carPath, "a car needs a \"path\"");
+        r, value, path, "car", [&](const Fields& car, std::size_t, const std::vector<CarScript>& cars) {
+            if (!car.has("name")) r.fail(car.path(), "a car needs a \"name\"");
+            if (!car.has("path")) r.fail(car.path(), "a car needs a \"path\"");
             CarScript script;
-            script.name = r.text(car["name"], at(carPath, "name"));
+            script.name = car.text("name");
             for (const CarScript& other : cars) {
-                if (other.name == script.name) r.fail(at(carPath, "name"), "a name no other car has", car["name"]);
+                if (other.name == script.name) car.fail("name", "a name no other car has");
             }
-            if (car.contains("team")) script.team = teamNumber(r, car["team"], at(carPath, "team"));
-            if (car.contains("boost")) script.boost = boostAmount(r, car["boost"], at(carPath, "boost"));
-            script.path = readPath(r, car["path"], at(carPath, "path"), true);
+            if (car.has("team")) script.team = teamNumber(r, car["team"], car.path("team"));
+            if (car.has("boost")) script.boost = boostAmount(car, "boost");
+            script.path = readPath(r, car["path"], car.path("path"), true);
             script.pointVelocities = std::any_of(script.path.begin(), script.path.end(),
                                                  [](const PathPoint& point) { return point.velocity.has_value(); });
-            if (car.contains("after_write")) {
-                const std::string after = r.text(car["after_write"], at(carPath, "after_write"));
+            if (car.has("after_write")) {
+                const std::string after = car.text("after_write");
                 if (after != "coast" && after != "resume") {
-                    r.fail(at(carPath, "after_write"), "\"coast\" or \"resume\"", car["after_write"]);
+                    car.fail("after_write", "\"coast\" or \"resume\"");
                 }
                 script.resumesAfterWrite = after == "resume";
             }
@@ -134,45 +190,37 @@ BallScript readBall(const Reader& r, const Json& value, const std::string& path)
         ball.present = false;
         return ball;
     }
-    r.object(value, path, scenarioObject("ball").keyNames);
-    if (value.contains("path")) {
-        if (value.contains("location") || value.contains("velocity") || value.contains("angular_velocity")) {
+    const Fields fields(r, value, path, scenarioObject("ball"));
+    if (fields.has("path")) {
+        if (fields.has("location") || fields.has("velocity") || fields.has("angular_velocity")) {
             r.fail(path,
                    "either a \"path\" or a start state (\"location\", \"velocity\", \"angular_velocity\"), not both");
         }
-        ball.path = readPath(r, value["path"], at(path, "path"), false);
+        ball.path = readPath(r, fields["path"], fields.path("path"), false);
         return ball;
     }
-    if (value.contains("location")) ball.start.location = Vec3::of(r.vector3(value["location"], at(path, "location")));
-    if (value.contains("velocity")) ball.start.velocity = Vec3::of(r.vector3(value["velocity"], at(path, "velocity")));
-    if (value.contains("angular_velocity")) {
-        ball.start.spin = Vec3::of(r.vector3(value["angular_velocity"], at(path, "angular_velocity")));
-    }
+    if (fields.has("location")) ball.start.location = Vec3::of(fields.vector3("location"));
+    if (fields.has("velocity")) ball.start.velocity = Vec3::of(fields.vector3("velocity"));
+    if (fields.has("angular_velocity")) ball.start.spin = Vec3::of(fields.vector3("angular_velocity"));
     return ball;
 }
 
 MatchScript readMatch(const Reader& r, const Json& value, const std::string& path) {
     MatchScript match;
-    r.object(value, path, scenarioObject("match").keyNames);
-    if (value.contains("seconds_remaining")) {
-        match.secondsRemaining = inRange(r, value["seconds_remaining"], at(path, "seconds_remaining"),
-                                         numberRange("match", "seconds_remaining"));
-    }
-    if (value.contains("score")) {
-        const Json& score = value["score"];
+    const Fields fields(r, value, path, scenarioObject("match"));
+    if (fields.has("seconds_remaining")) match.secondsRemaining = fields.number("seconds_remaining");
+    if (fields.has("score")) {
+        const Json& score = fields["score"];
         const auto goals = [](const Json& v) {
             return v.is_number_integer() && v.get<long long>() >= 0 && v.get<long long>() <= 1000000;
         };
         if (!score.is_array() || score.size() != 2 || !goals(score[0]) || !goals(score[1])) {
-            r.fail(at(path, "score"), "[blue, orange]: two whole numbers of goals from 0", score);
+            fields.fail("score", "[blue, orange]: two whole numbers of goals from 0");
         }
         match.score[0] = score[0].get<int>();
         match.score[1] = score[1].get<int>();
     }
-    if (value.contains("kickoff_delay")) {
-        match.kickoffDelay =
-            inRange(r, value["kickoff_delay"], at(path, "kickoff_delay"), numberRange("match", "kickoff_delay"));
-    }
+    if (fields.has("kickoff_delay")) match.kickoffDelay = fields.number("kickoff_delay");
     return match;
 }
 
@@ -189,13 +237,7 @@ std::filesystem::path pluginBeside(const std::filesystem::path& scenario, const 
     return !error && real != given.lexically_normal() ? real / module : folder / module;
 }
 
-// The value of a key the object must have; without it, `missing` is the refusal.
-const Json& needed(const Reader& r, const Json& object, const std::string& path, const char* key, const char* missing) {
-    if (!object.contains(key)) r.fail(path, missing);
-    return object[key];
-}
-
-// The name of a car the scenario has, for events that name one.
+// The name of a car the scenario has, for the keys that name one.
 std::string knownCar(const Reader& r, const Json& value, const std::string& path, const std::vector<CarScript>& cars) {
     std::string name = r.text(value, path);
     bool known = false;
@@ -203,46 +245,36 @@ std::string knownCar(const Reader& r, const Json& value, const std::string& path
     if (!known) r.fail(path, "the name of a car in \"cars\"", value);
     return name;
 }
+std::string knownCar(const Reader& r, const Fields& fields, std::string_view key, const std::vector<CarScript>& cars) {
+    return knownCar(r, fields[key], fields.path(key), cars);
+}
 
 std::variant<std::vector<CameraKeyframe>, FollowCamera> readCamera(const Reader& r, const Json& value,
                                                                    const std::string& path,
                                                                    const std::vector<CarScript>& cars) {
     if (value.is_object()) {
-        r.object(value, path, scenarioObject("follow camera").keyNames);
-        if (!value.contains("follow")) r.fail(path, "a follow camera needs \"follow\": a car name");
+        const Fields fields(r, value, path, scenarioObject("follow camera"));
         FollowCamera follow;
-        follow.car = r.text(value["follow"], at(path, "follow"));
-        bool known = false;
-        for (const CarScript& car : cars) known = known || car.name == follow.car;
-        if (!known) r.fail(at(path, "follow"), "the name of a car in \"cars\"", value["follow"]);
-        if (value.contains("distance")) {
-            follow.distance =
-                inRange(r, value["distance"], at(path, "distance"), numberRange("follow camera", "distance"));
-        }
-        if (value.contains("height")) {
-            follow.height = inRange(r, value["height"], at(path, "height"), numberRange("follow camera", "height"));
-        }
-        if (value.contains("fov")) follow.fov = static_cast<float>(inRange(r, value["fov"], at(path, "fov"), fovRange));
+        fields.needed("follow", "a follow camera needs \"follow\": a car name");
+        follow.car = knownCar(r, fields, "follow", cars);
+        if (fields.has("distance")) follow.distance = fields.number("distance");
+        if (fields.has("height")) follow.height = fields.number("height");
+        if (fields.has("fov")) follow.fov = static_cast<float>(fields.number("fov"));
         return follow;
     }
     if (!value.is_array()) r.fail(path, "an array of keyframes or a {\"follow\": car} object", value);
-    const auto keyframeAt = [&](const Json& frame, const std::string& framePath, std::size_t i,
-                                const std::vector<CameraKeyframe>& frames) {
-        if (!frame.contains("t") || !frame.contains("location")) {
-            r.fail(framePath, "a keyframe needs \"t\" and \"location\"");
-        }
-        if (frame.contains("rotation") == frame.contains("look_at")) {
-            r.fail(framePath, "a keyframe needs exactly one of \"rotation\" and \"look_at\"");
+    const auto keyframeAt = [&](const Fields& frame, std::size_t i, const std::vector<CameraKeyframe>& frames) {
+        if (!frame.has("t") || !frame.has("location")) r.fail(frame.path(), "a keyframe needs \"t\" and \"location\"");
+        if (frame.has("rotation") == frame.has("look_at")) {
+            r.fail(frame.path(), "a keyframe needs exactly one of \"rotation\" and \"look_at\"");
         }
         CameraKeyframe keyframe;
-        keyframe.t = inRange(r, frame["t"], at(framePath, "t"), timeRange);
-        r.rising(keyframe.t, frames.empty() ? 0.0 : frames.back().t, i, "keyframe", at(framePath, "t"), frame["t"]);
-        keyframe.location = r.vector3(frame["location"], at(framePath, "location"));
-        keyframe.rotation = frame.contains("rotation")
-                                ? r.rotator(frame["rotation"], at(framePath, "rotation"))
-                                : aimAt(keyframe.location, r.vector3(frame["look_at"], at(framePath, "look_at")));
-        if (frame.contains("fov"))
-            keyframe.fov = static_cast<float>(inRange(r, frame["fov"], at(framePath, "fov"), fovRange));
+        keyframe.t = frame.number("t");
+        r.rising(keyframe.t, frames.empty() ? 0.0 : frames.back().t, i, "keyframe", frame.path("t"), frame["t"]);
+        keyframe.location = frame.vector3("location");
+        keyframe.rotation =
+            frame.has("rotation") ? frame.rotator("rotation") : aimAt(keyframe.location, frame.vector3("look_at"));
+        if (frame.has("fov")) keyframe.fov = static_cast<float>(frame.number("fov"));
         return keyframe;
     };
     return readObjects<CameraKeyframe>(r, value, path, "camera keyframe", keyframeAt);
@@ -256,87 +288,78 @@ std::vector<PadScript> readPads(const Reader& r, const Json& value, const std::s
             pads.push_back(PadScript{pad.location(), pad.radius(), pad.respawnSeconds(), pad.boostAmount()});
         return pads;
     }
-    const NumberRange& radius = numberRange("pad", "radius");
-    const NumberRange& respawn = numberRange("pad", "respawn");
-    return readObjects<PadScript>(
-        r, value, path, "pad",
-        [&](const Json& entry, const std::string& padPath, std::size_t, const std::vector<PadScript>&) {
-            if (!entry.contains("location")) r.fail(padPath, "a pad needs a \"location\"");
-            PadScript pad{r.vector3(entry["location"], at(padPath, "location"))};
-            if (entry.contains("radius")) {
-                pad.radius = static_cast<float>(inRange(r, entry["radius"], at(padPath, "radius"), radius));
-            }
-            if (entry.contains("respawn")) {
-                pad.respawn = static_cast<float>(inRange(r, entry["respawn"], at(padPath, "respawn"), respawn));
-            }
-            if (entry.contains("boost")) pad.boost = boostAmount(r, entry["boost"], at(padPath, "boost"));
-            return pad;
-        });
+    return readObjects<PadScript>(r, value, path, "pad",
+                                  [&](const Fields& entry, std::size_t, const std::vector<PadScript>&) {
+                                      entry.needed("location", "a pad needs a \"location\"");
+                                      PadScript pad{entry.vector3("location")};
+                                      if (entry.has("radius")) pad.radius = static_cast<float>(entry.number("radius"));
+                                      if (entry.has("respawn"))
+                                          pad.respawn = static_cast<float>(entry.number("respawn"));
+                                      if (entry.has("boost")) pad.boost = boostAmount(entry, "boost");
+                                      return pad;
+                                  });
 }
 
 ScenarioEvent readEvent(const Reader& r, const Json& event, const std::string& path,
                         const std::vector<CarScript>& cars) {
     if (!event.is_object()) r.fail(path, "an object", event);
     if (!event.contains("t") || !event.contains("type")) r.fail(path, "an event needs \"t\" and \"type\"");
+    // Its time and type come first: the type says which keys it may have.
     ScenarioEvent result;
-    result.t = inRange(r, event["t"], at(path, "t"), timeRange);
-    const std::string type = r.text(event["type"], at(path, "type"));
+    result.t = inRange(r, event["t"], path + ".t", timeRange);
+    const std::string type = r.text(event["type"], path + ".type");
     const EventKind* kind = eventKindNamed(type);
-    if (kind == nullptr) r.fail(at(path, "type"), "one of " + eventTypeList(), event["type"]);
-    r.object(event, path, kind->keyNames);
+    if (kind == nullptr) r.fail(path + ".type", "one of " + eventTypeList(), event["type"]);
+    const Fields fields(r, event, path, kind->keyNames);
     result.type = kind->type;
     switch (kind->type) {
         case EventType::Pickup:
-            if (event.contains("car") == event.contains("location")) {
+            if (fields.has("car") == fields.has("location")) {
                 r.fail(path, "a pickup needs exactly one of \"car\" and \"location\"");
             }
-            if (event.contains("car")) {
-                result.car = knownCar(r, event["car"], at(path, "car"), cars);
+            if (fields.has("car")) {
+                result.car = knownCar(r, fields, "car", cars);
             } else {
-                result.location = r.vector3(event["location"], at(path, "location"));
+                result.location = fields.vector3("location");
             }
             break;
         case EventType::Replay:
         case EventType::Reset:
             break;
         case EventType::Hook:
-            result.functionName = r.text(needed(r, event, path, "name", "a hook event needs \"name\": a function name"),
-                                         at(path, "name"));
+            fields.needed("name", "a hook event needs \"name\": a function name");
+            result.functionName = fields.text("name");
             break;
         case EventType::Console:
-            result.command =
-                r.text(needed(r, event, path, "command", "a console event needs \"command\""), at(path, "command"));
+            fields.needed("command", "a console event needs \"command\"");
+            result.command = fields.text("command");
             break;
         case EventType::GameState:
-            result.present =
-                r.flag(needed(r, event, path, "present", "a game_state event needs \"present\": true or false"),
-                       at(path, "present"));
+            fields.needed("present", "a game_state event needs \"present\": true or false");
+            result.present = fields.flag("present");
             break;
         case EventType::Goal:
             result.team =
-                teamNumber(r, needed(r, event, path, "team", "a goal event needs \"team\": 0 or 1"), at(path, "team"));
-            if (event.contains("car")) result.car = knownCar(r, event["car"], at(path, "car"), cars);
+                teamNumber(r, fields.needed("team", "a goal event needs \"team\": 0 or 1"), fields.path("team"));
+            if (fields.has("car")) result.car = knownCar(r, fields, "car", cars);
             break;
         case EventType::Boost:
-            if (!event.contains("car") || !event.contains("amount")) {
-                r.fail(path, "a boost event needs \"car\" and \"amount\"");
-            }
-            result.car = knownCar(r, event["car"], at(path, "car"), cars);
-            result.amount = boostAmount(r, event["amount"], at(path, "amount"));
+            if (!fields.has("car") || !fields.has("amount")) r.fail(path, "a boost event needs \"car\" and \"amount\"");
+            result.car = knownCar(r, fields, "car", cars);
+            result.amount = boostAmount(fields, "amount");
             break;
         case EventType::BallState:
         case EventType::CarState: {
             const bool car = kind->type == EventType::CarState;
-            if (car)
-                result.car =
-                    knownCar(r, needed(r, event, path, "car", "a car event needs \"car\""), at(path, "car"), cars);
-            if (event.contains("location")) result.location = r.vector3(event["location"], at(path, "location"));
-            if (event.contains("velocity")) result.velocity = r.vector3(event["velocity"], at(path, "velocity"));
-            if (event.contains("angular_velocity")) {
-                result.spin = r.vector3(event["angular_velocity"], at(path, "angular_velocity"));
+            if (car) {
+                fields.needed("car", "a car event needs \"car\"");
+                result.car = knownCar(r, fields, "car", cars);
             }
-            if (event.contains("rotation")) result.rotation = r.rotator(event["rotation"], at(path, "rotation"));
-            if (event.contains("boost")) result.boost = boostAmount(r, event["boost"], at(path, "boost"));
+            if (fields.has("location")) result.location = fields.vector3("location");
+            if (fields.has("velocity")) result.velocity = fields.vector3("velocity");
+            if (!car && fields.has("angular_velocity")) result.spin = fields.vector3("angular_velocity");
+            if (car && fields.has("rotation")) result.rotation = fields.rotator("rotation");
+            if (car && fields.has("boost")) result.boost = boostAmount(fields, "boost");
             if (!result.location && !result.velocity && !result.spin && !result.rotation && !result.boost) {
                 r.fail(path,
                        car ? "a car event needs at least one of \"location\", \"velocity\", \"rotation\" and \"boost\""
@@ -360,64 +383,59 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
         throw ScenarioError(error.what());
     }
     const Reader r(file);
-    r.object(document, "$", scenarioObject("scenario").keyNames);
+    const Fields fields(r, document, "$", scenarioObject("scenario"));
     Scenario scenario;
     scenario.file = file;
-    if (!document.contains("duration")) r.fail("$", "a scenario needs \"duration\": the seconds to simulate");
-    scenario.duration = inRange(r, document["duration"], "$.duration", numberRange("scenario", "duration"));
-    if (document.contains("fps")) scenario.fps = inRange(r, document["fps"], "$.fps", numberRange("scenario", "fps"));
-    if (scenario.duration * scenario.fps > 1e8)
-        r.fail("$.duration", "at most 100,000,000 frames", document["duration"]);
-    if (document.contains("clock_start")) {
-        scenario.clockStart =
-            inRange(r, document["clock_start"], "$.clock_start", numberRange("scenario", "clock_start"));
-    }
-    if (document.contains("screen")) {
-        const Json& screen = document["screen"];
+    fields.needed("duration", "a scenario needs \"duration\": the seconds to simulate");
+    scenario.duration = fields.number("duration");
+    if (fields.has("fps")) scenario.fps = fields.number("fps");
+    if (scenario.duration * scenario.fps > 1e8) fields.fail("duration", "at most 100,000,000 frames");
+    if (fields.has("clock_start")) scenario.clockStart = fields.number("clock_start");
+    if (fields.has("screen")) {
+        const Json& screen = fields["screen"];
         if (!screen.is_array() || screen.size() != 2 || !screen[0].is_number_integer() ||
             !screen[1].is_number_integer() || screen[0].get<long long>() < 1 || screen[1].get<long long>() < 1 ||
             screen[0].get<long long>() > 16384 || screen[1].get<long long>() > 16384) {
-            r.fail("$.screen", "[width, height] in whole pixels from 1 to 16384", screen);
+            fields.fail("screen", "[width, height] in whole pixels from 1 to 16384");
         }
         scenario.screen = ScreenSize{screen[0].get<int>(), screen[1].get<int>()};
     }
-    if (document.contains("plugin")) {
-        const Json& plugin = document["plugin"];
+    if (fields.has("plugin")) {
+        const Json& plugin = fields["plugin"];
         const auto resolved = [&](const Json& value, const std::string& where) {
             const std::filesystem::path path = r.text(value, where);
             if (path.empty()) r.fail(where, "a module path", value);
             return pluginBeside(file, path);
         };
         if (plugin.is_array()) {
-            if (plugin.empty()) r.fail("$.plugin", "a module path or a list of at least one", plugin);
+            if (plugin.empty()) fields.fail("plugin", "a module path or a list of at least one");
             for (std::size_t i = 0; i < plugin.size(); ++i)
-                scenario.plugins.push_back(resolved(plugin[i], at("$.plugin", i)));
+                scenario.plugins.push_back(resolved(plugin[i], at(fields.path("plugin"), i)));
         } else {
-            scenario.plugins.push_back(resolved(plugin, "$.plugin"));
+            scenario.plugins.push_back(resolved(plugin, fields.path("plugin")));
         }
     }
-    if (document.contains("cvars")) {
-        const Json& cvars = document["cvars"];
-        if (!cvars.is_object()) r.fail("$.cvars", "an object of variable names to text values", cvars);
+    if (fields.has("cvars")) {
+        const Json& cvars = fields["cvars"];
+        if (!cvars.is_object()) fields.fail("cvars", "an object of variable names to text values");
         for (const auto& [name, value] : cvars.items()) {
-            scenario.cvars.emplace_back(name, r.text(value, "$.cvars." + echoed(name, 40)));
+            scenario.cvars.emplace_back(name, r.text(value, fields.path("cvars") + "." + echoed(name, 40)));
         }
     }
-    if (document.contains("cars")) scenario.cars = readCars(r, document["cars"], "$.cars");
-    if (document.contains("camera")) scenario.camera = readCamera(r, document["camera"], "$.camera", scenario.cars);
-    if (document.contains("pads")) scenario.pads = readPads(r, document["pads"], "$.pads");
-    if (document.contains("ball")) scenario.ball = readBall(r, document["ball"], "$.ball");
-    if (document.contains("local_car")) {
-        scenario.localCar = knownCar(r, document["local_car"], "$.local_car", scenario.cars);
-    }
-    if (document.contains("match")) scenario.match = readMatch(r, document["match"], "$.match");
-    if (document.contains("auto_pickups")) scenario.autoPickups = r.flag(document["auto_pickups"], "$.auto_pickups");
-    if (document.contains("events")) {
-        const Json& events = r.array(document["events"], "$.events");
+    if (fields.has("cars")) scenario.cars = readCars(r, fields["cars"], fields.path("cars"));
+    if (fields.has("camera")) scenario.camera = readCamera(r, fields["camera"], fields.path("camera"), scenario.cars);
+    if (fields.has("pads")) scenario.pads = readPads(r, fields["pads"], fields.path("pads"));
+    if (fields.has("ball")) scenario.ball = readBall(r, fields["ball"], fields.path("ball"));
+    if (fields.has("local_car")) scenario.localCar = knownCar(r, fields, "local_car", scenario.cars);
+    if (fields.has("match")) scenario.match = readMatch(r, fields["match"], fields.path("match"));
+    if (fields.has("auto_pickups")) scenario.autoPickups = fields.flag("auto_pickups");
+    if (fields.has("events")) {
+        const Json& events = r.array(fields["events"], fields.path("events"));
         for (std::size_t i = 0; i < events.size(); ++i) {
-            scenario.events.push_back(readEvent(r, events[i], at("$.events", i), scenario.cars));
+            const std::string eventPath = at(fields.path("events"), i);
+            scenario.events.push_back(readEvent(r, events[i], eventPath, scenario.cars));
             if (scenario.events.back().type == EventType::BallState && !scenario.ball.present) {
-                r.fail(at("$.events", i), "no ball event in a match without a ball (\"ball\" is null)");
+                r.fail(eventPath, "no ball event in a match without a ball (\"ball\" is null)");
             }
         }
     }
