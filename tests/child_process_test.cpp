@@ -16,6 +16,7 @@
 
 #include "crash/plugin_call.h"
 #include "process/child_process.h"
+#include "process/shared_memory.h"
 
 namespace {
 
@@ -154,26 +155,30 @@ TEST_F(ChildProcess, FloodedOutputKeepsItsStartAndItsEnd) {
     EXPECT_LE(end.output.size(), 2 * simhost::childOutputKept + 100);
 }
 
-TEST_F(ChildProcess, TheMirrorSaysWhetherTheBodyFinishedAndWhatItWasCalling) {
-    ChildOptions options = withTimeout(10s);
-    options.shareMirror = true;
-    const ChildEnd quit = runChild(options, [](int) {
-        const simhost::PluginCall running("plugin Quitter", "drawable");
-        ::_exit(0);
-        return 0;
+TEST_F(ChildProcess, AMirroredSessionTellsTheParentWhetherItFinishedAndWhatItWasCalling) {
+    const auto quitMirror = simhost::SharedMemory<simhost::SessionMirror>::make();
+    ASSERT_TRUE(quitMirror);
+    const simhost::SessionMirror& quitting = **quitMirror;
+    EXPECT_EQ(quitting.frame, -1) << "a new mirror is between frames";
+    const ChildEnd quit = runChild(withTimeout(10s), [&](int) {
+        return simhost::runMirrored(**quitMirror, [] {
+            const simhost::PluginCall running("plugin Quitter", "drawable");
+            ::_exit(0);
+            return 0;
+        });
     });
-    ASSERT_TRUE(quit.mirror);
     EXPECT_EQ(quit.kind, ChildEndKind::Exited);
     EXPECT_EQ(quit.status, 0);
-    EXPECT_FALSE(quit.mirror->finished) << "an _exit(0) is not a finished body";
-    EXPECT_TRUE(quit.mirror->call.active);
-    EXPECT_STREQ(quit.mirror->call.who, "plugin Quitter");
-    EXPECT_STREQ(quit.mirror->call.what, "drawable");
+    EXPECT_FALSE(quitting.finished) << "an _exit(0) is not a finished session";
+    EXPECT_TRUE(quitting.call.active);
+    EXPECT_STREQ(quitting.call.who, "plugin Quitter");
+    EXPECT_STREQ(quitting.call.what, "drawable");
 
-    const ChildEnd done = runChild(options, [](int) { return 0; });
-    ASSERT_TRUE(done.mirror);
-    EXPECT_TRUE(done.mirror->finished);
-    EXPECT_FALSE(done.mirror->call.active);
+    const auto doneMirror = simhost::SharedMemory<simhost::SessionMirror>::make();
+    ASSERT_TRUE(doneMirror);
+    runChild(withTimeout(10s), [&](int) { return simhost::runMirrored(**doneMirror, [] { return 0; }); });
+    EXPECT_TRUE((*doneMirror)->finished);
+    EXPECT_FALSE((*doneMirror)->call.active);
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #if !defined(_WIN32)
 #include <unistd.h>
 
+#include "crash/plugin_call.h"
 #include "process/child_process.h"
+#include "process/shared_memory.h"
 #include "process/supervisor.h"
 #endif
 
@@ -104,15 +106,19 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
     collectOrphans();
     ChildOptions options;
     options.resultChannel = true;
-    options.shareMirror = true;
     options.timeout = timeout;
     // Whatever the plugin starts, wherever it moves, ends with the check: even a checker killed outright.
     options.ownReaper = true;
+    const auto shared = SharedMemory<SessionMirror>::make();
+    if (!shared) return runInProcess(check, module);  // no child to be had
+    const SessionMirror& mirror = **shared;
     ChildEnd end = runChild(options, [&](int channel) {
-        reportPluginCrashes();
-        const CheckResult outcome = runInProcess(check, module);
-        writeAll(channel, resultText(outcome));
-        return 0;
+        return runMirrored(**shared, [&] {
+            reportPluginCrashes();
+            const CheckResult outcome = runInProcess(check, module);
+            writeAll(channel, resultText(outcome));
+            return 0;
+        });
     });
     if (end.status < 0 && end.kind == ChildEndKind::Exited) return runInProcess(check, module);  // no child
     switch (end.kind) {
@@ -122,7 +128,7 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
                                fmt::format("no result within {} ms{}", timeout.count(), tailOf(end.output))};
         case ChildEndKind::Signaled: {
             // The crash as the child's handler recorded it (or as it would have, had the module let it run).
-            const std::string line = end.mirror ? crashLine(*end.mirror, end.status) : std::string();
+            const std::string line = crashLine(mirror, end.status);
             if (!line.empty()) {
                 if (const auto at = end.output.find(line + "\n"); at != std::string::npos) {
                     end.output.erase(at, line.size() + 1);
@@ -135,9 +141,8 @@ CheckResult runIsolated(const ConformanceCheck& check, const std::filesystem::pa
         case ChildEndKind::Exited:
             break;
     }
-    if (end.mirror && !end.mirror->finished) {
-        return CheckResult{Verdict::Crashed,
-                           fmt::format("{}{}", endedLine(*end.mirror, end.status), tailOf(end.output))};
+    if (!mirror.finished) {
+        return CheckResult{Verdict::Crashed, fmt::format("{}{}", endedLine(mirror, end.status), tailOf(end.output))};
     }
     auto outcome = parseResult(end.result);
     if (!outcome) {

@@ -77,10 +77,13 @@ void watchExits() {
 
 }  // namespace
 
-void mirrorSessionInto(SessionMirror* shared) {
-    shared->call = *record;
-    record = &shared->call;
-    mirror = shared;
+int runMirrored(SessionMirror& shared, const std::function<int()>& session) {
+    shared.call = *record;
+    record = &shared.call;
+    mirror = &shared;
+    const int status = session();
+    shared.finished = 1;
+    return status;
 }
 
 SessionMirror* sessionMirror() { return mirror; }

@@ -12,6 +12,7 @@
 
 #include <csignal>
 #include <exception>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -64,8 +65,9 @@ struct SessionMirror {
     // encoder, which writes the frames it still holds): the parent waits for it before it ends.
     volatile long finishingHelper = 0;
 };
-// From now on every plugin call and frame of this process is copied into `mirror`.
-void mirrorSessionInto(SessionMirror* mirror);
+// Runs `session` with every plugin call and frame of this process copied into `mirror` from now
+// on (memory a supervising parent shares); the mirror says `finished` once the session returns.
+int runMirrored(SessionMirror& mirror, const std::function<int()>& session);
 SessionMirror* sessionMirror();  // null when the session is not supervised
 // A forked helper of the session's: its calls and crashes are its own, not the session's.
 void stopMirroring();

@@ -3,7 +3,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -12,11 +11,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
-#include <new>
 #include <thread>
 
 #include <fmt/format.h>
@@ -222,17 +221,6 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ChildOptions& options, c
         errno = error;
         return nullptr;
     }
-    if (options.shareMirror) {
-        void* shared =
-            ::mmap(nullptr, sizeof(SessionMirror), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-        if (shared == MAP_FAILED) {
-            const int error = errno;
-            closeAll();
-            errno = error;
-            return nullptr;
-        }
-        made->mirror = new (shared) SessionMirror();
-    }
     // The child must be waitable, whatever this process inherited for SIGCHLD; and nothing
     // buffered here may be written twice.
     ::signal(SIGCHLD, SIG_DFL);
@@ -244,8 +232,6 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ChildOptions& options, c
     if (child < 0) {
         const int error = errno;
         closeAll();
-        if (made->mirror != nullptr) ::munmap(made->mirror, sizeof(SessionMirror));
-        made->mirror = nullptr;
         errno = error;
         return nullptr;
     }
@@ -264,9 +250,7 @@ std::unique_ptr<ChildProcess> ChildProcess::start(const ChildOptions& options, c
             ::dup2(outputPipe[1], STDERR_FILENO);
         }
         const auto run = [&] {
-            if (made->mirror != nullptr) mirrorSessionInto(made->mirror);
             const int status = body(resultPipe[1]);
-            if (made->mirror != nullptr) made->mirror->finished = 1;
             if (options.exitNormally) std::exit(status);
             // Nothing of the parent's state may run again in this copy: no destructors, no return
             // into its loop; only what the body wrote is flushed.
@@ -303,7 +287,6 @@ ChildProcess::~ChildProcess() {
     if (output >= 0) ::close(output);
     if (result >= 0) ::close(result);
     if (ending >= 0) ::close(ending);
-    if (mirror != nullptr) ::munmap(mirror, sizeof(SessionMirror));
 }
 
 void ChildProcess::watch(std::vector<pollfd>& into) const {
@@ -420,7 +403,6 @@ ChildEnd ChildProcess::finish(bool stopped) {
     }
     end.output += tail;
     end.result = resultText;
-    if (mirror != nullptr) end.mirror = std::make_shared<const SessionMirror>(*mirror);
     return end;
 }
 

@@ -4,9 +4,8 @@
 // its own, which is ended whole, with the child itself, however the child
 // ended or wherever it moved; its standard output and error may be drained
 // into a bounded record that keeps their start and their end; it may write a
-// result into a channel of its own; and it may share a session mirror with the
-// parent, which then knows the plugin call and the frame it ended in. The
-// parent waits only until a deadline and says how the child ended.
+// result into a channel of its own. The parent waits only until a deadline and
+// says how the child ended.
 //
 // Linux only: where processes cannot be forked (Windows) the callers run the
 // function in their own process.
@@ -22,8 +21,6 @@
 #include <string>
 #include <vector>
 
-#include "crash/plugin_call.h"
-
 namespace simhost {
 
 struct ChildOptions {
@@ -31,7 +28,6 @@ struct ChildOptions {
     bool captureOutput = true;  // standard output and error into the parent's record
     bool quietOutput = false;   // with captureOutput: standard output to /dev/null, error kept
     bool resultChannel = false;
-    bool shareMirror = false;  // the child's plugin calls and frames mirrored to the parent
     // The child ends through exit() (static destructors, atexit handlers, a leak checker) rather
     // than _exit(): for a child that carries on as the whole process would have.
     bool exitNormally = false;
@@ -60,7 +56,6 @@ struct ChildEnd {
     int status = 0;      // the exit status, or the signal that ended it
     std::string output;  // its output: the start and the end, the middle left out past the bound
     std::string result;  // what it wrote into its result channel, bounded
-    std::shared_ptr<const SessionMirror> mirror;  // with shareMirror: the child's session as it ended
 };
 
 class ChildProcess {
@@ -110,7 +105,6 @@ private:
     std::string tail;
     std::size_t outputSeen = 0;
     std::string resultText;
-    SessionMirror* mirror = nullptr;  // shared with the child
 };
 
 // start, poll until the child ends or its deadline, finish. An end of kind Exited with status -1

@@ -16,6 +16,7 @@
 
 #include "crash/symbolizer.h"
 #include "process/child_process.h"
+#include "process/shared_memory.h"
 #endif
 
 namespace simhost {
@@ -47,9 +48,6 @@ volatile std::sig_atomic_t forwarded = 0;
 // How long the video's encoder is given to write what it held after the session ended.
 constexpr std::chrono::seconds helperBound{60};
 
-// No status of the session's own: the parent could not see how it ended.
-constexpr int exitStatusUnknown = 1;
-
 // Ctrl-C (or Ctrl-\) at the terminal: the person's, as `interrupted` keeps.
 volatile std::sig_atomic_t interrupted = 0;
 
@@ -70,32 +68,29 @@ int superviseSession(const std::function<int()>& session) {
     ChildOptions options;
     options.ownGroup = false;  // Ctrl-C reaches the child through the terminal
     options.captureOutput = false;
-    options.shareMirror = true;
     options.exitNormally = true;
-    const auto child = ChildProcess::start(options, [&](int) { return session(); });
+    const auto shared = SharedMemory<SessionMirror>::make();
+    const auto child =
+        shared ? ChildProcess::start(options, [&](int) { return runMirrored(**shared, session); }) : nullptr;
     if (!child) return session();  // no child to be had: played unsupervised, as --no-supervise
     supervised = child->pid();
     // A signal sent to this process is passed on.
     for (const int signal : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) std::signal(signal, forwardToChild);
     child->waitForEnd();
     const ChildEnd end = child->finish();
+    const SessionMirror& mirror = **shared;
     supervised = 0;
     // The video's encoder writes the frames it still held when the session ended without
     // finishing it: the run's status is given once the file is whole. A signal to stop now is
     // passed on to it.
-    if (end.mirror && end.mirror->finishingHelper > 0) {
-        supervised = static_cast<pid_t>(end.mirror->finishingHelper);
+    if (mirror.finishingHelper > 0) {
+        supervised = static_cast<pid_t>(mirror.finishingHelper);
         if (!awaitProcessEnd(supervised, helperBound)) {
             fmt::print(stderr, "simhost: the video encoder did not finish within {} s; the video may end early\n",
                        helperBound.count());
         }
         supervised = 0;
     }
-    if (!end.mirror) {
-        fmt::print(stderr, "simhost: cannot learn how the session ended\n");
-        return exitStatusUnknown;
-    }
-    const SessionMirror& mirror = *end.mirror;
     if (end.kind == ChildEndKind::Signaled) {
         const int signal = end.status;
         std::fflush(nullptr);

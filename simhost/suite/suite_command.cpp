@@ -20,6 +20,7 @@
 
 #include "backend/render_backend.h"
 #include "crash/crash_report.h"
+#include "crash/plugin_call.h"
 #include "input/echo.h"
 #include "input/input_error.h"
 #include "loader/default_plugin.h"
@@ -28,6 +29,7 @@
 #include "output/output_log.h"
 #include "output/output_paths.h"
 #include "process/child_process.h"
+#include "process/shared_memory.h"
 #include "process/supervisor.h"
 #include "run/scenario_run.h"
 #include "scenario/scenario_reader.h"
@@ -84,6 +86,7 @@ constexpr std::size_t shownLines = 8;
 
 struct Running {
     std::size_t index;
+    std::unique_ptr<SharedMemory<SessionMirror>> mirror;  // the case's plugin calls and frames, as it ended
     std::unique_ptr<ChildProcess> child;
 };
 
@@ -104,11 +107,10 @@ int playCase(const SuiteCase& c, const RunOptions& run) {
 }
 
 // What a case's end means, and the line that says why, on its own above the case's output.
-CaseOutcome verdictOf(const SuiteCase& c, const RunOptions& run, ChildEnd end, double seconds,
-                      std::chrono::milliseconds timeout) {
+CaseOutcome verdictOf(const SuiteCase& c, const RunOptions& run, ChildEnd end, const SessionMirror& session,
+                      double seconds, std::chrono::milliseconds timeout) {
     CaseOutcome outcome{c.scenario.string(), Verdict::Failed, seconds, {}, std::move(end.output)};
-    const SessionMirror* session = end.mirror.get();
-    const bool finished = session != nullptr && session->finished;
+    const bool finished = session.finished;
     switch (end.kind) {
         case ChildEndKind::TimedOut:
         case ChildEndKind::Stopped:
@@ -119,29 +121,28 @@ CaseOutcome verdictOf(const SuiteCase& c, const RunOptions& run, ChildEnd end, d
         case ChildEndKind::Signaled: {
             outcome.verdict = Verdict::Crashed;
             outcome.reason = fmt::format("killed by signal {} ({})", end.status, strsignal(end.status));
-            const std::string line = session != nullptr ? crashLine(*session, end.status) : std::string();
+            const std::string line = crashLine(session, end.status);
             if (!line.empty()) outcome.reason += "; " + line;
             break;
         }
         case ChildEndKind::Exited:
-            if (session != nullptr && session->crash.reported) {
+            if (session.crash.reported) {
                 // The crash handler wrote its line, and something after it (a sanitizer's report)
                 // ended the process with a status of its own.
                 outcome.verdict = Verdict::Crashed;
                 outcome.reason =
-                    fmt::format("{} (then exit status {})", crashLine(*session, session->crash.signal), end.status);
-            } else if (!finished && session != nullptr && !session->exitReported) {
+                    fmt::format("{} (then exit status {})", crashLine(session, session.crash.signal), end.status);
+            } else if (!finished && !session.exitReported) {
                 // Ended from plugin code by a call no handler sees (_exit, exit_group).
                 outcome.verdict = Verdict::Crashed;
-                outcome.reason = endedLine(*session, end.status);
+                outcome.reason = endedLine(session, end.status);
             } else if (end.status == exitSuccess) {
                 outcome.verdict = Verdict::Passed;
             } else if (end.status == exitPluginEndedProcess) {
                 outcome.verdict = Verdict::Crashed;
-                outcome.reason =
-                    session != nullptr && session->call.active
-                        ? endedLine(*session, end.status)
-                        : fmt::format("a plugin ended the process (exit status {})", int{exitPluginEndedProcess});
+                outcome.reason = session.call.active ? endedLine(session, end.status)
+                                                     : fmt::format("a plugin ended the process (exit status {})",
+                                                                   int{exitPluginEndedProcess});
             } else if (end.status == exitBadInput || end.status == exitPluginNotLoaded) {
                 outcome.verdict = Verdict::Error;
                 outcome.reason = fmt::format("exit status {}: {}", end.status, exitStatusMeaning(end.status));
@@ -192,7 +193,6 @@ bool runCases(const std::vector<SuiteCase>& cases, std::size_t jobs, std::chrono
     };
     ChildOptions options;
     options.quietOutput = true;
-    options.shareMirror = true;
     options.timeout = timeout;
     // Whatever the plugin starts, wherever it moves, ends with the case: even a suite killed outright.
     options.ownReaper = true;
@@ -200,12 +200,16 @@ bool runCases(const std::vector<SuiteCase>& cases, std::size_t jobs, std::chrono
         while (running.size() < jobs && next < cases.size()) {
             const SuiteCase& c = cases[next];
             const RunOptions run = runOptionsOf(next);
-            auto child = ChildProcess::start(options, [&](int) { return playCase(c, run); });
+            auto mirror = SharedMemory<SessionMirror>::make();
+            auto child =
+                mirror ? ChildProcess::start(
+                             options, [&](int) { return runMirrored(**mirror, [&] { return playCase(c, run); }); })
+                       : nullptr;
             if (!child) {
                 fmt::print(err, "test: cannot start a case: {}\n", std::strerror(errno));
                 return stopAll();
             }
-            running.push_back(Running{next++, std::move(child)});
+            running.push_back(Running{next++, std::move(mirror), std::move(child)});
         }
         std::vector<pollfd> watched;
         for (const Running& r : running) r.child->watch(watched);
@@ -217,8 +221,8 @@ bool runCases(const std::vector<SuiteCase>& cases, std::size_t jobs, std::chrono
                 continue;
             }
             const double seconds = std::chrono::duration<double>(Clock::now() - it->child->started()).count();
-            outcomes[it->index] =
-                verdictOf(cases[it->index], runOptionsOf(it->index), it->child->finish(), seconds, timeout);
+            outcomes[it->index] = verdictOf(cases[it->index], runOptionsOf(it->index), it->child->finish(),
+                                            **it->mirror, seconds, timeout);
             it = running.erase(it);
         }
         // In path order, each as soon as every case before it is done.
