@@ -45,13 +45,13 @@ public:
         }
         host.loadPlugin(PADWATCH_MODULE);
         host.executeCommand("enable 1");
-        host.world().match().time = 1.0;
+        host.world().setClock(1.0);
         simhost::Car& car = host.world().addCar("bench", Vector{});
         for (int i = 0; i < timers; ++i) {
             car.moveTo(largePadLocations[i]);
             host.fireEvent(simhost::pickupFunction, &car);
         }
-        host.world().match().time = 3.0;  // every timer is two seconds in and stays running
+        host.world().setClock(3.0);  // every timer is two seconds in and stays running
         host.world().camera().pose.location = inRange ? Vector{0, 0, 3000} : Vector{0, 0, 12000};
         host.world().camera().pose.rotation = Rotator{-16384, 0, 0};  // straight down
         host.world().camera().pose.fov = 170.0F;

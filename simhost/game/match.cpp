@@ -25,7 +25,7 @@ float Pad::secondsUntilAvailable() const {
 }
 
 float Match::secondsRemaining() const {
-    const double remaining = matchSeconds - time;
+    const double remaining = matchSeconds - gameTime;
     return remaining > 0.0 ? static_cast<float>(remaining) : 0.0F;
 }
 

@@ -59,7 +59,7 @@ public:
     Vector velocity() const override { return Vector{}; }
     Rotator rotation() const override { return Rotator{}; }
     pluginsdk::runtime::Car* asCar() override { return nullptr; }
-    float secondsElapsed() const override { return static_cast<float>(clockStart + time); }
+    float secondsElapsed() const override { return static_cast<float>(clockStart + gameTime); }
     std::vector<pluginsdk::runtime::Actor*> cars() const override;
     pluginsdk::runtime::Ball* ball() const override;
     int teamScore(int team) const override { return team >= 0 && team < teamCount ? score[team] : 0; }
@@ -68,12 +68,16 @@ public:
     std::vector<pluginsdk::runtime::BoostPad*> boostPads() const override;
     Vector goalLocation(int team) const override { return simhost::goalLocation(team); }
 
-    double clockStart = 0.0;
-    double time = 0.0;
-    double matchSeconds = matchLength;  // on the match clock at time 0
-    int score[teamCount] = {0, 0};
+    // Simulated seconds since the match began.
+    double time() const { return gameTime; }
 
 private:
+    friend class World;
+
+    double clockStart = 0.0;
+    double gameTime = 0.0;
+    double matchSeconds = matchLength;  // on the match clock at time 0
+    int score[teamCount] = {0, 0};
     const std::vector<std::unique_ptr<Car>>& carList;  // the world's
     std::optional<Ball>& theBall;                      // the world's
     std::vector<Pad>& padList;                         // the world's

@@ -24,7 +24,7 @@ void World::setPads(std::vector<Pad> pads) {
     padList = std::move(pads);
     for (std::size_t i = 0; i < padList.size(); ++i) {
         padList[i].place = static_cast<int>(i);
-        padList[i].clock = &theMatch.time;
+        padList[i].clock = &theMatch.gameTime;
     }
 }
 
@@ -73,10 +73,10 @@ std::vector<PickupEvent> World::takePads() {
     std::vector<PickupEvent> taken;
     for (std::size_t i = 0; i < padList.size(); ++i) {
         Pad& pad = padList[i];
-        if (theMatch.time < pad.availableAt) continue;
+        if (theMatch.gameTime < pad.availableAt) continue;
         for (const auto& car : carList) {
             if (distanceBetween(car->location(), pad.where) <= pad.reach) {
-                pad.availableAt = theMatch.time + pad.respawn;
+                pad.availableAt = theMatch.gameTime + pad.respawn;
                 car->setBoost(car->boostAmount() + pad.boost);
                 taken.push_back(PickupEvent{car.get(), i});
                 break;
@@ -112,7 +112,7 @@ void World::advanceTo(double t) {
         }
         runTicks(lastTickBy(t));
     }
-    theMatch.time = t;
+    theMatch.gameTime = t;
     if (pathsPlacedAt != t) {
         for (const auto& car : carList) {
             if (car->course && !car->coasting()) car->placeOnPath(t);

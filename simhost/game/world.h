@@ -54,7 +54,7 @@ public:
     // Where a plugin's refused write is said; the host sets it.
     void onRefusedWrite(RefusedWrite said) { refusedWrite = std::move(said); }
 
-    Match& match() { return theMatch; }
+    Match& match() { return theMatch; }  // as plugins reach it
     const Match& match() const { return theMatch; }
     Ball* ball() { return theBall ? &*theBall : nullptr; }  // none in a match without a ball
     const Ball* ball() const { return theBall ? &*theBall : nullptr; }
@@ -92,6 +92,9 @@ public:
     // driven car where its caller put it, and a ball on its path where the path puts it. What the
     // ball did waits in takeEvents().
     void advanceTo(double t);
+    // Moves the clock to `t` without stepping the match: for a world driven by hand, as the frames
+    // of a test or a benchmark may be.
+    void setClock(double t) { theMatch.gameTime = t; }
     // The goals and the kickoffs after them since the last ask, in the order they happened.
     std::vector<MatchEvent> takeEvents() { return std::exchange(matchEvents, {}); }
     bool hasEvents() const { return !matchEvents.empty(); }

@@ -365,7 +365,7 @@ void PluginScope::setTimeout(std::function<void()> callback, float seconds) {
     const float delay = seconds > 0.0F ? seconds : 0.0F;
     queueTask(
         "SetTimeout", [this, callback = std::move(callback)] { guard("timeout", callback); },
-        static_cast<float>(host.world.match().time) + delay);
+        static_cast<float>(host.world.match().time()) + delay);
 }
 
 void PluginScope::execute(std::function<void()> callback) {

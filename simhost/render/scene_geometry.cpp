@@ -92,7 +92,7 @@ std::vector<SceneLayer> sceneGeometry(const World& world, const CameraPose& came
     SceneLayer padRims{{1.0F, 0.62F, 0.1F, 1.0F}, 4.0F, {}, {}};
     SceneLayer takenRims{{0.4F, 0.4F, 0.4F, 1.0F}, 2.0F, {}, {}};
     for (const Pad& pad : world.pads()) {
-        const bool available = world.match().time >= pad.availableFrom();
+        const bool available = world.match().time() >= pad.availableFrom();
         const std::vector<Vector> rim = rimOf(pad);
         if (available) {
             if (const auto polygon = clippedPolygon(view, rim)) padGlow.polygons.push_back(*polygon);

@@ -8,7 +8,7 @@
 namespace testsupport {
 
 const std::vector<simhost::DrawCall>& HandFrames::play(simhost::RecordingCanvas& canvas) {
-    const double t = player.host().world().match().time;
+    const double t = player.host().world().match().time();
     simhost::playFrame(player, simhost::FrameAt{next++, t, simhost::ViewFrom::Caller}, canvas, noLogs, std::cerr);
     simhost::noteFrame(std::nullopt);
     return canvas.calls();

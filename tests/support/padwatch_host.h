@@ -35,7 +35,7 @@ public:
     Padwatch& padwatch() const;
 
     void command(const std::string& line);
-    void setTime(double seconds) { host.world().match().time = seconds; }
+    void setTime(double seconds) { host.world().setClock(seconds); }
     // A car at that place raises the pickup event, as the game does when it takes any pickup.
     void pickupAt(Vector where);
     const std::vector<simhost::DrawCall>& frame();
