@@ -234,7 +234,7 @@ TEST(BallPhysics, ACarPressingTheBallIntoASurfaceNeverPutsItInside) {
         Vec3 carAtNow = c.car;
         for (int i = 0; i < simhost::ticksPerSecond / 2; ++i) {
             carAtNow += c.velocity * dt;
-            const CarHitbox car = carAt(carAtNow, c.velocity, c.yaw);
+            CarHitbox car = carAt(carAtNow, c.velocity, c.yaw);
             simhost::tickBall(ball, std::span(&car, 1), true);
             std::array<simhost::SurfaceContact, simhost::maxSurfaceContacts> contacts;
             ASSERT_EQ(simhost::sphereContacts(ball.location, r - 1e-3, contacts), 0U)
@@ -271,7 +271,8 @@ TEST(BallPhysics, ACarHitReflectsTheBallsVelocityRelativeToTheCar) {
     for (const Case& c : cases) {
         BallState ball = ballAt(c.ball, c.velocity);
         std::optional<std::size_t> touched;
-        for (int i = 0; i < 10 && !touched; ++i) touched = simhost::tickBall(ball, std::span(&c.car, 1), true);
+        CarHitbox car = c.car;
+        for (int i = 0; i < 10 && !touched; ++i) touched = simhost::tickBall(ball, std::span(&car, 1), true);
         ASSERT_TRUE(touched) << c.name;
         EXPECT_NEAR(ball.velocity.x, c.expected, 0.01 * std::fabs(c.expected)) << c.name;
         // Put outside the box, touching it.
@@ -280,14 +281,14 @@ TEST(BallPhysics, ACarHitReflectsTheBallsVelocityRelativeToTheCar) {
     }
     // Within rounding of the box's surface the ball is still outside it or inside it, never neither.
     {
-        const CarHitbox car = carAt({951.126038, 0, 72});
+        CarHitbox car = carAt({951.126038, 0, 72});
         BallState edge = ballAt({1024.0060375976564, 0, 92.75});
         simhost::tickBall(edge, std::span(&car, 1), true);
         EXPECT_TRUE(std::isfinite(edge.location.x) && std::isfinite(edge.location.y) && std::isfinite(edge.location.z));
     }
     // A ball settled onto a still car's roof rests there, exactly.
     {
-        const CarHitbox car = carAt({0, 0, 17});
+        CarHitbox car = carAt({0, 0, 17});
         const double roof = 17 + simhost::hitboxUp + simhost::hitboxHeight / 2;
         BallState resting = ballAt({simhost::hitboxForward, 0, roof + r});
         for (int i = 0; i < 2 * simhost::ticksPerSecond; ++i) simhost::tickBall(resting, std::span(&car, 1), true);
@@ -296,7 +297,7 @@ TEST(BallPhysics, ACarHitReflectsTheBallsVelocityRelativeToTheCar) {
     }
     // Out of play, a ball passes through.
     BallState ball = ballAt({front + r - 2, 0, z});
-    const CarHitbox car = carAt({0, 0, 1000}, {1000, 0, 0});
+    CarHitbox car = carAt({0, 0, 1000}, {1000, 0, 0});
     EXPECT_FALSE(simhost::tickBall(ball, std::span(&car, 1), false));
     EXPECT_EQ(ball.velocity.x, 0.0);
 }

@@ -96,7 +96,9 @@ TEST(ScenarioFile, EveryKeyOfTheTableIsRead) {
     const auto file = [&](const char* rest) {
         Json document = Json::parse(rest);
         document["duration"] = 1;
-        document["cars"] = Json::array({car});
+        Json cars = Json::array({car});
+        for (const Json& more : document.value("cars", Json::array())) cars.push_back(more);
+        document["cars"] = cars;
         return document;
     };
     // A sound file for each object, where the object sits in it, and its place in refusals.
@@ -109,6 +111,9 @@ TEST(ScenarioFile, EveryKeyOfTheTableIsRead) {
         {"scenario", {file("{}"), "", "$"}},
         {"car", {file("{}"), "/cars/0", "$.cars[0]"}},
         {"path point", {file("{}"), "/cars/0/path/0", "$.cars[0].path[0]"}},
+        {"control point",
+         {file(R"({"cars": [{"name": "c", "location": [0, 0, 17], "controls": [{"t": 0}]}]})"), "/cars/1/controls/0",
+          "$.cars[1].controls[0]"}},
         {"ball", {file(R"({"ball": {}})"), "/ball", "$.ball"}},
         {"ball path point",
          {file(R"({"ball": {"path": [{"t": 0, "location": [0, 0, 0]}]}})"), "/ball/path/0", "$.ball.path[0]"}},
@@ -145,18 +150,30 @@ TEST(ScenarioFile, EveryKeyOfTheTableIsRead) {
         homes[object].document["events"] = Json::array({event});
         keysOf[object] = kind.keyNames;
     }
-    // Keys a file may not give beside another.
-    const std::map<std::pair<std::string, std::string_view>, const char*> excluded{
-        {{"camera keyframe", "look_at"}, "rotation"},
-        {{"camera keyframe", "rotation"}, "look_at"},
-        {{"event pickup", "location"}, "car"},
+    // Keys a file gives only instead of another: the key the sound file drops for them, and what it
+    // gives beside them.
+    struct Instead {
+        const char* drops;
+        const char* gives;
+    };
+    const Instead forControls{"path", R"({"controls": [], "location": [0, 0, 17]})"};
+    const std::map<std::pair<std::string, std::string_view>, Instead> instead{
+        {{"camera keyframe", "look_at"}, {"rotation", "{}"}},
+        {{"event pickup", "location"}, {"car", "{}"}},
+        {{"car", "controls"}, {"path", R"({"location": [0, 0, 17]})"}},
+        {{"car", "location"}, forControls},
+        {{"car", "rotation"}, forControls},
+        {{"car", "velocity"}, forControls},
     };
     for (const auto& [object, home] : homes) {
         EXPECT_NO_THROW(parseScenario(home.document.dump(), "sound.json")) << object;
         for (const std::string_view key : keysOf.at(object)) {
             Json document = home.document;
             Json& fields = document[Json::json_pointer(home.pointer)];
-            if (const auto other = excluded.find({object, key}); other != excluded.end()) fields.erase(other->second);
+            if (const auto other = instead.find({object, key}); other != instead.end()) {
+                fields.erase(other->second.drops);
+                fields.update(Json::parse(other->second.gives));
+            }
             fields[std::string(key)] = Json::parse("[[[]]]");
             const std::string place = home.place + "." + std::string(key);
             try {

@@ -86,6 +86,10 @@ void CarWrapper::SetLocation(Vector location) { car().setLocation(location); }
 void CarWrapper::SetVelocity(Vector velocity) { car().setVelocity(velocity); }
 void CarWrapper::SetRotation(Rotator rotation) { car().setRotation(rotation); }
 void CarWrapper::SetBoostAmount(float amount) { car().setBoostAmount(amount); }
+void CarWrapper::SetInput(ControllerInput input) { car().setInput(input); }
+ControllerInput CarWrapper::GetInput() const { return car().input(); }
+bool CarWrapper::IsOnGround() const { return car().onGround(); }
+Vector CarWrapper::GetAngularVelocity() const { return car().angularVelocity(); }
 
 BallWrapper::BallWrapper(pluginsdk::runtime::Ball* ball) : ActorWrapper(ball, "BallWrapper"), ball(ball) {}
 // The handle's checks, then the ball itself: the actor's pointer cannot reach the ball's own calls.
@@ -98,6 +102,8 @@ Vector BallWrapper::GetAngularVelocity() const { return liveBall()->angularVeloc
 void BallWrapper::SetLocation(Vector location) { liveBall()->setLocation(location); }
 void BallWrapper::SetVelocity(Vector velocity) { liveBall()->setVelocity(velocity); }
 void BallWrapper::SetAngularVelocity(Vector spin) { liveBall()->setAngularVelocity(spin); }
+CarWrapper BallWrapper::GetLastToucher() const { return CarWrapper(liveBall()->lastToucher()); }
+float BallWrapper::GetLastTouchTime() const { return liveBall()->lastTouchTime(); }
 
 BoostPadWrapper::BoostPadWrapper(pluginsdk::runtime::BoostPad* pad)
     : pad(pad), epoch(callEpoch), maker(std::this_thread::get_id()) {}

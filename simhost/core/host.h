@@ -29,6 +29,7 @@ inline constexpr const char* pickupFunction = "Function TAGame.VehiclePickup_TA.
 inline constexpr const char* replayFunction = "Function GameEvent_Soccar_TA.ReplayPlayback.BeginState";
 inline constexpr const char* resetFunction = "Function TAGame.GameEvent_TA.ResetPlayers";
 inline constexpr const char* goalFunction = "Function Match.GoalScored";
+inline constexpr const char* touchFunction = "Function TAGame.Car_TA.EventHitBall";
 
 // Every function this host fires on its own, when, and with which caller (`simhost hooks` prints it).
 struct FiredFunction {
@@ -42,6 +43,7 @@ inline constexpr FiredFunction firedFunctions[] = {
     {resetFunction, "a scenario's reset event, or the kickoff after a goal the simulated ball scored", "none"},
     {goalFunction, "a scenario's goal event, or the simulated ball crossing a goal line",
      "the scoring car (the ball's last toucher), or none when there is none"},
+    {touchFunction, "a car touches the simulated ball (a tick of contact after a tick without)", "the car"},
 };
 
 // How many queued commands one step may run: a notifier that queues itself again must not hang the host.

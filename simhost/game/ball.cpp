@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "game/car.h"
+
 namespace simhost {
 
 Rotator Ball::rotation() const {
@@ -18,6 +20,8 @@ Rotator Ball::rotation() const {
                    static_cast<std::int32_t>(std::lround(yaw * units)),
                    static_cast<std::int32_t>(std::lround(roll * units))};
 }
+
+pluginsdk::runtime::Actor* Ball::lastToucher() const { return touchedBy; }
 
 void Ball::startSimulating() {
     if (simulating) return;
@@ -61,7 +65,7 @@ void Ball::setAngularVelocity(Vector spin) {
     publish();
 }
 
-std::optional<std::size_t> Ball::tick(std::span<const CarHitbox> cars, bool hits) {
+std::optional<std::size_t> Ball::tick(std::span<CarHitbox> cars, bool hits) {
     const std::optional<std::size_t> touched = tickBall(state, cars, hits);
     publish();
     return touched;

@@ -11,6 +11,8 @@
 
 namespace simhost {
 
+class Car;
+
 // The match ball: on a scenario's path, or simulated (game/ball_physics.h).
 class Ball final : public pluginsdk::runtime::Ball {
 public:
@@ -25,6 +27,8 @@ public:
     void setLocation(Vector location) override;
     void setVelocity(Vector velocity) override;
     void setAngularVelocity(Vector spin) override;
+    pluginsdk::runtime::Actor* lastToucher() const override;
+    float lastTouchTime() const override { return touchedAt; }
 
     // On a scenario's path until a write: the path places it.
     void keepToPath() { simulating = false; }
@@ -36,7 +40,14 @@ public:
     // Rises with every change of the simulated state.
     std::uint64_t version() const { return changes; }
     // One tick of the simulation; the index of the car it touched, if any.
-    std::optional<std::size_t> tick(std::span<const CarHitbox> cars, bool hits);
+    std::optional<std::size_t> tick(std::span<CarHitbox> cars, bool hits);
+    // A car's touch at game time `at` (the clock plugins read), or none since a kickoff.
+    void noteTouch(Car* car, float at) {
+        touchedBy = car;
+        touchedAt = at;
+    }
+    void forgetTouches() { noteTouch(nullptr, -1.0F); }
+    Car* toucher() const { return touchedBy; }
 
 private:
     void startSimulating();
@@ -47,6 +58,8 @@ private:
     bool simulating = true;
     std::uint64_t changes = 1;
     const RefusedWrite* refused;
+    Car* touchedBy = nullptr;
+    float touchedAt = -1.0F;
 };
 
 }  // namespace simhost

@@ -52,25 +52,21 @@ void bounceOffSurface(BallState& ball, Vec3 normal) {
     ball.spin += turn;
 }
 
-// The orientation turned by the spin over one tick: q += ½·dt·(0, ω)·q, renormalised.
-void turn(BallState& ball) {
-    double* q = ball.orientation;
-    const Vec3 w = ball.spin * (0.5 * tickSeconds);
-    const double dq[4] = {-w.x * q[1] - w.y * q[2] - w.z * q[3], w.x * q[0] + w.y * q[3] - w.z * q[2],
-                          w.y * q[0] + w.z * q[1] - w.x * q[3], w.z * q[0] + w.x * q[2] - w.y * q[1]};
-    double norm = 0.0;
-    for (int i = 0; i < 4; ++i) {
-        q[i] += dq[i];
-        norm += q[i] * q[i];
-    }
-    norm = std::sqrt(norm);
-    for (int i = 0; i < 4; ++i) q[i] /= norm;
+// The game's extra push of a car's touch on the ball.
+Vec3 extraPush(const BallState& ball, const CarHitbox& car, Vec3 relative) {
+    Vec3 way = ball.location - car.centre;
+    way.z *= pushHeightShare;
+    way -= car.axes.forward * (pushNoseShare * dot(way, car.axes.forward));
+    const double size = length(way);
+    if (size == 0.0) return Vec3{};
+    const double speed = std::fmin(length(relative), maxPushSpeed);
+    return way * (speed * curveAt(pushShares, speed) / size);
 }
 
 // Against the hitbox, worked out in the car's own axes: the nearest point of the box and the normal
 // out of it, the ball put outside and its velocity relative to the car's reflected. False when the
 // ball does not touch it.
-bool hitCar(BallState& ball, const CarHitbox& car) {
+bool hitCar(BallState& ball, CarHitbox& car) {
     const Vec3 axes[3] = {car.axes.forward, car.axes.right, car.axes.up};
     const double half[3] = {hitboxLength / 2.0, hitboxWidth / 2.0, hitboxHeight / 2.0};
     const Vec3 offset = ball.location - car.centre;
@@ -122,7 +118,16 @@ bool hitCar(BallState& ball, const CarHitbox& car) {
     const double approach = dot(relative, normal);
     // A ball settling onto a car rests on it, as on the floor.
     const double restitution = -approach < ballRestingSpeed ? 0.0 : ballRestitution;
-    if (approach < 0.0) ball.velocity = car.velocity + relative - normal * ((1.0 + restitution) * approach);
+    if (!car.ofMass) {
+        if (approach < 0.0) ball.velocity = car.velocity + relative - normal * ((1.0 + restitution) * approach);
+        return true;
+    }
+    if (approach < 0.0) {
+        const Vec3 exchanged = normal * (-(1.0 + restitution) * approach);
+        ball.velocity += exchanged * (carMass / (carMass + ballMass));
+        car.kick = exchanged * (-ballMass / (carMass + ballMass));
+    }
+    if (!car.wasTouching) ball.velocity += extraPush(ball, car, relative);
     return true;
 }
 
@@ -164,20 +169,25 @@ Vec3 rotatedBy(const double (&q)[4], Vec3 v) {
 
 CarHitbox hitboxOf(Vector location, Rotator rotation, Vector velocity) {
     const Axes axes = axesOf(rotation);
-    return {Vec3::of(location) + axes.forward * hitboxForward + axes.up * hitboxUp, axes, Vec3::of(velocity)};
+    CarHitbox box;
+    box.centre = Vec3::of(location) + axes.forward * hitboxForward + axes.up * hitboxUp;
+    box.axes = axes;
+    box.velocity = Vec3::of(velocity);
+    return box;
 }
 
-std::optional<std::size_t> tickBall(BallState& ball, std::span<const CarHitbox> cars, bool hits) {
+std::optional<std::size_t> tickBall(BallState& ball, std::span<CarHitbox> cars, bool hits) {
     ball.velocity.z -= ballGravity * tickSeconds;
     ball.velocity = capped(ball.velocity * (1.0 - ballDragPerSecond * tickSeconds), ballMaxSpeed);
     ball.spin = capped(ball.spin, ballMaxSpin);
     ball.location += ball.velocity * tickSeconds;
-    turn(ball);
+    spinOrientation(ball.orientation, ball.spin, tickSeconds);
     leaveSurfaces(ball);
     std::optional<std::size_t> touched;
     if (hits) {
         for (std::size_t i = 0; i < cars.size(); ++i) {
-            if (hitCar(ball, cars[i])) touched = i;
+            cars[i].touching = hitCar(ball, cars[i]);
+            if (cars[i].touching) touched = i;
         }
         // A car may have pressed it into a wall: it stays in the arena.
         if (touched) leaveSurfaces(ball);

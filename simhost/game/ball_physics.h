@@ -3,9 +3,11 @@
 // game/turns.h), so a match gives the same ball to the bit on every build.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <span>
 
+#include "game/curve.h"
 #include "game/turns.h"
 #include "game/vec3.h"
 
@@ -49,15 +51,31 @@ inline constexpr double hitboxUp = 20.75;
 inline constexpr double carReach =
     hitboxForward + hitboxUp + (hitboxLength + hitboxWidth + hitboxHeight) / 2 + ballRadius;
 
+// A car driven by its inputs hits the ball as a body of its mass, and adds the game's extra push:
+// along the way from its hitbox's centre to the ball, the way's height scaled by `pushHeightShare`
+// and `pushNoseShare` of its part along the car's nose taken away, of the size of their speed
+// apart (at most `maxPushSpeed`) times the curve's share at that speed.
+inline constexpr double carMass = 180.0;
+inline constexpr double ballMass = 30.0;
+inline constexpr double maxPushSpeed = 4600.0;
+inline constexpr double pushHeightShare = 0.35;
+inline constexpr double pushNoseShare = 0.35;
+inline constexpr std::array<CurvePoint, 4> pushShares{{{0.0, 0.65}, {500.0, 0.65}, {2300.0, 0.55}, {4600.0, 0.30}}};
+
 struct CarHitbox {
     Vec3 centre;
     Axes axes;
-    Vec3 velocity;  // the car's
+    Vec3 velocity;             // the car's
+    bool ofMass = false;       // a car driven by its inputs: of its mass, with the extra push
+    bool wasTouching = false;  // it touched the ball at the tick before
+    // What the tick found: whether it touches the ball, and the change of the car's velocity.
+    bool touching = false;
+    Vec3 kick;
 };
 CarHitbox hitboxOf(Vector location, Rotator rotation, Vector velocity);
 
-// One tick: gravity, drag, the caps, the move, the arena's surfaces, then (when `hits`) the
-// cars, each as of infinite mass. The index in `cars` of the last car it touched, if any.
-std::optional<std::size_t> tickBall(BallState& ball, std::span<const CarHitbox> cars, bool hits);
+// One tick: gravity, drag, the caps, the move, the arena's surfaces, then (when `hits`) the cars,
+// each as of infinite mass unless it is `ofMass`. The index in `cars` of the last car it touched, if any.
+std::optional<std::size_t> tickBall(BallState& ball, std::span<CarHitbox> cars, bool hits);
 
 }  // namespace simhost

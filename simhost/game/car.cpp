@@ -15,19 +15,42 @@ void Car::setBoost(float amount) {
 void Car::setLocation(Vector location) {
     if (!writable(refused, "CarWrapper::SetLocation", location)) return;
     motion.location = location;
-    offPath = true;
+    if (controls) {
+        controls->body.location = Vec3::of(location);
+        controls->body.onGround = controls->body.onGround && location.Z <= carRestHeight;
+    }
+    offPath = !controls;
 }
 
 void Car::setVelocity(Vector velocity) {
     if (!writable(refused, "CarWrapper::SetVelocity", velocity)) return;
     motion.velocity = velocity;
-    offPath = true;
+    if (controls) controls->body.velocity = Vec3::of(velocity);
+    offPath = !controls;
 }
 
 void Car::setRotation(Rotator rotation) {
     motion.rotation = rotation;
-    offPath = true;
+    if (controls) simhost::setRotation(controls->body, rotation);
+    offPath = !controls;
 }
+
+void Car::setInput(ControllerInput input) {
+    if (hasNaN(input)) {
+        if (refused && *refused) {
+            (*refused)(
+                fmt::format("CarWrapper::SetInput refused (throttle {}, steer {}, pitch {}, yaw {}, roll {}): "
+                            "every axis must be a number",
+                            input.Throttle, input.Steer, input.Pitch, input.Yaw, input.Roll));
+        }
+        return;
+    }
+    held = clampedInput(input);
+}
+
+bool Car::onGround() const { return controls ? controls->body.onGround : motion.location.Z <= carRestHeight; }
+
+Vector Car::angularVelocity() const { return controls ? controls->body.spin.toVector() : Vector{}; }
 
 void Car::setBoostAmount(float amount) {
     if (!std::isfinite(amount)) {
@@ -56,6 +79,22 @@ void Car::placeOnPath(double t) {
 
 void Car::placeOnDrive(double t) {
     motion = Motion{carLocationAt(drive, t), carVelocityAt(drive, t), carRotationAt(drive, t)};
+}
+
+void Car::kick(Vec3 change) {
+    controls->body.velocity += change;
+    motion.velocity = controls->body.velocity.toVector();
+}
+
+void Car::tickControls(long long n) {
+    const double t = static_cast<double>(n) / ticksPerSecond;
+    std::vector<ControlPoint>& timeline = controls->timeline;
+    for (std::size_t& p = controls->nextPoint; p < timeline.size() && timeline[p].t <= t; ++p) {
+        held = timeline[p].input;
+    }
+    CarBody& body = controls->body;
+    tickCar(body, boost, held);
+    motion = Motion{body.location.toVector(), body.velocity.toVector(), rotatorOf(body)};
 }
 
 }  // namespace simhost

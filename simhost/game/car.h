@@ -1,5 +1,5 @@
-// A car of the match, moved by its kind: on a path, driven by its caller, or coasting after a
-// write (the world steps it: game/world.h).
+// A car of the match, moved by its kind: on a path, driven by its caller, controlled (driven by
+// its inputs, under car physics), or coasting after a write (the world steps it: game/world.h).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,7 @@
 
 #include "game/body.h"
 #include "game/car_path.h"
+#include "game/car_physics.h"
 #include "pluginsdk/runtime.h"
 
 namespace simhost {
@@ -35,6 +36,10 @@ public:
     void setVelocity(Vector velocity) override;
     void setRotation(Rotator rotation) override;
     void setBoostAmount(float amount) override;
+    void setInput(ControllerInput input) override;
+    ControllerInput input() const override { return held; }
+    bool onGround() const override;
+    Vector angularVelocity() const override;
 
     const std::string& name() const { return carName; }
     const Motion& currentMotion() const { return motion; }
@@ -43,9 +48,13 @@ public:
     // Any amount, clamped to 0 to 100.
     void setBoost(float amount);
     // How the car moves between frames, by its kind: on a path (the world places it along the path
-    // at every tick), or driven (its caller sets its pose for each frame, and the world moves it
-    // there from its pose at the last frame across the frame's ticks); either coasts after a write.
+    // at every tick), driven (its caller sets its pose for each frame, and the world moves it there
+    // from its pose at the last frame across the frame's ticks), either of which coasts after a
+    // write; or controlled (the world ticks its physics from its inputs, and a write is its state).
     const CarScript* path() const { return course ? &*course : nullptr; }
+    bool controlled() const { return controls.has_value(); }
+    bool driven() const { return !course && !controls; }
+    const CarBody* body() const { return controls ? &controls->body : nullptr; }
     // Off its course since a write: the world moves it, one tick at a time. A driven car, or one
     // whose path resumes after a write (a recording's), follows its course again from the next
     // frame: the write lasted until then.
@@ -59,6 +68,16 @@ private:
     void placeOnPath(double t);
     // Driven: along the way from its last frame's pose to the one its caller set for this frame.
     void placeOnDrive(double t);
+    // Controlled: tick `n` of its physics, with the inputs its timeline gives by then.
+    void tickControls(long long n);
+    // Controlled: its velocity changed by a hit of the ball.
+    void kick(Vec3 change);
+
+    struct Controls {
+        CarBody body;
+        std::vector<ControlPoint> timeline;
+        std::size_t nextPoint = 0;  // the first point not yet reached
+    };
 
     std::string carName;
     int team;
@@ -72,6 +91,9 @@ private:
     std::optional<PathPoint> lastFramePose;  // driven: its pose at the last frame, from its first
     CarScript drive;                         // driven, while ticks run: its last frame's pose to its pose now
     Motion driveTarget;                      // driven: as its caller left it for this frame
+    std::optional<Controls> controls;        // controlled
+    ControllerInput held;                    // what its driver holds, as last set
+    bool touchingBall = false;               // at the last tick
 };
 
 }  // namespace simhost

@@ -22,9 +22,22 @@ struct PathPoint {
         std::nullopt;  // what the car reads from here to the next point; else the segment's
 };
 
+// What a car's driver holds from time `t` on, to the next point.
+struct ControlPoint {
+    double t = 0.0;
+    ControllerInput input;
+};
+
 struct CarScript {
     std::string name;
     std::vector<PathPoint> path;  // strictly increasing t; held at both ends
+    // A car driven by its inputs instead of a path: where it starts and how it moves then, and
+    // what its driver holds from each time on (strictly increasing t).
+    bool controlled = false;
+    Vector start;
+    Vector startVelocity;
+    Rotator startRotation;
+    std::vector<ControlPoint> controls;
     int team = 0;
     float boost = startingBoost;
     bool pointVelocities = false;    // some point gives its velocity

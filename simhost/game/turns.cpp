@@ -34,6 +34,8 @@ double cosineOfSmall(double x) {
 
 }  // namespace
 
+Turn turnOfSmallAngle(double radians) { return {sineOfSmall(radians), cosineOfSmall(radians)}; }
+
 Turn turnOf(std::int32_t units) {
     const std::int32_t n = (units % unitsPerTurn + unitsPerTurn) % unitsPerTurn;
     const std::int32_t quadrant = n / unitsPerQuarter;
@@ -95,6 +97,20 @@ Axes axesOf(Rotator rotation) {
     const Vec3 right0{-yaw.sin, yaw.cos, 0.0};
     const Vec3 up0 = cross(forward, right0);
     return {forward, right0 * roll.cos + up0 * roll.sin, up0 * roll.cos - right0 * roll.sin};
+}
+
+// q += ½·dt·(0, ω)·q, renormalised.
+void spinOrientation(double (&q)[4], Vec3 spin, double seconds) {
+    const Vec3 w = spin * (0.5 * seconds);
+    const double dq[4] = {-w.x * q[1] - w.y * q[2] - w.z * q[3], w.x * q[0] + w.y * q[3] - w.z * q[2],
+                          w.y * q[0] + w.z * q[1] - w.x * q[3], w.z * q[0] + w.x * q[2] - w.y * q[1]};
+    double norm = 0.0;
+    for (int i = 0; i < 4; ++i) {
+        q[i] += dq[i];
+        norm += q[i] * q[i];
+    }
+    norm = std::sqrt(norm);
+    for (int i = 0; i < 4; ++i) q[i] /= norm;
 }
 
 }  // namespace simhost

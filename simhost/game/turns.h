@@ -17,6 +17,9 @@ struct Turn {
 // Of an angle in rotation units (65536 a turn), by a polynomial on the first eighth of a turn.
 Turn turnOf(std::int32_t units);
 
+// Of an angle in radians, of at most an eighth of a turn either way.
+Turn turnOfSmallAngle(double radians);
+
 // The heading of the direction (x, y) in rotation units, rounded to the nearest, as std::atan2
 // gives it but by a series of its own, so that a car that faces along its motion has the same yaw,
 // and the same hitbox, on every build. 0 for (0, 0).
@@ -31,5 +34,9 @@ struct Axes {
     Vec3 up;
 };
 Axes axesOf(Rotator rotation);
+
+// An orientation as a unit quaternion (w, x, y, z): turned by the spin `spin` (rad/s, world axes)
+// over `seconds`, to first order, renormalised.
+void spinOrientation(double (&q)[4], Vec3 spin, double seconds);
 
 }  // namespace simhost

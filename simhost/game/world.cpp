@@ -55,6 +55,19 @@ Car& World::addCar(std::string name, Vector position, int team) {
 }
 
 Car& World::addCar(CarScript path) {
+    if (path.controlled) {
+        Car& car = addCar(path.name, path.start, path.team);
+        car.setBoost(path.boost);
+        car.controls.emplace();
+        CarBody& body = car.controls->body;
+        body.location = Vec3::of(path.start);
+        body.velocity = Vec3::of(path.startVelocity);
+        setRotation(body, path.startRotation);
+        body.onGround = path.start.Z <= carRestHeight;
+        car.controls->timeline = std::move(path.controls);
+        car.motion = Motion{body.location.toVector(), body.velocity.toVector(), path.startRotation};
+        return car;
+    }
     Car& car = addCar(path.name, carLocationAt(path, 0.0), path.team);
     car.setBoost(path.boost);
     car.course = std::move(path);
@@ -92,6 +105,7 @@ long long World::lastTickBy(double t) { return static_cast<long long>(std::floor
 
 void World::advanceTo(double t) {
     for (const auto& car : carList) {
+        if (car->controlled()) continue;
         if (car->course) {
             if (car->course->resumesAfterWrite) car->resumeCourse();
             continue;
@@ -104,7 +118,7 @@ void World::advanceTo(double t) {
     if (ticking) {
         // A driven car runs its frame's ticks from its last frame's pose to the one its caller set now.
         for (const auto& car : carList) {
-            if (car->course) continue;
+            if (!car->driven()) continue;
             car->driveTarget = car->motion;
             car->drive.path.assign(1, *car->lastFramePose);
             if (t > car->lastFramePose->t)
@@ -120,6 +134,7 @@ void World::advanceTo(double t) {
         pathsPlacedAt = t;
     }
     for (const auto& car : carList) {
+        if (car->controlled()) continue;
         if (!car->course) {
             // Back where its caller put it, and where the next frame's ticks start from.
             if (ticking && !car->coasting()) car->motion = car->driveTarget;
@@ -143,7 +158,7 @@ void World::advanceTo(double t) {
 
 void World::placeCarsAt(double t) {
     for (const auto& car : carList) {
-        if (car->coasting()) continue;
+        if (car->coasting() || car->controlled()) continue;
         if (car->course) {
             car->placeOnPath(t);
         } else {
@@ -156,11 +171,11 @@ void World::placeCarsAt(double t) {
 void World::runTicks(long long due) {
     for (; ticksDone < due; ++ticksDone) {
         const bool ballMoves = theBall && theBall->simulated();
-        bool carsCoast = false;
-        for (const auto& car : carList) carsCoast = carsCoast || car->coasting();
+        bool carsMove = false;
+        for (const auto& car : carList) carsMove = carsMove || car->coasting() || car->controlled();
         // Nothing to simulate, or a ball at rest that no car can reach (there are none): every tick
         // until the frame would leave the world as it is.
-        if ((!ballMoves && !carsCoast) || (carList.empty() && ballInPlay() && ballSettled())) {
+        if ((!ballMoves && !carsMove) || (carList.empty() && ballInPlay() && ballSettled())) {
             ticksDone = due;
             break;
         }
@@ -208,7 +223,11 @@ void World::noteTickLocations(long long n) {
 
 void World::tick(long long n) {
     for (const auto& car : carList) {
-        if (car->coasting()) car->coast();
+        if (car->controlled()) {
+            car->tickControls(n);
+        } else if (car->coasting()) {
+            car->coast();
+        }
     }
     if (theBall && theBall->simulated()) flyBall(n);
     noteTickLocations(n);
@@ -219,7 +238,7 @@ void World::tick(long long n) {
 // own velocity, so that a car put somewhere by a write is not taken for one that drove there.
 Vec3 World::hitVelocity(std::size_t car) const {
     const Car& each = *carList[car];
-    if (each.coasting()) return Vec3::of(each.velocity());
+    if (each.coasting() || each.controlled()) return Vec3::of(each.velocity());
     return (Vec3::of(each.location()) - tickLocations[car]) * static_cast<double>(ticksPerSecond);
 }
 
@@ -231,26 +250,43 @@ void World::flyBall(long long n) {
         const Vec3 at = theBall->simulation().location;
         const double reach = carReach + length(theBall->simulation().velocity) * tickSeconds;
         for (std::size_t i = 0; i < carList.size(); ++i) {
-            const Motion& now = carList[i]->currentMotion();
+            Car& car = *carList[i];
+            const Motion& now = car.currentMotion();
             const Vec3 gap = Vec3::of(now.location) - at;
-            if (dot(gap, gap) >= reach * reach) continue;
-            hitboxes.push_back(hitboxOf(now.location, now.rotation, hitVelocity(i).toVector()));
-            nearCars.push_back(carList[i].get());
+            if (dot(gap, gap) >= reach * reach) {
+                car.touchingBall = false;
+                continue;
+            }
+            const CarBody* body = car.body();
+            hitboxes.push_back(body ? hitboxOf(*body)
+                                    : hitboxOf(now.location, now.rotation, hitVelocity(i).toVector()));
+            hitboxes.back().ofMass = body != nullptr;
+            hitboxes.back().wasTouching = car.touchingBall;
+            nearCars.push_back(&car);
         }
         if (const std::optional<std::size_t> touched = theBall->tick(hitboxes, ballInPlay())) {
-            toucher = nearCars[*touched];
+            theBall->noteTouch(nearCars[*touched],
+                               static_cast<float>(theMatch.clockStart + static_cast<double>(n) / ticksPerSecond));
+        }
+        for (std::size_t i = 0; i < hitboxes.size(); ++i) {
+            Car& car = *nearCars[i];
+            if (hitboxes[i].touching && !car.touchingBall) {
+                matchEvents.push_back(MatchEvent{MatchEvent::Kind::Touch, car.teamNumber(), &car});
+            }
+            car.touchingBall = hitboxes[i].touching;
+            if (hitboxes[i].touching && car.controlled()) car.kick(hitboxes[i].kick);
         }
     }
     if (ballInPlay()) {
         const Vec3 at = theBall->simulation().location;
         if (std::fabs(at.y) > arenaHalfLength + ballRadius && std::fabs(at.x) <= goalHalfWidth && at.z <= goalHeight) {
-            matchEvents.push_back(MatchEvent{MatchEvent::Kind::Goal, 1 - teamDefending(at.y), toucher});
+            matchEvents.push_back(MatchEvent{MatchEvent::Kind::Goal, 1 - teamDefending(at.y), theBall->toucher()});
             ++goalCount;
             kickoffTick = n + static_cast<long long>(std::ceil(kickoffDelay * ticksPerSecond - 1e-6));
         }
     } else if (n >= kickoffTick) {
         theBall->simulate(BallState{});
-        toucher = nullptr;
+        theBall->forgetTouches();
         kickoffTick = -1;
         matchEvents.push_back(MatchEvent{MatchEvent::Kind::Kickoff});
         ++kickoffCount;

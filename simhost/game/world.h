@@ -37,10 +37,11 @@ struct PickupEvent {
     std::size_t pad;
 };
 
-// What the simulation did that the frame fires hooks for: a goal (the scoring team and the ball's
-// last toucher, null when no car touched it) or the kickoff after one.
+// What the simulation did that the frame fires hooks for: a car's touch of the ball (the toucher:
+// a tick of contact after a tick without), a goal (the scoring team and the ball's last toucher,
+// null when no car touched it) or the kickoff after one.
 struct MatchEvent {
-    enum class Kind { Goal, Kickoff } kind;
+    enum class Kind { Goal, Kickoff, Touch } kind;
     int team = 0;
     Car* toucher = nullptr;
 };
@@ -101,7 +102,7 @@ public:
     // A goal for `team` on the scoreboard: the one place the score rises, for the ball's goals and
     // a scenario's goal events alike.
     void scoreGoal(int team) { ++theMatch.score[team]; }
-    Car* lastToucher() const { return toucher; }
+    Car* lastToucher() const { return theBall ? theBall->toucher() : nullptr; }
     bool ballInPlay() const { return kickoffTick < 0; }
     // How many goals the simulated ball has scored, and kickoffs followed, since the world began.
     std::size_t ballGoals() const { return goalCount; }
@@ -136,7 +137,6 @@ private:
     std::size_t goalCount = 0;
     std::size_t kickoffCount = 0;
     std::uint64_t settledVersion = 0;  // the ball's version when it was last found settled
-    Car* toucher = nullptr;
     std::vector<CarHitbox> hitboxes;
     std::vector<Car*> nearCars;       // whose hitboxes those are
     std::vector<Vec3> tickLocations;  // each car's location at tick tickLocationsAt

@@ -30,7 +30,10 @@ inline std::string describe(const Json& value) {
     if (value.is_string()) return fmt::format("string \"{}\"", echoed(value.get_ref<const std::string&>(), 37));
     if (value.is_null()) return "null";
     std::string text = value.dump(-1, ' ', true, Json::error_handler_t::replace);
-    if (text.size() > 40) text = text.substr(0, 37) + "...";
+    if (text.size() > 40) {
+        text.resize(37);
+        text += "...";
+    }
     return fmt::format("{} {}", value.type_name(), text);
 }
 

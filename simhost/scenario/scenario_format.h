@@ -23,6 +23,7 @@ struct NumberRange {
 inline constexpr NumberRange timeRange{0.0, 1e300};       // a time in the scenario, in seconds
 inline constexpr NumberRange boostRange{0.0, 100.0};      // a boost amount
 inline constexpr NumberRange fovRange{0.0, 179.0, true};  // a camera's horizontal field of view, in degrees
+inline constexpr NumberRange axisRange{-1.0, 1.0};        // a stick or trigger of a car's controls
 
 // How fast a path may move what follows it, in units per second: a path's points closer in time
 // or farther apart would give speeds beyond what the world's arithmetic keeps finite.

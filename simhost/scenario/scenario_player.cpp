@@ -60,9 +60,9 @@ void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
     if (const auto* follow = std::get_if<FollowCamera>(&scenario.camera)) {
         for (std::size_t i = 0; i < cars.size(); ++i) {
             if (scenario.cars[i].name != follow->car) continue;
-            // A car a write took off its path is followed where it is, along the way it moves (or
-            // last moved, once it stands).
-            if (cars[i]->coasting()) {
+            // A car a write took off its path, or one its inputs drive, is followed where it is,
+            // along the way it moves (or last moved, once it stands).
+            if (cars[i]->coasting() || cars[i]->controlled()) {
                 followedTravel = horizontalOf(cars[i]->velocity()).value_or(followedTravel);
                 pose = followCameraAt(*follow, cars[i]->location(), followedTravel);
             } else {

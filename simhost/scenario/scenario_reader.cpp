@@ -158,11 +158,34 @@ std::vector<PathPoint> readPath(const Reader& r, const Json& value, const std::s
     return points;
 }
 
+// What a car's driver holds from each point on; a key a point leaves out keeps the point before's value.
+std::vector<ControlPoint> readControls(const Reader& r, const Json& value, const std::string& path) {
+    const auto point = [&](const Fields& point, std::size_t p, const std::vector<ControlPoint>& before) {
+        if (!point.has("t")) r.fail(point.path(), "a control point needs \"t\"");
+        ControlPoint read{point.number("t"), before.empty() ? ControllerInput{} : before.back().input};
+        r.rising(read.t, before.empty() ? 0.0 : before.back().t, p, "point", point.path("t"), point["t"]);
+        ControllerInput& input = read.input;
+        for (const auto& [key, axis] :
+             {std::pair{"throttle", &input.Throttle}, std::pair{"steer", &input.Steer},
+              std::pair{"pitch", &input.Pitch}, std::pair{"yaw", &input.Yaw}, std::pair{"roll", &input.Roll}}) {
+            if (point.has(key)) *axis = static_cast<float>(point.number(key));
+        }
+        for (const auto& [key, button] : {std::pair{"jump", &input.Jump}, std::pair{"boost", &input.ActivateBoost},
+                                          std::pair{"handbrake", &input.Handbrake}}) {
+            if (point.has(key)) *button = point.flag(key);
+        }
+        return read;
+    };
+    return readObjects<ControlPoint>(r, value, path, "control point", point);
+}
+
 std::vector<CarScript> readCars(const Reader& r, const Json& value, const std::string& path) {
     return readObjects<CarScript>(
         r, value, path, "car", [&](const Fields& car, std::size_t, const std::vector<CarScript>& cars) {
             if (!car.has("name")) r.fail(car.path(), "a car needs a \"name\"");
-            if (!car.has("path")) r.fail(car.path(), "a car needs a \"path\"");
+            if (car.has("path") == car.has("controls")) {
+                r.fail(car.path(), "a car needs exactly one of \"path\" and \"controls\"");
+            }
             CarScript script;
             script.name = car.text("name");
             for (const CarScript& other : cars) {
@@ -170,14 +193,28 @@ std::vector<CarScript> readCars(const Reader& r, const Json& value, const std::s
             }
             if (car.has("team")) script.team = teamNumber(r, car["team"], car.path("team"));
             if (car.has("boost")) script.boost = boostAmount(car, "boost");
+            if (car.has("controls")) {
+                if (car.has("after_write")) {
+                    r.fail(car.path("after_write"), "a key of a car on a path, not of one with controls");
+                }
+                script.controlled = true;
+                car.needed("location", "a car with controls needs a \"location\"");
+                script.start = car.vector3("location");
+                if (car.has("rotation")) script.startRotation = car.rotator("rotation");
+                if (car.has("velocity")) script.startVelocity = car.vector3("velocity");
+                script.controls = readControls(r, car["controls"], car.path("controls"));
+                return script;
+            }
+            for (const char* controlsOnly : {"location", "rotation", "velocity"}) {
+                if (car.has(controlsOnly))
+                    r.fail(car.path(controlsOnly), "a key of a car with controls, not of one on a path");
+            }
             script.path = readPath(r, car["path"], car.path("path"), true);
             script.pointVelocities = std::any_of(script.path.begin(), script.path.end(),
                                                  [](const PathPoint& point) { return point.velocity.has_value(); });
             if (car.has("after_write")) {
                 const std::string after = car.text("after_write");
-                if (after != "coast" && after != "resume") {
-                    car.fail("after_write", "\"coast\" or \"resume\"");
-                }
+                if (after != "coast" && after != "resume") car.fail("after_write", "\"coast\" or \"resume\"");
                 script.resumesAfterWrite = after == "resume";
             }
             return script;

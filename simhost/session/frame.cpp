@@ -19,11 +19,17 @@ void fireWhatHappened(Host& host, bool automaticPickups) {
     }
     if (!world.hasEvents()) return;
     for (const MatchEvent& event : world.takeEvents()) {
-        if (event.kind == MatchEvent::Kind::Goal) {
-            world.scoreGoal(event.team);
-            host.fireEvent(goalFunction, event.toucher);
-        } else {
-            host.fireEvent(resetFunction);
+        switch (event.kind) {
+            case MatchEvent::Kind::Touch:
+                host.fireEvent(touchFunction, event.toucher);
+                break;
+            case MatchEvent::Kind::Goal:
+                world.scoreGoal(event.team);
+                host.fireEvent(goalFunction, event.toucher);
+                break;
+            case MatchEvent::Kind::Kickoff:
+                host.fireEvent(resetFunction);
+                break;
         }
     }
 }

@@ -26,8 +26,9 @@ inline constexpr std::array<FrameStep, 7> frameSteps{{
     {"the events due by then fire, those due together in file order (a hook event fires the function it names)",
      {pickupFunction, replayFunction, resetFunction, goalFunction}},
     {"what the match did fires its hooks, in the order it happened: cars on available pads take them (with "
-     "automatic pickups), the ball's goals go on the scoreboard, the kickoffs after them put the ball back",
-     {pickupFunction, goalFunction, resetFunction}},
+     "automatic pickups), cars touch the ball, the ball's goals go on the scoreboard, the kickoffs after them put "
+     "the ball back",
+     {pickupFunction, touchFunction, goalFunction, resetFunction}},
     {"every plugin's drawables draw on the canvas, through the world's camera, in load order", {}},
     {"the console commands plugins queued with executeCommand during steps 2 to 5 run, in order", {}},
     {"the frame's draws go to the draw log, and the logs are flushed, so that a run that stops or crashes later "

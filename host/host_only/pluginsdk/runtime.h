@@ -51,6 +51,12 @@ public:
     virtual void setVelocity(Vector velocity) = 0;
     virtual void setRotation(Rotator rotation) = 0;
     virtual void setBoostAmount(float amount) = 0;  // clamped to 0 to 100
+    // What its driver holds, until the next call; a car that no inputs drive keeps them unread. A
+    // NaN axis is refused as a NaN write is; the others are clamped to −1 to 1.
+    virtual void setInput(ControllerInput input) = 0;
+    virtual ControllerInput input() const = 0;
+    virtual bool onGround() const = 0;
+    virtual Vector angularVelocity() const = 0;  // radians per second
 
 protected:
     ~Car() = default;
@@ -66,6 +72,10 @@ public:
     virtual void setLocation(Vector location) = 0;
     virtual void setVelocity(Vector velocity) = 0;
     virtual void setAngularVelocity(Vector spin) = 0;
+    // The car that touched it last since the last kickoff (null when none), and the game time of
+    // that touch on the secondsElapsed clock (below 0 when none).
+    virtual Actor* lastToucher() const = 0;
+    virtual float lastTouchTime() const = 0;
 
 protected:
     ~Ball() = default;

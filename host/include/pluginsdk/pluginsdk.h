@@ -2,7 +2,7 @@
 //   pluginsdk/plugin.h                  the plugin base class (onLoad, onUnload), the module record and
 //                                       PLUGINSDK_DEFINE_PLUGIN, the one line that exports a module
 //   pluginsdk/export.h                  the export macros
-//   pluginsdk/value_types.h             Vector, Rotator, Vector2F, LinearColor
+//   pluginsdk/value_types.h             Vector, Rotator, Vector2F, LinearColor, ControllerInput
 //   pluginsdk/wrappers/game.h           GameWrapper: hooks, drawables, timeouts, the match, the camera
 //   pluginsdk/wrappers/actor.h          CarWrapper, BallWrapper, ServerWrapper: the match and what is in it
 //   pluginsdk/wrappers/canvas.h         CanvasWrapper: projecting points and drawing text, lines and boxes

@@ -24,6 +24,20 @@ struct Rotator {
     std::int32_t Roll = 0;
 };
 
+// What a car's driver holds: each axis from −1 to 1 (the host clamps it), each button pressed or not.
+// Throttle +1 drives forward; Steer +1 turns right; in the air Pitch +1 lifts the nose, Yaw +1 turns
+// it right and Roll +1 rolls the car to the right.
+struct ControllerInput {
+    float Throttle = 0.0F;
+    float Steer = 0.0F;
+    float Pitch = 0.0F;
+    float Yaw = 0.0F;
+    float Roll = 0.0F;
+    bool Jump = false;
+    bool ActivateBoost = false;
+    bool Handbrake = false;
+};
+
 // A colour with channels from 0 to 255 (not 0 to 1).
 struct LinearColor {
     float R = 0.0F;

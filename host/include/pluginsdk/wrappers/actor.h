@@ -79,6 +79,20 @@ public:
     // [host | - | -]
     void SetBoostAmount(float amount);  // clamped to 0 to 100
 
+    // What the car's driver holds from now until the next call: a car driven by its inputs (a
+    // scenario's car with "controls", the player's car in `play`) drives by them from the next
+    // tick; a car on a path keeps them and drives by its path. Each axis is clamped to −1 to 1; an
+    // input with a NaN axis is refused with one error line naming the plugin, and changes nothing.
+    // [host | - | -]
+    void SetInput(ControllerInput input);
+    // [host | value | -]
+    ControllerInput GetInput() const;  // as last set, clamped
+    // On its wheels on the floor (a car on a path or coasting: at the floor's height, 17 uu).
+    // [host | value | -]
+    bool IsOnGround() const;
+    // [host | value | -]
+    Vector GetAngularVelocity() const;  // radians per second, in world axes; zero but for a car in the air
+
     // Two handles to one car are equal, whenever each was made; two empty handles are equal too.
     // Comparing reads nothing of the car, so it never throws.
     // [any | value | -]
@@ -108,6 +122,13 @@ public:
     void SetVelocity(Vector velocity);
     // [host | - | -]
     void SetAngularVelocity(Vector spin);
+
+    // The car that touched the ball last since the last kickoff, valid during this same call.
+    // [host | call | maybe (no car touched it)]
+    CarWrapper GetLastToucher() const;
+    // The game time of that touch, as ServerWrapper::GetSecondsElapsed reads; below 0 when none.
+    // [host | value | -]
+    float GetLastTouchTime() const;
 
 private:
     pluginsdk::runtime::Ball* liveBall() const;
