@@ -98,7 +98,7 @@ TEST(CarPhysics, BrakingAndRollingSlowTheCarToAStandstill) {
 }
 
 TEST(CarPhysics, AFullSteerDrivesTheCircleOfItsSpeedsCurvature) {
-    for (const auto [speed, curvature] : {std::pair{500.0, 0.00398}, {1000.0, 0.00235}, {2300.0, 0.00088}}) {
+    for (const auto& [speed, curvature] : {std::pair{500.0, 0.00398}, {1000.0, 0.00235}, {2300.0, 0.00088}}) {
         Driving d;
         d.car.velocity = Vec3{speed, 0.0, 0.0};
         // A throttle just off zero holds the speed: no rolling resistance, next to no push.

@@ -19,9 +19,11 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
 #include "game/car_path.h"
+#include "game/car_physics.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
 #include "session/frame.h"
@@ -266,6 +268,84 @@ TEST(SimulatedMatch, AScriptedBallThatIsSetIsSimulatedFromThenOn) {
     // Held where the event found it, falling under gravity instead of following the path.
     EXPECT_EQ(match.world().ball()->location().X, 500.0F);
     EXPECT_LT(match.world().ball()->location().Z, 500.0F - 0.5 * simhost::ballGravity * 0.5 * 0.5 * 0.9);
+}
+
+// Two cars driven by their inputs at a ball between them, from kickoff spots: full throttle and
+// boost, then blue jumps and dodges forward, orange steers into a handbrake slide.
+constexpr const char* drivenCars = R"("duration": 3, "ball": {"location": [0, 0, 92.75]}, "local_car": "blue",
+    "cars": [{"name": "blue", "location": [-2048, -2560, 17], "rotation": [0, 9339, 0], "controls": [
+                {"t": 0, "throttle": 1, "boost": true}, {"t": 0.8, "jump": true}, {"t": 0.9, "jump": false},
+                {"t": 0.95, "jump": true, "pitch": -1}, {"t": 1.1, "jump": false, "pitch": 0}, {"t": 2.5, "steer": 0.5}]},
+             {"name": "orange", "team": 1, "location": [2048, 2560, 17], "rotation": [0, -23429, 0], "controls": [
+                {"t": 0, "throttle": 1, "boost": true}, {"t": 2.2, "steer": -1, "handbrake": true}]}])";
+
+bool sameBits(const simhost::CarBody& a, const simhost::CarBody& b) {
+    for (int i = 0; i < 4; ++i) {
+        if (a.orientation[i] != b.orientation[i]) return false;
+    }
+    return a.location == b.location && a.velocity == b.velocity && a.spin == b.spin && a.onGround == b.onGround;
+}
+
+TEST(DrivenCars, CarsDrivenByTheirInputsAndTheBallTheyHitAreTheSameToTheBitAtEveryFrameRate) {
+    Played slow(std::string(drivenCars) + R"(, "fps": 30)", "match_probe");
+    Played fast(std::string(drivenCars) + R"(, "fps": 120)");
+    bool flew = false;
+    for (std::size_t k = 0; k < slow.scenario.frameCount(); ++k) {
+        slow.next();
+        fast.next();
+        for (const char* name : {"blue", "orange"}) {
+            const simhost::CarBody& a = *slow.world().findCar(name)->body();
+            ASSERT_TRUE(sameBits(a, *fast.world().findCar(name)->body())) << name << " at t = " << slow.scenario.frameTime(k);
+            flew = flew || !a.onGround;
+        }
+        ASSERT_TRUE(sameBits(slow.world().ball()->simulation(), fast.world().ball()->simulation()))
+            << "at t = " << slow.scenario.frameTime(k);
+        for (int i = 0; i < 3 && fast.frame < fast.scenario.frameCount(); ++i) fast.next();
+    }
+    EXPECT_TRUE(flew) << "blue's jump left the floor";
+    ASSERT_NE(slow.world().lastToucher(), nullptr) << "nobody reached the ball";
+    EXPECT_TRUE(slow.logged("touch by " + slow.world().lastToucher()->name() + " (the ball's last toucher " +
+                            slow.world().lastToucher()->name() + " at " +
+                            fmt::format("{:.4f}", slow.world().ball()->lastTouchTime()) + ")"));
+}
+
+TEST(DrivenCars, ATouchFiresItsHookOnceWithTheCarAndTheBallNamesItsLastToucher) {
+    Played match(shot, "match_probe");
+    match.playTo(1.0);
+    const auto lines = testsupport::consoleText(match.host->console());
+    std::vector<std::string> touches;
+    std::copy_if(lines.begin(), lines.end(), std::back_inserter(touches),
+                 [](const std::string& line) { return line.starts_with("touch by"); });
+    ASSERT_EQ(touches.size(), 1U) << "a car driving through the ball touches it once";
+    // The hitbox's nose, 72.88 ahead of the car driving 1400 uu/s from 3600, meets the ball's
+    // surface at 4000 − 92.75 after 0.1674 s: at tick 21, 0.1750 s.
+    EXPECT_EQ(touches[0], "touch by blue (the ball's last toucher blue at 0.1750)");
+}
+
+TEST(DrivenCars, AWriteToACarDrivenByItsInputsIsItsStateAndItDrivesOnFromIt) {
+    Played match(R"("duration": 2, "cars": [{"name": "c", "location": [0, 0, 17], "controls": [{"t": 0, "throttle": 1}]}],
+        "events": [{"t": 1, "type": "car", "car": "c", "location": [-3000, 1000, 17], "velocity": [0, 0, 0]}])");
+    match.playTo(1.0);
+    const simhost::Car& car = *match.world().findCar("c");
+    EXPECT_EQ(car.location().X, -3000.0F);
+    EXPECT_EQ(car.velocity().X, 0.0F);
+    EXPECT_FALSE(car.coasting());
+    match.playTo(1.5);
+    EXPECT_NEAR(car.location().Y, 1000.0F, 1e-3) << "on from where it was put, along its heading";
+    EXPECT_GT(car.velocity().X, 500.0F) << "its throttle drives it again";
+}
+
+TEST(DrivenCars, APluginsInputDrivesTheCarAndANaNOneIsRefused) {
+    Played match(R"("duration": 2, "local_car": "c", "cars": [{"name": "c", "location": [0, 0, 17], "controls": []}])",
+                 "match_probe");
+    EXPECT_EQ(match.command("probe drive 5"), std::vector<std::string>{"throttle 1"}) << "clamped to 1";
+    match.playTo(1.0);
+    EXPECT_GT(match.world().findCar("c")->velocity().X, 500.0F);
+    const auto refused = match.command("probe drive nan");
+    ASSERT_EQ(refused.size(), 2U);
+    EXPECT_EQ(refused[0].rfind("error: plugin MatchProbe: CarWrapper::SetInput refused (throttle nan", 0), 0U)
+        << refused[0];
+    EXPECT_EQ(refused[1], "throttle 1") << "the input before it holds";
 }
 
 TEST(StateWrites, AWriteReadsBackAtOnceCappedWhereTheHeaderSays) {
