@@ -96,6 +96,14 @@ std::string tableNamed(const std::string& name) {
         for (const simhost::WorldNumber& number : simhost::worldNumbers) {
             table += fmt::format("| {} | {} | {} |\n", cell(number.what), number.value, number.unit);
         }
+    } else if (name == "world-curves") {
+        table = "| what | at | value |\n|---|---|---|\n";
+        for (const simhost::WorldCurve& curve : simhost::worldCurves) {
+            for (const simhost::CurvePoint& point : curve.points) {
+                table += fmt::format("| {} | {} {} | {} {} |\n", cell(curve.what), point.at, curve.atUnit, point.value,
+                                     curve.unit);
+            }
+        }
     } else if (name == "pads") {
         table = "| index | location | kind |\n|---|---|---|\n";
         for (const simhost::Pad& pad : simhost::standardPads()) {

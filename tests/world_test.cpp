@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -18,8 +19,8 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
 #include <fmt/format.h>
+#include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "game/car_path.h"
@@ -295,7 +296,8 @@ TEST(DrivenCars, CarsDrivenByTheirInputsAndTheBallTheyHitAreTheSameToTheBitAtEve
         fast.next();
         for (const char* name : {"blue", "orange"}) {
             const simhost::CarBody& a = *slow.world().findCar(name)->body();
-            ASSERT_TRUE(sameBits(a, *fast.world().findCar(name)->body())) << name << " at t = " << slow.scenario.frameTime(k);
+            ASSERT_TRUE(sameBits(a, *fast.world().findCar(name)->body()))
+                << name << " at t = " << slow.scenario.frameTime(k);
             flew = flew || !a.onGround;
         }
         ASSERT_TRUE(sameBits(slow.world().ball()->simulation(), fast.world().ball()->simulation()))
@@ -323,7 +325,8 @@ TEST(DrivenCars, ATouchFiresItsHookOnceWithTheCarAndTheBallNamesItsLastToucher) 
 }
 
 TEST(DrivenCars, AWriteToACarDrivenByItsInputsIsItsStateAndItDrivesOnFromIt) {
-    Played match(R"("duration": 2, "cars": [{"name": "c", "location": [0, 0, 17], "controls": [{"t": 0, "throttle": 1}]}],
+    Played match(
+        R"("duration": 2, "cars": [{"name": "c", "location": [0, 0, 17], "controls": [{"t": 0, "throttle": 1}]}],
         "events": [{"t": 1, "type": "car", "car": "c", "location": [-3000, 1000, 17], "velocity": [0, 0, 0]}])");
     match.playTo(1.0);
     const simhost::Car& car = *match.world().findCar("c");
@@ -422,36 +425,69 @@ TEST(StateWrites, TheLocalCarAndTheGoals) {
                                         "goal 7 at (0, 0, 0)"}));
 }
 
-// The ball of a match with bounces, wall and corner hits, a car's hit and a goal, frame by frame as
-// the bits of its doubles, against the trace this build and every other (the Windows build under Wine)
-// must give to the bit. PADWATCH_WRITE_BALL_TRACE=1 writes the trace anew.
-TEST(SimulatedMatch, TheBallIsTheSameToTheBitOnEveryBuild) {
-    const std::filesystem::path folder = std::filesystem::path(TEST_DATA_DIR) / "world";
-    Played match(simhost::readScenario(folder / "ball_trace.json"));
+// Each value's bits, in hexadecimal.
+void appendBits(std::string& trace, std::initializer_list<double> values) {
+    for (const double value : values) {
+        char bits[24];
+        std::snprintf(bits, sizeof bits, " %016llx",
+                      static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(value)));
+        trace += bits;
+    }
+}
+
+// The ball and every car driven by its inputs, frame by frame, as the bits of their doubles: the
+// trace kept beside a scenario, which this build and every other (the Windows build under Wine)
+// must give to the bit. PADWATCH_WRITE_TRACES=1 writes the traces anew.
+std::string traceOf(Played& match, const std::function<void(const BallState&)>& eachFrame = {}) {
     std::string trace;
-    std::set<std::pair<bool, bool>> headings;
     for (std::size_t k = 0; k < match.scenario.frameCount(); ++k) {
         match.next();
         const BallState& ball = match.world().ball()->simulation();
-        headings.insert({ball.velocity.x > 0, ball.velocity.y > 0});
+        if (eachFrame) eachFrame(ball);
         trace += std::to_string(k);
-        for (const double value : {ball.location.x, ball.location.y, ball.location.z, ball.velocity.x, ball.velocity.y,
-                                   ball.velocity.z, ball.spin.x, ball.spin.y, ball.spin.z}) {
-            char bits[24];
-            std::snprintf(bits, sizeof bits, " %016llx",
-                          static_cast<unsigned long long>(std::bit_cast<std::uint64_t>(value)));
-            trace += bits;
+        appendBits(trace, {ball.location.x, ball.location.y, ball.location.z, ball.velocity.x, ball.velocity.y,
+                           ball.velocity.z, ball.spin.x, ball.spin.y, ball.spin.z});
+        for (const auto& car : match.world().cars()) {
+            const simhost::CarBody* body = car->body();
+            if (body == nullptr) continue;
+            appendBits(trace, {body->location.x, body->location.y, body->location.z, body->velocity.x, body->velocity.y,
+                               body->velocity.z, body->spin.x, body->spin.y, body->spin.z, body->orientation[0],
+                               body->orientation[1], body->orientation[2], body->orientation[3]});
         }
         trace += "\n";
     }
-    EXPECT_GE(headings.size(), 3U) << "the ball met no walls";
-    EXPECT_EQ(match.world().match().teamScore(0), 1) << "the striker did not score";
-    const std::filesystem::path expected = folder / "ball_trace.txt";
-    if (std::getenv("PADWATCH_WRITE_BALL_TRACE")) std::ofstream(expected, std::ios::binary) << trace;
+    return trace;
+}
+
+void expectTrace(const std::string& trace, const std::filesystem::path& expected) {
+    if (std::getenv("PADWATCH_WRITE_TRACES")) std::ofstream(expected, std::ios::binary) << trace;
     std::ifstream in(expected, std::ios::binary);
     const std::string held((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(held.empty()) << expected << " is missing";
-    EXPECT_TRUE(held == trace) << "the ball left the trace in " << expected;
+    EXPECT_TRUE(held == trace) << "the match left the trace in " << expected;
+}
+
+const std::filesystem::path traceFolder = std::filesystem::path(TEST_DATA_DIR) / "world";
+
+// A match with bounces, wall and corner hits, a car's hit and a goal.
+TEST(SimulatedMatch, TheBallIsTheSameToTheBitOnEveryBuild) {
+    Played match(simhost::readScenario(traceFolder / "ball_trace.json"));
+    std::set<std::pair<bool, bool>> headings;
+    const std::string trace = traceOf(match, [&](const BallState& ball) {
+        headings.insert({ball.velocity.x > 0, ball.velocity.y > 0});
+    });
+    EXPECT_GE(headings.size(), 3U) << "the ball met no walls";
+    EXPECT_EQ(match.world().match().teamScore(0), 1) << "the striker did not score";
+    expectTrace(trace, traceFolder / "ball_trace.txt");
+}
+
+// Two cars from kickoff spots at the ball, with boost, a jump, a dodge, an air roll, a slide and a
+// reverse.
+TEST(DrivenCars, CarsDrivenByTheirInputsAreTheSameToTheBitOnEveryBuild) {
+    Played match(simhost::readScenario(traceFolder / "car_trace.json"));
+    const std::string trace = traceOf(match);
+    EXPECT_NE(match.world().lastToucher(), nullptr) << "no car reached the ball";
+    expectTrace(trace, traceFolder / "car_trace.txt");
 }
 
 }  // namespace
