@@ -351,6 +351,69 @@ TEST(DrivenCars, APluginsInputDrivesTheCarAndANaNOneIsRefused) {
     EXPECT_EQ(refused[1], "throttle 1") << "the input before it holds";
 }
 
+// Three blue cars and two orange ones at full throttle from a match that starts with a kickoff;
+// the third blue car asks for the last spot.
+constexpr const char* kickoff = R"("duration": 4, "fps": 30, "match": {"kickoff_at_start": true},
+    "cars": [{"name": "b1", "location": [0, 0, 17], "controls": [{"t": 0, "throttle": 1}]},
+             {"name": "b2", "location": [0, 0, 17], "controls": [{"t": 0, "throttle": 1}]},
+             {"name": "b3", "location": [0, 0, 17], "kickoff_spot": 4, "controls": [{"t": 0, "throttle": 1}]},
+             {"name": "o1", "team": 1, "location": [0, 0, 17], "controls": [{"t": 0, "throttle": 1}]},
+             {"name": "o2", "team": 1, "location": [0, 0, 17], "controls": [{"t": 0, "throttle": 1}]}])";
+
+TEST(Kickoffs, CarsWaitOnTheirSpotsFacingTheBallThroughTheCountdownThenDrive) {
+    Played match(kickoff, "match_probe");
+    match.next();
+    EXPECT_TRUE(match.logged("reset"));
+    EXPECT_TRUE(match.logged("countdown runs 3.00"));
+    struct Spot {
+        const char* car;
+        Vector at;
+    };
+    for (const Spot& s : {Spot{"b1", {-2048, -2560, 17}}, Spot{"b2", {2048, -2560, 17}}, Spot{"b3", {0, -4608, 17}},
+                          Spot{"o1", {2048, 2560, 17}}, Spot{"o2", {-2048, 2560, 17}}}) {
+        const simhost::Car& car = *match.world().findCar(s.car);
+        EXPECT_EQ(car.location().X, s.at.X) << s.car;
+        EXPECT_EQ(car.location().Y, s.at.Y) << s.car;
+        EXPECT_EQ(car.location().Z, s.at.Z) << s.car;
+        EXPECT_EQ(car.boostAmount(), 33.0F) << s.car;
+        // Facing the centre: its nose's direction is the way to the ball.
+        const simhost::Axes axes = simhost::axesOf(*car.body());
+        EXPECT_NEAR(axes.forward.x * -s.at.Y - axes.forward.y * -s.at.X, 0.0, 1e-6 * 4608) << s.car;
+        EXPECT_GT(axes.forward.x * -s.at.X + axes.forward.y * -s.at.Y, 0.0) << s.car;
+    }
+    EXPECT_EQ(match.command("probe spots 1")[0],
+              "(2048, 2560, 17)(-2048, 2560, 17)(256, 3840, 17)(-256, 3840, 17)(0, 4608, 17)");
+    EXPECT_EQ(match.command("probe spots 2")[0], "no spots");
+    match.playTo(2.9);
+    EXPECT_EQ(match.world().findCar("b1")->location().X, -2048.0F) << "its throttle waits";
+    EXPECT_TRUE(match.world().match().inCountdown());
+    EXPECT_NEAR(match.world().match().countdownSeconds(), 0.1, 1e-3);
+    EXPECT_FALSE(match.logged("round starts"));
+    match.playTo(3.0);
+    EXPECT_TRUE(match.logged("round starts"));
+    EXPECT_FALSE(match.world().match().inCountdown());
+    EXPECT_EQ(match.world().match().countdownSeconds(), 0.0F);
+    match.playTo(3.5);
+    EXPECT_GT(simhost::length(Vec3::of(match.world().findCar("b1")->velocity())), 500.0) << "then it drives";
+}
+
+TEST(Kickoffs, AGoalsKickoffPutsTheCarsBackOnTheirSpots) {
+    Played match(R"("duration": 5, "fps": 60, "match": {"kickoff_delay": 0.5},
+        "ball": {"location": [0, 5200, 92.75], "velocity": [0, 500, 0]},
+        "cars": [{"name": "c", "location": [1000, 1000, 17], "controls": [{"t": 0, "throttle": 1, "steer": 1}]}])",
+                 "match_probe");
+    match.playTo(1.0);
+    EXPECT_TRUE(match.logged("goal without a car"));
+    EXPECT_TRUE(match.logged("countdown runs 3.00"));
+    const simhost::Car& car = *match.world().findCar("c");
+    EXPECT_EQ(car.location().X, -2048.0F);
+    EXPECT_EQ(car.location().Y, -2560.0F);
+    EXPECT_EQ(match.world().ball()->location().Y, 0.0F);
+    EXPECT_FALSE(match.logged("round starts"));
+    match.playTo(4.0);
+    EXPECT_TRUE(match.logged("round starts"));
+}
+
 TEST(StateWrites, AWriteReadsBackAtOnceCappedWhereTheHeaderSays) {
     Played match(R"("duration": 5, "cars": [{"name": "c", "path": [{"t": 0, "location": [0, -2000, 17]}]}])",
                  "state_writer");

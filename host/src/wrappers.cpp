@@ -141,6 +141,9 @@ std::vector<BoostPadWrapper> ServerWrapper::GetBoostPads() const {
     for (pluginsdk::runtime::BoostPad* pad : liveServer()->boostPads()) pads.emplace_back(pad);
     return pads;
 }
+std::vector<Vector> ServerWrapper::GetKickoffSpots(int team) const { return liveServer()->kickoffSpots(team); }
+bool ServerWrapper::IsInCountdown() const { return liveServer()->inCountdown(); }
+float ServerWrapper::GetCountdownSeconds() const { return liveServer()->countdownSeconds(); }
 Vector ServerWrapper::GetGoalLocation(int team) const { return liveServer()->goalLocation(team); }
 
 CameraWrapper::CameraWrapper(pluginsdk::runtime::Camera* camera) : camera(camera) {}

@@ -30,6 +30,8 @@ inline constexpr const char* replayFunction = "Function GameEvent_Soccar_TA.Repl
 inline constexpr const char* resetFunction = "Function TAGame.GameEvent_TA.ResetPlayers";
 inline constexpr const char* goalFunction = "Function Match.GoalScored";
 inline constexpr const char* touchFunction = "Function TAGame.Car_TA.EventHitBall";
+inline constexpr const char* countdownFunction = "Function GameEvent_Soccar_TA.Countdown.BeginState";
+inline constexpr const char* roundStartFunction = "Function GameEvent_Soccar_TA.Active.StartRound";
 
 // Every function this host fires on its own, when, and with which caller (`simhost hooks` prints it).
 struct FiredFunction {
@@ -40,10 +42,18 @@ struct FiredFunction {
 inline constexpr FiredFunction firedFunctions[] = {
     {pickupFunction, "a car takes a pad (automatic pickups, or a scenario's pickup event)", "the car"},
     {replayFunction, "a scenario's replay event", "none"},
-    {resetFunction, "a scenario's reset event, or the kickoff after a goal the simulated ball scored", "none"},
+    {resetFunction,
+     "a scenario's reset event, or a kickoff: after a goal the simulated ball scored, or at the start "
+     "of a match that kicks off",
+     "none"},
     {goalFunction, "a scenario's goal event, or the simulated ball crossing a goal line",
      "the scoring car (the ball's last toucher), or none when there is none"},
     {touchFunction, "a car touches the simulated ball (a tick of contact after a tick without)", "the car"},
+    {countdownFunction,
+     "a kickoff's countdown begins (after the kickoff's reset, and at the start of a match that "
+     "kicks off)",
+     "none"},
+    {roundStartFunction, "a kickoff's countdown ends: the cars may drive", "none"},
 };
 
 // How many queued commands one step may run: a notifier that queues itself again must not hang the host.

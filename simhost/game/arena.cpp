@@ -98,6 +98,16 @@ constexpr double inverseRootTwo = 0.70710678118654752440084436210485;
 
 }  // namespace
 
+std::vector<Vector> kickoffSpots(int team, float height) {
+    std::vector<Vector> spots;
+    if (team != 0 && team != 1) return spots;
+    for (const Vector2F place : kickoffSpotPlaces) {
+        // Turned half a turn: 0 − x, so that a spot on the axis stays at +0.
+        spots.push_back(team == 0 ? Vector{place.X, place.Y, height} : Vector{0.0F - place.X, 0.0F - place.Y, height});
+    }
+    return spots;
+}
+
 Vector goalLocation(int team) {
     if (team != 0 && team != 1) return Vector{};
     return Vector{0.0F, team == 0 ? -arenaHalfLength : arenaHalfLength, static_cast<float>(goalHeight / 2.0)};

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <span>
 #include <utility>
+#include <vector>
 
 #include "game/vec3.h"
 #include "pluginsdk/value_types.h"
@@ -49,6 +50,13 @@ bool keepOnField(Vec3& point);
 const std::array<Vector, 8>& arenaPlan();
 // The lines the pictures draw: the floor's outline, the corner walls' tops, each goal's frame.
 std::span<const std::pair<Vector, Vector>> arenaEdges();
+
+// Where a team's cars start a kickoff, each facing the ball: blue's, on the floor plan; orange's are
+// the same turned half a turn about the centre.
+inline constexpr Vector2F kickoffSpotPlaces[5] = {
+    {-2048, -2560}, {2048, -2560}, {-256, -3840}, {256, -3840}, {0, -4608}};
+// The spots of team 0 or 1 at a car's height on the floor (`height`); none for another number.
+std::vector<Vector> kickoffSpots(int team, float height);
 
 // The boost pads, in the arena's order: the six large ones (indices 0 to 5), then 28 small ones.
 // A car takes a pad when its location is within the pad's radius (3D distance), whatever its boost.

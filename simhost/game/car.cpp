@@ -86,12 +86,26 @@ void Car::kick(Vec3 change) {
     motion.velocity = controls->body.velocity.toVector();
 }
 
-void Car::tickControls(long long n) {
+void Car::placeForKickoff(Vector spot) {
+    CarBody& body = controls->body;
+    body = CarBody{};
+    body.location = Vec3::of(spot);
+    const Vec3 toCentre{-static_cast<double>(spot.X), -static_cast<double>(spot.Y), 0.0};
+    faceAlong(body, toCentre / length(toCentre));
+    setBoost(startingBoost);  // as at the start of a match
+    motion = Motion{body.location.toVector(), Vector{}, rotatorOf(body)};
+}
+
+void Car::waitForRound(long long n) {
     const double t = static_cast<double>(n) / ticksPerSecond;
     std::vector<ControlPoint>& timeline = controls->timeline;
     for (std::size_t& p = controls->nextPoint; p < timeline.size() && timeline[p].t <= t; ++p) {
         held = timeline[p].input;
     }
+}
+
+void Car::tickControls(long long n) {
+    waitForRound(n);
     CarBody& body = controls->body;
     tickCar(body, boost, held);
     motion = Motion{body.location.toVector(), body.velocity.toVector(), rotatorOf(body)};

@@ -72,11 +72,16 @@ private:
     void tickControls(long long n);
     // Controlled: its velocity changed by a hit of the ball.
     void kick(Vec3 change);
+    // Controlled: at rest on `spot`, facing the centre, with a kickoff's boost.
+    void placeForKickoff(Vector spot);
+    // Controlled, in a countdown: its timeline's inputs reached by tick `n` wait, the car unmoved.
+    void waitForRound(long long n);
 
     struct Controls {
         CarBody body;
         std::vector<ControlPoint> timeline;
         std::size_t nextPoint = 0;  // the first point not yet reached
+        std::optional<int> kickoffSpot;
     };
 
     std::string carName;

@@ -38,6 +38,7 @@ struct CarScript {
     Vector startVelocity;
     Rotator startRotation;
     std::vector<ControlPoint> controls;
+    std::optional<int> kickoffSpot;  // its team's spot at a kickoff; else by its order in the team
     int team = 0;
     float boost = startingBoost;
     bool pointVelocities = false;    // some point gives its velocity

@@ -52,11 +52,6 @@ void setOrientation(CarBody& car, const Axes& axes) {
     }
 }
 
-// Upright, facing along the unit horizontal direction `heading`.
-void faceAlong(CarBody& car, Vec3 heading) {
-    setOrientation(car, Axes{heading, Vec3{-heading.y, heading.x, 0.0}, Vec3{0.0, 0.0, 1.0}});
-}
-
 // The car's heading on the floor's plane: its nose's, or for a car standing on its nose or its
 // tail, its roof's.
 Vec3 headingOf(const Axes& axes) {
@@ -195,6 +190,10 @@ void keepInArena(CarBody& car) {
 }
 
 }  // namespace
+
+void faceAlong(CarBody& car, Vec3 heading) {
+    setOrientation(car, Axes{heading, Vec3{-heading.y, heading.x, 0.0}, Vec3{0.0, 0.0, 1.0}});
+}
 
 ControllerInput clampedInput(ControllerInput input) {
     for (float* axis : {&input.Throttle, &input.Steer, &input.Pitch, &input.Yaw, &input.Roll}) {

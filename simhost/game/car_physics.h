@@ -63,6 +63,8 @@ Axes axesOf(const CarBody& car);
 // The body's orientation as rotation units, and back.
 Rotator rotatorOf(const CarBody& car);
 void setRotation(CarBody& car, Rotator rotation);
+// Upright, facing along the unit horizontal direction `heading`.
+void faceAlong(CarBody& car, Vec3 heading);
 
 // One tick of a car: its driver's input, then the floor or the air, then the walls. Boosting uses
 // up `boost` (0 to 100).

@@ -29,6 +29,11 @@ float Match::secondsRemaining() const {
     return remaining > 0.0 ? static_cast<float>(remaining) : 0.0F;
 }
 
+float Match::countdownSeconds() const {
+    const double left = countdownEnd - gameTime;
+    return inCountdown() && left > 0.0 ? static_cast<float>(left) : 0.0F;
+}
+
 std::vector<pluginsdk::runtime::Actor*> Match::cars() const {
     std::vector<pluginsdk::runtime::Actor*> result;
     for (const auto& car : carList) result.push_back(car.get());

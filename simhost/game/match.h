@@ -12,6 +12,9 @@
 
 namespace simhost {
 
+// A kickoff's countdown, from the ball's return to the centre until the cars may drive.
+inline constexpr double kickoffCountdown = 3.0;
+
 // A match's length on its clock.
 inline constexpr double matchLength = 300.0;
 
@@ -67,6 +70,11 @@ public:
     bool overtime() const override { return secondsRemaining() <= 0.0F; }
     std::vector<pluginsdk::runtime::BoostPad*> boostPads() const override;
     Vector goalLocation(int team) const override { return simhost::goalLocation(team); }
+    std::vector<Vector> kickoffSpots(int team) const override {
+        return simhost::kickoffSpots(team, static_cast<float>(carRestHeight));
+    }
+    bool inCountdown() const override { return countdownEnd >= 0.0; }
+    float countdownSeconds() const override;
 
     // Simulated seconds since the match began.
     double time() const { return gameTime; }
@@ -78,6 +86,7 @@ private:
     double gameTime = 0.0;
     double matchSeconds = matchLength;  // on the match clock at time 0
     int score[teamCount] = {0, 0};
+    double countdownEnd = -1.0;                        // the time a kickoff's countdown ends, while one runs
     const std::vector<std::unique_ptr<Car>>& carList;  // the world's
     std::optional<Ball>& theBall;                      // the world's
     std::vector<Pad>& padList;                         // the world's

@@ -28,6 +28,7 @@ struct MatchDefinition {
     double matchSeconds = matchLength;  // on the match clock at time 0
     int score[teamCount] = {0, 0};
     double kickoffDelay = defaultKickoffDelay;
+    bool kickoffAtStart = false;           // the match starts with a kickoff, its countdown included
     std::optional<std::vector<Pad>> pads;  // none: the arena's six large pads
     BallScript ball;
     std::vector<CarScript> cars;  // each on its path, in this order

@@ -46,6 +46,7 @@ void World::build(MatchDefinition definition) {
     }
     for (CarScript& car : definition.cars) addCar(std::move(car));
     if (!definition.localCar.empty()) ownCar = findCar(definition.localCar);
+    if (definition.kickoffAtStart) startKickoff(ticksDone);
 }
 
 Car& World::addCar(std::string name, Vector position, int team) {
@@ -65,6 +66,7 @@ Car& World::addCar(CarScript path) {
         setRotation(body, path.startRotation);
         body.onGround = path.start.Z <= carRestHeight;
         car.controls->timeline = std::move(path.controls);
+        car.controls->kickoffSpot = path.kickoffSpot;
         car.motion = Motion{body.location.toVector(), body.velocity.toVector(), path.startRotation};
         return car;
     }
@@ -176,6 +178,7 @@ void World::runTicks(long long due) {
         // Nothing to simulate, or a ball at rest that no car can reach (there are none): every tick
         // until the frame would leave the world as it is.
         if ((!ballMoves && !carsMove) || (carList.empty() && ballInPlay() && ballSettled())) {
+            if (inCountdown() && countdownEndTick <= due) endCountdown();
             ticksDone = due;
             break;
         }
@@ -222,14 +225,20 @@ void World::noteTickLocations(long long n) {
 }
 
 void World::tick(long long n) {
+    const bool waiting = inCountdown();
     for (const auto& car : carList) {
         if (car->controlled()) {
-            car->tickControls(n);
+            if (waiting) {
+                car->waitForRound(n);
+            } else {
+                car->tickControls(n);
+            }
         } else if (car->coasting()) {
             car->coast();
         }
     }
-    if (theBall && theBall->simulated()) flyBall(n);
+    if (waiting && n >= countdownEndTick) endCountdown();
+    if (theBall && theBall->simulated() && !waiting) flyBall(n);
     noteTickLocations(n);
 }
 
@@ -285,12 +294,37 @@ void World::flyBall(long long n) {
             kickoffTick = n + static_cast<long long>(std::ceil(kickoffDelay * ticksPerSecond - 1e-6));
         }
     } else if (n >= kickoffTick) {
+        kickoffTick = -1;
+        ++kickoffCount;
+        startKickoff(n);
+    }
+}
+
+// The ball back at rest in the centre, every car driven by its inputs on its team's spot (its own,
+// or the next in the team's order), and the countdown from tick n.
+void World::startKickoff(long long n) {
+    if (theBall) {
         theBall->simulate(BallState{});
         theBall->forgetTouches();
-        kickoffTick = -1;
-        matchEvents.push_back(MatchEvent{MatchEvent::Kind::Kickoff});
-        ++kickoffCount;
     }
+    matchEvents.push_back(MatchEvent{MatchEvent::Kind::Kickoff});
+    std::size_t next[teamCount] = {0, 0};
+    for (const auto& car : carList) {
+        const int team = car->teamNumber();
+        if (!car->controlled() || team < 0 || team >= teamCount) continue;
+        const std::vector<Vector> spots = kickoffSpots(team, static_cast<float>(carRestHeight));
+        const std::optional<int> own = car->controls->kickoffSpot;
+        car->placeForKickoff(spots[own ? static_cast<std::size_t>(*own) : next[team]++ % spots.size()]);
+    }
+    countdownEndTick = n + static_cast<long long>(std::ceil(kickoffCountdown * ticksPerSecond - 1e-6));
+    theMatch.countdownEnd = static_cast<double>(countdownEndTick) / ticksPerSecond;
+    matchEvents.push_back(MatchEvent{MatchEvent::Kind::CountdownBegins});
+}
+
+void World::endCountdown() {
+    countdownEndTick = -1;
+    theMatch.countdownEnd = -1.0;
+    matchEvents.push_back(MatchEvent{MatchEvent::Kind::RoundStarts});
 }
 
 }  // namespace simhost

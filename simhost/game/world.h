@@ -41,7 +41,7 @@ struct PickupEvent {
 // a tick of contact after a tick without), a goal (the scoring team and the ball's last toucher,
 // null when no car touched it) or the kickoff after one.
 struct MatchEvent {
-    enum class Kind { Goal, Kickoff, Touch } kind;
+    enum class Kind { Touch, Goal, Kickoff, CountdownBegins, RoundStarts } kind;
     int team = 0;
     Car* toucher = nullptr;
 };
@@ -104,6 +104,9 @@ public:
     void scoreGoal(int team) { ++theMatch.score[team]; }
     Car* lastToucher() const { return theBall ? theBall->toucher() : nullptr; }
     bool ballInPlay() const { return kickoffTick < 0; }
+    // A kickoff's countdown runs: the ball waits at the centre, the cars driven by their inputs on
+    // their spots.
+    bool inCountdown() const { return countdownEndTick >= 0; }
     // How many goals the simulated ball has scored, and kickoffs followed, since the world began.
     std::size_t ballGoals() const { return goalCount; }
     std::size_t kickoffs() const { return kickoffCount; }
@@ -125,6 +128,8 @@ private:
     void placeCarsAt(double t);
     void tick(long long n);
     void flyBall(long long n);
+    void startKickoff(long long n);
+    void endCountdown();
     Vec3 hitVelocity(std::size_t car) const;
     void noteTickLocations(long long n);
     bool ballSettled();
@@ -134,6 +139,7 @@ private:
     double pathsPlacedAt = -1.0;      // the time the cars on paths were last placed at
     long long ticksDone = 0;          // the state is that of tick ticksDone
     long long kickoffTick = -1;
+    long long countdownEndTick = -1;
     std::size_t goalCount = 0;
     std::size_t kickoffCount = 0;
     std::uint64_t settledVersion = 0;  // the ball's version when it was last found settled

@@ -29,6 +29,7 @@ struct MatchScript {
     double secondsRemaining = matchLength;
     int score[teamCount] = {0, 0};
     double kickoffDelay = defaultKickoffDelay;
+    bool kickoffAtStart = false;
 };
 
 struct CameraKeyframe {

@@ -89,6 +89,10 @@ const std::vector<ScenarioObject>& scenarioObjects() {
                            {"location", "[x, y, z] where a car with controls starts", "required with controls"},
                            {"rotation", "[pitch, yaw, roll] a car with controls starts with", "[0, 0, 0]"},
                            {"velocity", "[x, y, z] a car with controls starts with", "[0, 0, 0]"},
+                           {"kickoff_spot",
+                            "0 to 4: the car's spot in its team's list at a kickoff (ServerWrapper::GetKickoffSpots), "
+                            "for a car with controls",
+                            "the next free one, in the team's order of cars"},
                            {"after_write",
                             "\"coast\": a write takes it off its path for good, to coast; \"resume\": a write holds "
                             "until the next frame, where the car is back on its path (a recorded driven car)",
@@ -146,7 +150,10 @@ const std::vector<ScenarioObject>& scenarioObjects() {
                   number(match.secondsRemaining), NumberRange{0.0, 1e9}},
                  {"score", "[blue, orange] goals", fmt::format("[{}, {}]", match.score[0], match.score[1])},
                  {"kickoff_delay", "seconds from a goal the simulated ball scores to the kickoff that resets it",
-                  number(match.kickoffDelay), NumberRange{0.0, 3600.0}}}),
+                  number(match.kickoffDelay), NumberRange{0.0, 3600.0}},
+                 {"kickoff_at_start",
+                  "true: the match starts with a kickoff (the cars with controls on their spots, then the countdown)",
+                  match.kickoffAtStart ? "true" : "false"}}),
         };
         // Views of the names where they now stay.
         for (ScenarioObject& each : made) {

@@ -32,6 +32,7 @@ MatchDefinition matchDefinitionOf(const Scenario& scenario) {
     match.score[0] = scenario.match.score[0];
     match.score[1] = scenario.match.score[1];
     match.kickoffDelay = scenario.match.kickoffDelay;
+    match.kickoffAtStart = scenario.match.kickoffAtStart;
     if (scenario.pads) {
         std::vector<Pad>& pads = match.pads.emplace();
         for (const PadScript& pad : *scenario.pads) pads.emplace_back(pad.location, pad.radius, pad.respawn, pad.boost);

@@ -202,10 +202,20 @@ std::vector<CarScript> readCars(const Reader& r, const Json& value, const std::s
                 script.start = car.vector3("location");
                 if (car.has("rotation")) script.startRotation = car.rotator("rotation");
                 if (car.has("velocity")) script.startVelocity = car.vector3("velocity");
+                if (car.has("kickoff_spot")) {
+                    const Json& spot = car["kickoff_spot"];
+                    const std::size_t spots = std::size(kickoffSpotPlaces);
+                    if (!spot.is_number_integer() || spot.get<long long>() < 0 ||
+                        spot.get<long long>() >= static_cast<long long>(spots)) {
+                        car.fail("kickoff_spot",
+                                 fmt::format("a spot of its team: a whole number from 0 to {}", spots - 1));
+                    }
+                    script.kickoffSpot = spot.get<int>();
+                }
                 script.controls = readControls(r, car["controls"], car.path("controls"));
                 return script;
             }
-            for (const char* controlsOnly : {"location", "rotation", "velocity"}) {
+            for (const char* controlsOnly : {"location", "rotation", "velocity", "kickoff_spot"}) {
                 if (car.has(controlsOnly))
                     r.fail(car.path(controlsOnly), "a key of a car with controls, not of one on a path");
             }
@@ -258,6 +268,7 @@ MatchScript readMatch(const Reader& r, const Json& value, const std::string& pat
         match.score[1] = score[1].get<int>();
     }
     if (fields.has("kickoff_delay")) match.kickoffDelay = fields.number("kickoff_delay");
+    if (fields.has("kickoff_at_start")) match.kickoffAtStart = fields.flag("kickoff_at_start");
     return match;
 }
 

@@ -30,6 +30,12 @@ void fireWhatHappened(Host& host, bool automaticPickups) {
             case MatchEvent::Kind::Kickoff:
                 host.fireEvent(resetFunction);
                 break;
+            case MatchEvent::Kind::CountdownBegins:
+                host.fireEvent(countdownFunction);
+                break;
+            case MatchEvent::Kind::RoundStarts:
+                host.fireEvent(roundStartFunction);
+                break;
         }
     }
 }

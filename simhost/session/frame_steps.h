@@ -12,7 +12,7 @@ namespace simhost {
 
 struct FrameStep {
     const char* what;
-    std::array<const char*, 4> fires;  // the functions whose hooks it can fire, in no order; the rest null
+    std::array<const char*, 6> fires;  // the functions whose hooks it can fire, in no order; the rest null
 };
 
 inline constexpr std::array<FrameStep, 7> frameSteps{{
@@ -27,8 +27,8 @@ inline constexpr std::array<FrameStep, 7> frameSteps{{
      {pickupFunction, replayFunction, resetFunction, goalFunction}},
     {"what the match did fires its hooks, in the order it happened: cars on available pads take them (with "
      "automatic pickups), cars touch the ball, the ball's goals go on the scoreboard, the kickoffs after them put "
-     "the ball back",
-     {pickupFunction, touchFunction, goalFunction, resetFunction}},
+     "the ball back and the cars on their spots, and their countdowns begin and end",
+     {pickupFunction, touchFunction, goalFunction, resetFunction, countdownFunction, roundStartFunction}},
     {"every plugin's drawables draw on the canvas, through the world's camera, in load order", {}},
     {"the console commands plugins queued with executeCommand during steps 2 to 5 run, in order", {}},
     {"the frame's draws go to the draw log, and the logs are flushed, so that a run that stops or crashes later "

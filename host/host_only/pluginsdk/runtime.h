@@ -104,8 +104,11 @@ public:
     virtual int teamScore(int team) const = 0;     // goals of team 0 or 1; 0 for any other number
     virtual float secondsRemaining() const = 0;    // the match clock, counting down; 0 in overtime
     virtual bool overtime() const = 0;
-    virtual std::vector<BoostPad*> boostPads() const = 0;  // in the arena's order
-    virtual Vector goalLocation(int team) const = 0;       // (0, 0, 0) for a team that is not 0 or 1
+    virtual std::vector<BoostPad*> boostPads() const = 0;          // in the arena's order
+    virtual Vector goalLocation(int team) const = 0;               // (0, 0, 0) for a team that is not 0 or 1
+    virtual std::vector<Vector> kickoffSpots(int team) const = 0;  // none for a team that is not 0 or 1
+    virtual bool inCountdown() const = 0;                          // a kickoff's countdown runs
+    virtual float countdownSeconds() const = 0;                    // what is left of it; 0 outside one
 
 protected:
     ~Server() = default;

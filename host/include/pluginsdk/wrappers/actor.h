@@ -197,6 +197,17 @@ public:
     // (0, 5120, 321.3875) for team 1 (orange), (0, 0, 0) for any other number.
     // [host | value | -]
     Vector GetGoalLocation(int team) const;
+    // Where `team`'s cars start a kickoff, each facing the ball: for team 0 (blue) (−2048, −2560),
+    // (2048, −2560), (−256, −3840), (256, −3840), (0, −4608), at the height 17 of a car on the
+    // floor; for team 1 (orange) the same with x and y negated; none for any other number.
+    // [host | value | -]
+    std::vector<Vector> GetKickoffSpots(int team) const;
+    // A kickoff's countdown runs: the ball waits at the centre and the cars driven by their inputs
+    // on their spots, their inputs waiting.
+    // [host | value | -]
+    bool IsInCountdown() const;
+    // [host | value | -]
+    float GetCountdownSeconds() const;  // what is left of the countdown, from 3 down; 0 outside one
 
 private:
     pluginsdk::runtime::Server* liveServer() const;
