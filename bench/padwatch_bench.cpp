@@ -19,6 +19,7 @@
 #include "core/host.h"
 #include "game/ball_physics.h"
 #include "game/car_path.h"
+#include "game/car_physics.h"
 #include "run/scenario_run.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
@@ -319,6 +320,77 @@ void BM_FiveMinuteMatchBall(benchmark::State& state) {
 }
 BENCHMARK(BM_FiveMinuteMatchBall)->ArgName("simulated")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
+// One tick of a car driven by its inputs: on the floor at full throttle, boosting and steering,
+// with a jump, a dodge and an air roll every two seconds.
+void BM_CarTick(benchmark::State& state) {
+    simhost::CarBody car;
+    car.location = {0.0, 0.0, simhost::carRestHeight};
+    float boost = 100.0F;
+    long ticks = 0;
+    for (auto _ : state) {
+        const long phase = ticks % 240;
+        ControllerInput input;
+        input.Throttle = 1.0F;
+        input.Steer = phase < 120 ? 0.4F : -0.4F;
+        input.ActivateBoost = phase < 60;
+        input.Jump = phase == 100 || phase == 130;
+        input.Pitch = phase >= 130 && phase < 140 ? -1.0F : 0.0F;
+        input.Roll = phase >= 140 && phase < 200 ? 1.0F : 0.0F;
+        simhost::tickCar(car, boost, input);
+        benchmark::DoNotOptimize(car.location);
+        if (++ticks % 2400 == 0) {
+            car = simhost::CarBody{};  // back to the centre before the walls matter
+            boost = 100.0F;
+        }
+    }
+}
+BENCHMARK(BM_CarTick);
+
+// The five minutes of BM_FiveMinuteMatchBall with the ball simulated, its six cars on their paths
+// or driven by their inputs: at their top speed without boost round an oval (up the field, a
+// U-turn to the right, back down, another to the right), with a jump on each straight, as cars in
+// a match drive mostly in the open: what cars with physics cost a whole match.
+simhost::Scenario matchWithCars(bool controlled) {
+    simhost::Scenario scenario = matchWithBall(true);
+    if (!controlled) return scenario;
+    constexpr double straight = 2.0;  // seconds
+    constexpr double uTurn = 1.45;    // half a full steer's circle at about 1400 uu/s
+    for (simhost::CarScript& car : scenario.cars) {
+        car.controlled = true;
+        car.start = Vector{car.path.front().location.X, -3000.0F, 17.0F};
+        car.startRotation = Rotator{0, 16384, 0};
+        car.startVelocity = Vector{0.0F, 1410.0F, 0.0F};
+        car.path.clear();
+        for (double t = 0.0; t < scenario.duration;) {
+            simhost::ControlPoint drive{t, ControllerInput{}};
+            drive.input.Throttle = 1.0F;
+            car.controls.push_back(drive);
+            simhost::ControlPoint jump = drive;
+            jump.t = t + 0.5;
+            jump.input.Jump = true;
+            car.controls.push_back(jump);
+            simhost::ControlPoint turn = drive;
+            turn.t = t + straight;
+            turn.input.Steer = 1.0F;
+            car.controls.push_back(turn);
+            t += straight + uTurn;
+        }
+    }
+    return scenario;
+}
+
+void BM_FiveMinuteMatchCars(benchmark::State& state) {
+    const simhost::Scenario scenario = matchWithCars(state.range(0) != 0);
+    for (auto _ : state) {
+        simhost::Host host;
+        simhost::ScenarioPlayer player(host, scenario);
+        simhost::RecordingCanvas canvas(scenario.screen);
+        for (std::size_t k = 0; k < scenario.frameCount(); ++k) simhost::playFrame(player, k, canvas);
+        benchmark::DoNotOptimize(host.world().match().teamScore(0));
+    }
+}
+BENCHMARK(BM_FiveMinuteMatchCars)->ArgName("controlled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 // A car's velocity on a path of 216,000 points (a 30-minute recording at 120 a second), asked near
 // its start and near its end: the same cost wherever on the path it is asked.
 void BM_PathVelocity(benchmark::State& state) {
@@ -391,6 +463,11 @@ public:
         ConsoleReporter::Finalize();
         ratio("BM_DrawCountdowns/timers:6/file_sink:0", "BM_Baseline/file_sink:0", "null sink");
         ratio("BM_DrawCountdowns/timers:6/file_sink:1", "BM_Baseline/file_sink:1", "file sink");
+        const auto controlled = find("BM_FiveMinuteMatchCars/controlled:1");
+        const auto onPaths = find("BM_FiveMinuteMatchCars/controlled:0");
+        if (controlled && onPaths) {
+            std::printf("five minutes, six cars driven by their inputs / on paths = %.2f\n", *controlled / *onPaths);
+        }
     }
 
 private:

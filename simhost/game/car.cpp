@@ -31,8 +31,15 @@ void Car::setVelocity(Vector velocity) {
 
 void Car::setRotation(Rotator rotation) {
     motion.rotation = rotation;
-    if (controls) simhost::setRotation(controls->body, rotation);
+    if (controls) {
+        simhost::setRotation(controls->body, rotation);
+        controls->rotationWritten = true;
+    }
     offPath = !controls;
+}
+
+Rotator Car::rotation() const {
+    return controls && !controls->rotationWritten ? rotatorOf(controls->body) : motion.rotation;
 }
 
 void Car::setInput(ControllerInput input) {
@@ -108,7 +115,10 @@ void Car::tickControls(long long n) {
     waitForRound(n);
     CarBody& body = controls->body;
     tickCar(body, boost, held);
-    motion = Motion{body.location.toVector(), body.velocity.toVector(), rotatorOf(body)};
+    controls->rotationWritten = false;
+    // Its rotation is read from the body when asked: most ticks nobody asks.
+    motion.location = body.location.toVector();
+    motion.velocity = body.velocity.toVector();
 }
 
 }  // namespace simhost

@@ -26,7 +26,7 @@ public:
 
     Vector location() const override { return motion.location; }
     Vector velocity() const override { return motion.velocity; }
-    Rotator rotation() const override { return motion.rotation; }
+    Rotator rotation() const override;
     pluginsdk::runtime::Car* asCar() override { return this; }
     float boostAmount() const override { return boost; }
     int teamNumber() const override { return team; }
@@ -42,6 +42,7 @@ public:
     Vector angularVelocity() const override;
 
     const std::string& name() const { return carName; }
+    // A controlled car's rotation is its body's (rotation()), not this one's.
     const Motion& currentMotion() const { return motion; }
     void moveTo(Vector where) { motion.location = where; }
     void setMotion(const Motion& now) { motion = now; }
@@ -82,6 +83,7 @@ private:
         std::vector<ControlPoint> timeline;
         std::size_t nextPoint = 0;  // the first point not yet reached
         std::optional<int> kickoffSpot;
+        bool rotationWritten = false;  // since its last tick: it reads back as written
     };
 
     std::string carName;

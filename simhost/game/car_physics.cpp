@@ -161,20 +161,33 @@ void fly(CarBody& car, float& boost, const ControllerInput& input, bool pressed)
 void keepInArena(CarBody& car) {
     static const double halfDiagonal =
         std::sqrt(hitboxLength * hitboxLength + hitboxWidth * hitboxWidth + hitboxHeight * hitboxHeight) / 2.0;
+    constexpr double inverseRootTwo = 0.70710678118654752440084436210485;
     const double half[3] = {hitboxLength / 2.0, hitboxWidth / 2.0, hitboxHeight / 2.0};
     std::array<SurfaceContact, maxSurfaceContacts> contacts;
     for (int pass = 0; pass < maxWallPasses; ++pass) {
         const Axes axes = axesOf(car);
         const Vec3 axis[3] = {axes.forward, axes.right, axes.up};
         const Vec3 centre = car.location + axes.forward * hitboxForward + axes.up * hitboxUp;
+        // Clear of every wall and the ceiling by the box's reach, and its lowest corner above the
+        // floor (on its wheels it always is): nothing to ask of the surfaces one by one.
+        const double ax = std::fabs(centre.x);
+        const double ay = std::fabs(centre.y);
+        const double lowest =
+            centre.z - half[0] * std::fabs(axis[0].z) - half[1] * std::fabs(axis[1].z) - half[2] * std::fabs(axis[2].z);
+        if (lowest > arenaFloor && centre.z + halfDiagonal < arenaCeiling && ax + halfDiagonal < arenaHalfWidth &&
+            ay + halfDiagonal < arenaHalfLength && (arenaCornerReach - ax - ay) * inverseRootTwo > halfDiagonal) {
+            return;
+        }
         const std::size_t count = sphereContacts(centre, halfDiagonal, contacts);
         double deepestGap = 0.0;
         const SurfaceContact* deepest = nullptr;
+        int into = 0;
         for (std::size_t i = 0; i < count; ++i) {
             const Vec3 n = contacts[i].normal;
             double support = 0.0;
             for (int a = 0; a < 3; ++a) support += half[a] * std::fabs(dot(axis[a], n));
             const double gap = dot(centre - contacts[i].point, n) - support;
+            if (gap < 0.0) ++into;
             if (gap < deepestGap) {
                 deepestGap = gap;
                 deepest = &contacts[i];
@@ -183,9 +196,11 @@ void keepInArena(CarBody& car) {
         if (deepest == nullptr) return;
         const Vec3 n = deepest->normal;
         car.location -= n * deepestGap;
-        const double into = dot(car.velocity, n);
-        if (into < 0.0) car.velocity -= n * into;
+        const double towards = dot(car.velocity, n);
+        if (towards < 0.0) car.velocity -= n * towards;
         if (!car.onGround && n.z > 0.5) land(car);
+        // Out of the only surface it was in: nothing more to ask (a corner asks again).
+        if (into == 1) return;
     }
 }
 
@@ -207,9 +222,14 @@ bool hasNaN(const ControllerInput& input) {
            std::isnan(input.Roll);
 }
 
+// The columns of the orientation's rotation matrix.
 Axes axesOf(const CarBody& car) {
-    return {rotatedBy(car.orientation, Vec3{1.0, 0.0, 0.0}), rotatedBy(car.orientation, Vec3{0.0, 1.0, 0.0}),
-            rotatedBy(car.orientation, Vec3{0.0, 0.0, 1.0})};
+    const double w = car.orientation[0], x = car.orientation[1], y = car.orientation[2], z = car.orientation[3];
+    const double xx = x * x, yy = y * y, zz = z * z;
+    const double xy = x * y, xz = x * z, yz = y * z, wx = w * x, wy = w * y, wz = w * z;
+    return {Vec3{1.0 - 2.0 * (yy + zz), 2.0 * (xy + wz), 2.0 * (xz - wy)},
+            Vec3{2.0 * (xy - wz), 1.0 - 2.0 * (xx + zz), 2.0 * (yz + wx)},
+            Vec3{2.0 * (xz + wy), 2.0 * (yz - wx), 1.0 - 2.0 * (xx + yy)}};
 }
 
 Rotator rotatorOf(const CarBody& car) {
