@@ -81,13 +81,14 @@ protected:
     }
 };
 
-// Full throttle towards pad 2 from the start, then braking to a stop on it.
+// Full throttle towards pad 2, 1800 ahead, from the start, then braking to a stop on it: the car
+// reaches the pad's radius at frame 112 and stands at y = −50.
 constexpr const char* driveOntoPad = R"([
   {"frame": 0, "command": "enable 1"},
   {"frame": 1, "key": "w", "down": true},
-  {"frame": 75, "key": "w", "down": false},
-  {"frame": 75, "key": "s", "down": true},
-  {"frame": 108, "key": "s", "down": false}
+  {"frame": 108, "key": "w", "down": false},
+  {"frame": 108, "key": "s", "down": true},
+  {"frame": 132, "key": "s", "down": false}
 ])";
 
 #if !defined(__SANITIZE_ADDRESS__)  // the sanitizer's quarantine makes resident size meaningless
@@ -236,7 +237,8 @@ TEST_F(Window, ConsoleCommandsUnloadAndLoadAPluginMidSession) {
 
 TEST_F(Window, TheInspectorListsTheDrawsOfTheFrameItShows) {
     nlohmann::json script = nlohmann::json::parse(driveOntoPad);
-    script.push_back({{"frame", 118}, {"key", "f3"}, {"down", true}});
+    script.insert(script.end() - 1,
+                  nlohmann::json{{"frame", 118}, {"key", "f3"}, {"down", true}});  // before the brake's release
     play(script.dump(), 120);
     const std::string out = testsupport::readText(work / "out.txt");
     std::smatch shown;
@@ -416,10 +418,10 @@ TEST_F(Window, AChangeOnTheSettingsPageIsRecorded) {
         {{"frame", 6}, {"mouse", {boxX, boxY}}, {"down", false}},
         {{"frame", 7}, {"mouse", {boxX, boxY}}, {"down", true}},
         {{"frame", 8}, {"mouse", {boxX, boxY}}, {"down", false}},
-        {{"frame", 75}, {"key", "w"}, {"down", false}},
-        {{"frame", 75}, {"key", "s"}, {"down", true}},
-        {{"frame", 108}, {"key", "s"}, {"down", false}},
-        {{"frame", 130}, {"command", "scale 2"}},
+        {{"frame", 108}, {"key", "w"}, {"down", false}},
+        {{"frame", 108}, {"key", "s"}, {"down", true}},
+        {{"frame", 132}, {"key", "s"}, {"down", false}},
+        {{"frame", 135}, {"command", "scale 2"}},
     };
     std::ofstream(work / "script.json") << script.dump();
     const auto recording = work / "paged.json";
@@ -488,10 +490,10 @@ TEST_F(Window, ARecordedSessionRunsBackToTheSameDraws) {
       {"frame": 1, "key": "w", "down": true},
       {"frame": 40, "key": "shift", "down": true},
       {"frame": 60, "key": "shift", "down": false},
-      {"frame": 75, "key": "w", "down": false},
-      {"frame": 75, "key": "s", "down": true},
+      {"frame": 90, "key": "w", "down": false},
+      {"frame": 90, "key": "s", "down": true},
       {"frame": 90, "command": "ui_color #FF0000FF"},
-      {"frame": 108, "key": "s", "down": false},
+      {"frame": 110, "key": "s", "down": false},
       {"frame": 130, "key": "d", "down": true},
       {"frame": 150, "command": "scale 2"}
     ])";
@@ -542,9 +544,9 @@ TEST_F(Window, ARecordedSessionRunsBackToTheSameDraws) {
     EXPECT_NE(suite.out.find("1 passed, 0 failed"), std::string::npos) << suite.out;
 }
 
-// The driven car hits a simulated ball: the session is a small match, and its recording replays to
+// The player's car hits a simulated ball: the session is a small match, and its recording replays to
 // the same ball (the probe draws a box where the ball is and writes its speed) frame for frame.
-TEST_F(Window, ADrivenCarHitsTheBallAndTheRecordingReplaysTheSameBall) {
+TEST_F(Window, ThePlayersCarHitsTheBallAndTheRecordingReplaysTheSameBall) {
     // Every row: the ball's box and dot where it is, the text with its speed, and the car's own text,
     // whose speed the recording keeps as the session's plugins read it.
     const auto [played, replayed] =
@@ -569,16 +571,16 @@ TEST_F(Window, ADrivenCarHitsTheBallAndTheRecordingReplaysTheSameBall) {
     EXPECT_TRUE(hit) << "the car never moved the ball";
 }
 
-// In play the local car is the driven one; a plugin's write to it holds until the person drives on
-// from there, and a run of the recording reads what the session read, frame for frame: its place
-// and its speed.
-TEST_F(Window, APluginsWriteToTheDrivenCarHoldsAndTheRecordingReplaysIt) {
+// In play the local car is the player's; a plugin's write to it is its state, which it drives on
+// from, and a run of the recording reads what the session read, frame for frame: its place and its
+// speed.
+TEST_F(Window, APluginsWriteToThePlayersCarSticksAndTheRecordingReplaysIt) {
     const auto [played, replayed] =
         playAndReplay(R"({"duration": 10})", "local_driver",
                       R"([{"frame": 1, "key": "w", "down": true}, {"frame": 80, "key": "w", "down": false}])");
     ASSERT_GT(played.size(), 60U);
     EXPECT_EQ(played[0]["text"].get<std::string>().rfind("local ", 0), 0U) << played[0];
-    // The frame after the write starts where the write put the car, a frame's drive from it.
+    // The frame after the write is where the write put the car, a frame's drive from it.
     const std::string after = played[50]["text"];
     float x = 0;
     float y = 0;

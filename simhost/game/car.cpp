@@ -88,6 +88,19 @@ void Car::placeOnDrive(double t) {
     motion = Motion{carLocationAt(drive, t), carVelocityAt(drive, t), carRotationAt(drive, t)};
 }
 
+bool Car::holdFrom(double t, ControllerInput input) {
+    if (!controls) return false;
+    std::vector<ControlPoint>& timeline = controls->timeline;
+    const ControlPoint point{t, clampedInput(input)};
+    if (!timeline.empty() && timeline.back().t >= t) {
+        timeline.back().input = point.input;  // a later word at the same tick
+        if (controls->nextPoint == timeline.size()) controls->nextPoint = timeline.size() - 1;
+    } else {
+        timeline.push_back(point);
+    }
+    return true;
+}
+
 void Car::kick(Vec3 change) {
     controls->body.velocity += change;
     motion.velocity = controls->body.velocity.toVector();

@@ -93,6 +93,8 @@ public:
     // driven car where its caller put it, and a ball on its path where the path puts it. What the
     // ball did waits in takeEvents().
     void advanceTo(double t);
+    // The time of the next tick to run: what a driver holds from now on counts from it.
+    double nextTickTime() const { return static_cast<double>(ticksDone + 1) / ticksPerSecond; }
     // Moves the clock to `t` without stepping the match: for a world driven by hand, as the frames
     // of a test or a benchmark may be.
     void setClock(double t) { theMatch.gameTime = t; }

@@ -7,10 +7,10 @@
 
 #include "command/command_options.h"
 #include "core/host_commands.h"
+#include "game/car_physics.h"
 #include "input/bounded_read.h"
 #include "input/json_document.h"
 #include "output/exit_status.h"
-#include "play/driving.h"
 #include "play/play_command.h"
 #include "run/run_row.h"
 #include "scenario/scenario.h"
@@ -48,8 +48,9 @@ CommandRun declarePlay(CLI::App& app, bool& noSupervise) {
                    "Reload a plugin when its module file is rebuilt (loading it once a good build appears)");
     CLI::Option* record =
         play->add_option("--record", options.record,
-                         "Write the session as a scenario FILE.json that simhost run plays back: the driven car and "
-                         "the camera frame by frame, the commands entered, the scenario's own cars and events")
+                         "Write the session as a scenario FILE.json that simhost run plays back: the player's car as "
+                         "what its driver held, the camera frame by frame, the commands entered, the scenario's own "
+                         "cars and events")
             ->check(aPath());
     play->add_option("--update-expect", options.updateExpect,
                      "With --record: write the draws of a run of the recording to FILE (NAME.expected.jsonl beside "
@@ -58,15 +59,18 @@ CommandRun declarePlay(CLI::App& app, bool& noSupervise) {
         ->needs(record);
     play->footer(
         fmt::format(R"(
-Keys: W/S or up/down drive and brake, A/D or left/right steer, Shift boosts (about {:g} times
-as fast, {:g} boost a second; pads refill it), F2 the settings window
-(a tab per plugin), F3 the frame inspector (draws, the match's cars and ball, variables; P
-pauses and resumes, . steps one frame),
+Keys: W/S or up/down drive and brake or reverse (in the air: the nose down and up), A/D or
+left/right steer (in the air: yaw), Q/E roll, Space jumps (again in the air: a double jump, or
+with a direction a dodge), Shift boosts ({:g} boost a second; pads refill it), Ctrl is the
+handbrake; the car is the world's car physics (docs/world.md). F2 the settings window (a tab per
+plugin), F3 the frame inspector (draws, the match's cars and ball, variables; P pauses and
+resumes, . steps one frame),
 ` (backquote) the console: "NAME VALUE" sets a variable; the host's own commands:
 )",
-                    boostSpeedFactor, boostBurnPerSecond) +
+                    boostUsePerSecond) +
         hostCommandLines() +
-        R"(Script steps: {"frame": N, "key": "w", "down": true} (also "shift", "f2", "f3", "`", "p", "."),
+        R"(Script steps: {"frame": N, "key": "w", "down": true} (also "q", "e", "space", "shift", "ctrl", "f2", "f3",
+"`", "p", "."),
 {"frame": N, "mouse": [x, y], "down": true}, {"frame": N, "command": "enable 1"}; a script file of at most )" +
         std::to_string(inputSizeLimit >> 20) + " MiB, nested at most " + std::to_string(jsonDepthLimit) + R"( levels.
 Needs a display: without DISPLAY (or WAYLAND_DISPLAY, or SDL_VIDEODRIVER) it stops at once;

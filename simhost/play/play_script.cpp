@@ -9,7 +9,8 @@
 namespace simhost {
 
 bool isScriptKey(const std::string& key) {
-    for (const char* known : {"w", "a", "s", "d", "up", "down", "left", "right", "shift", "f2", "f3", "`", "p", "."}) {
+    for (const char* known : {"w", "a", "s", "d", "up", "down", "left", "right", "q", "e", "space", "shift", "ctrl",
+                              "f2", "f3", "`", "p", "."}) {
         if (key == known) return true;
     }
     return false;
@@ -38,7 +39,9 @@ std::vector<ScriptStep> parsePlayScript(const std::string& text, const std::file
         if (step.contains("key")) {
             parsed.key = r.text(step["key"], path + ".key");
             if (!isScriptKey(*parsed.key)) {
-                r.fail(path + ".key", "one of w, a, s, d, up, down, left, right, shift, f2, f3, `, p, .", step["key"]);
+                r.fail(path + ".key",
+                       "one of w, a, s, d, up, down, left, right, q, e, space, shift, ctrl, f2, f3, `, p, .",
+                       step["key"]);
             }
         }
         if (step.contains("mouse")) {

@@ -4,7 +4,7 @@
 #include <fmt/ostream.h>
 
 #include <algorithm>
-#include <numbers>
+#include <cmath>
 
 #include "crash/crash_report.h"
 #include "input/echo.h"
@@ -22,10 +22,33 @@ namespace {
 // A script's frames are those of a run at 60 fps: frame k at k/60 s.
 constexpr double scriptFps = recordedFps;
 
-DriveControls controlsFrom(const std::set<std::string>& keys) {
-    auto held = [&](const char* name) { return keys.count(name) != 0; };
-    return DriveControls{held("w") || held("up"), held("s") || held("down"), held("a") || held("left"),
-                         held("d") || held("right"), held("shift")};
+// What the keys held say: W/S (or up/down) drive and reverse, and in the air tip the nose down
+// and up; A/D (or left/right) steer, and in the air yaw; Q/E roll; Space jumps, Shift boosts,
+// Ctrl is the handbrake.
+ControllerInput inputFrom(const std::set<std::string>& keys) {
+    const auto held = [&](const char* name) { return keys.count(name) != 0 ? 1.0F : 0.0F; };
+    const float forward = std::fmax(held("w"), held("up")) - std::fmax(held("s"), held("down"));
+    const float right = std::fmax(held("d"), held("right")) - std::fmax(held("a"), held("left"));
+    ControllerInput input;
+    input.Throttle = forward;
+    input.Steer = right;
+    input.Pitch = -forward;
+    input.Yaw = right;
+    input.Roll = held("e") - held("q");
+    input.Jump = held("space") != 0.0F;
+    input.ActivateBoost = held("shift") != 0.0F;
+    input.Handbrake = held("ctrl") != 0.0F;
+    return input;
+}
+
+CarScript playerCarScript() {
+    CarScript car;
+    car.name = drivenCarName;
+    car.team = drivenCarTeam;
+    car.controlled = true;
+    car.start = drivenCarStart;
+    car.startRotation = drivenCarRotation;
+    return car;
 }
 
 }  // namespace
@@ -42,8 +65,7 @@ PlaySession::PlaySession(Host& host, ScenarioPlayer& player, RunLogs& logs, cons
       renderer(renderer),
       recording(recording),
       gui(ImVec2(windowWidth, windowHeight)),
-      driven(Vector{3584.0F, -1800.0F, 17.0F}, std::numbers::pi / 2),
-      playerCar(host.world().addCar(drivenCarName, driven.location(), drivenCarTeam)),
+      playerCar(host.world().addCar(playerCarScript())),
       lastTick(window.seconds()) {
     host.world().setLocalCar(&playerCar);
     // The plugin's text is drawn from a large monospace face when the system has one, so that big countdowns
@@ -183,16 +205,12 @@ bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
     if (frame == 0) dt = 0.0;
     t = frameTime(frame, dt);
     const bool typing = ImGui::GetIO().WantCaptureKeyboard;
-    // A plugin that wrote the car since the last frame put it where the person drives on from.
-    if (playerCar.coasting()) driven.adopt(playerCar.currentMotion());
-    // Pads refill the world's car, so its amount is the one burnt.
-    const float boostBefore = playerCar.boostAmount();
-    float boost = boostBefore;
-    driven.update(controlsFrom(options.script ? scripted.keys : (typing ? std::set<std::string>{} : window.heldKeys())),
-                  dt, boost);
-    playerCar.setBoost(boost);
-    playerCar.setMotion(Motion{driven.location(), driven.velocityVector(), driven.rotation()});
-    host.world().camera().pose = driven.chaseCamera();
+    // What the driver holds counts from the frame's first tick, as a control point of a scenario
+    // at that time would: a recording of it drives the car to the bit.
+    const ControllerInput input =
+        inputFrom(options.script ? scripted.keys : (typing ? std::set<std::string>{} : window.heldKeys()));
+    const double from = host.world().nextTickTime();
+    playerCar.holdFrom(from, input);
     const ScreenSize drawable = window.drawableSize();
     width = drawable.width;
     height = drawable.height;
@@ -200,10 +218,11 @@ bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
     if (recording) {
         for (const std::string& command : entered) recording->command(t, command);
         entered.clear();
-        recording->frame(frame, t, Motion{driven.location(), driven.velocityVector(), driven.rotation()}, boostBefore,
-                         boost, host.world().camera().pose, canvas.screen());
+        recording->input(from, input);
     }
-    return playFrame(player, FrameAt{frame, t, ViewFrom::Caller}, canvas, logs, err);
+    const bool logged = playFrame(player, FrameAt{frame, t, ViewFrom::LocalCar}, canvas, logs, err);
+    if (recording) recording->frame(frame, t, host.world().camera().pose, canvas.screen());
+    return logged;
 }
 
 void PlaySession::render(std::ostream& out) {
@@ -217,7 +236,7 @@ void PlaySession::render(std::ostream& out) {
     drawScene(background, sceneGeometry(host.world(), canvas.pose(), canvas.screen()));
     drawCanvasCalls(background, canvas.calls(), canvasFont);
     background.AddText(ImVec2(10, 8), IM_COL32(220, 220, 220, 255),
-                       "W/S drive  A/D steer  F2 settings  F3 inspector  ` console");
+                       "W/S drive  A/D steer  Space jump  Shift boost  F2 settings  F3 inspector  ` console");
     if (settingsOpen) {
         gui.drawSettingsWindow(&settingsOpen);
         if (!reportedLayout && !gui.pages().empty()) {

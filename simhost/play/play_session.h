@@ -1,7 +1,8 @@
 // One `simhost play` session in its window: each frame replays the script's
-// steps that fall due, steps the world (the driven car and chase camera, then
-// the frame of session/frame.h), renders the scene, the plugin's text
-// and the host's windows, and saves the frames and the screenshot asked for.
+// steps that fall due, gives the player's car what its driver holds (the
+// keys), plays the frame of session/frame.h behind that car, renders the
+// scene, the plugin's text and the host's windows, and saves the frames and
+// the screenshot asked for.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +20,6 @@
 #include "canvas/recording_canvas.h"
 #include "gui/console_window.h"
 #include "gui/gui_host.h"
-#include "play/driving.h"
 #include "play/frame_examiner.h"
 #include "play/module_watcher.h"
 #include "play/play_command.h"
@@ -92,7 +92,6 @@ private:
     std::optional<ModuleWatcher> watcher;
     bool reportedLayout = false;
     ScriptedInput scripted;
-    DrivenCar driven;
     Car& playerCar;
     RecordingCanvas canvas;
     double t = 0.0;

@@ -52,24 +52,31 @@ SessionRecording::SessionRecording(Json scenario, std::vector<std::filesystem::p
 
 void SessionRecording::command(double t, const std::string& command) { commands.emplace_back(t, command); }
 
-void SessionRecording::frame(std::size_t frame, double t, const Motion& motion, float boostBefore, float boostSet,
-                             const CameraPose& pose, ScreenSize size) {
-    // The velocity as the session's plugins read it, which a path's segment would give a frame early.
-    Json carPoint = {{"t", t},
-                     {"location", vector(motion.location)},
-                     {"rotation", rotator(motion.rotation)},
-                     {"velocity", vector(motion.velocity)}};
-    const bool boosted = boostSet != boostBefore;
-    if (boosted) carPoint["boost"] = boostSet;
-    car.add(Pose{t, carPoint, Json::array({carPoint["location"], carPoint["rotation"], carPoint["velocity"]})},
-            boosted);
+void SessionRecording::input(double t, const ControllerInput& held) {
+    const auto same = [](const ControllerInput& a, const ControllerInput& b) {
+        return a.Throttle == b.Throttle && a.Steer == b.Steer && a.Pitch == b.Pitch && a.Yaw == b.Yaw &&
+               a.Roll == b.Roll && a.Jump == b.Jump && a.ActivateBoost == b.ActivateBoost && a.Handbrake == b.Handbrake;
+    };
+    if (lastInput && same(*lastInput, held)) return;
+    lastInput = held;
+    // A later word for the same tick (two frames before a tick ran) replaces the earlier.
+    if (!controls.empty() && controls.back()["t"].get<double>() == t) controls.pop_back();
+    controls.push_back({{"t", t},
+                        {"throttle", held.Throttle},
+                        {"steer", held.Steer},
+                        {"pitch", held.Pitch},
+                        {"yaw", held.Yaw},
+                        {"roll", held.Roll},
+                        {"jump", held.Jump},
+                        {"boost", held.ActivateBoost},
+                        {"handbrake", held.Handbrake}});
+}
+
+void SessionRecording::frame(std::size_t frame, double t, const CameraPose& pose, ScreenSize size) {
     Json cameraPoint = {
         {"t", t}, {"location", vector(pose.location)}, {"rotation", rotator(pose.rotation)}, {"fov", pose.fov}};
     camera.add(Pose{t, cameraPoint, Json::array({cameraPoint["location"], cameraPoint["rotation"], pose.fov})}, false);
-    if (!screen) {
-        screen = size;
-        initialBoost = boostBefore;
-    }
+    if (!screen) screen = size;
     resized = resized || size.width != screen->width || size.height != screen->height;
     lastFrame = frame;
     lastT = t;
@@ -114,13 +121,12 @@ Json SessionRecording::scenarioFor(const std::filesystem::path& file) const {
     for (const auto& [name, value] : startingValues) cvars[name] = value;
     out["cvars"] = cvars;
     Json cars = scenario.contains("cars") ? scenario["cars"] : Json::array();
-    // The driven car is the local one, and a plugin's write to it holds until the next frame, as in
-    // the session, where the person drives on from it.
+    // The player's car is the local one, driven by what its driver held.
     cars.push_back({{"name", drivenCarName},
                     {"team", drivenCarTeam},
-                    {"boost", initialBoost},
-                    {"after_write", "resume"},
-                    {"path", car.points}});
+                    {"location", vector(drivenCarStart)},
+                    {"rotation", rotator(drivenCarRotation)},
+                    {"controls", controls}});
     out["cars"] = cars;
     out["local_car"] = drivenCarName;
     out["camera"] = camera.points;

@@ -1,13 +1,15 @@
 // `simhost play --record FILE.json`: the session written as a scenario that
-// `simhost run` plays back. The driven car and the camera are written as
-// their exact poses, a keyframe for each frame where they moved and for the
-// frame before each move that follows a rest (so that nothing is interpolated
-// between two frames that differed); the driven car's boost where the session
-// set it; every command the user or the script entered as a console event at
-// the frame it took effect in; the scenario's own keys (its cars, events,
-// pads, ball, match) as they were; the variables' values the session began
-// with (its config's and its scenario's cvars) as cvars; the window's size,
-// 60 fps and the plugins loaded. Pickups stay the world's automatic ones.
+// `simhost run` plays back. The player's car is written as a car with
+// controls: where it started and a control point at each tick where what its
+// driver held changed, so that a run drives it, and the ball it hits, to the
+// bit; the camera as its exact poses, a keyframe for each frame where it moved
+// and for the frame before each move that follows a rest (so that nothing is
+// interpolated between two frames that differed); every command the user or
+// the script entered as a console event at the frame it took effect in; the
+// scenario's own keys (its cars, events, pads, ball, match) as they were; the
+// variables' values the session began with (its config's and its scenario's
+// cvars) as cvars; the window's size, 60 fps and the plugins loaded. Pickups
+// stay the world's automatic ones.
 //
 // A scripted session's frame k is at k/60 s, as a run's frame k is, so its
 // recording replays frame for frame. A person's session has frames of the
@@ -33,6 +35,9 @@ inline constexpr double recordedFps = defaultFrameRate;
 // The car a person or a script drives in `play`: it joins after the scenario's cars.
 inline constexpr const char* drivenCarName = "player";
 inline constexpr int drivenCarTeam = 1;
+// Where it starts: on the right of the field, facing the orange goal.
+inline constexpr Vector drivenCarStart{3584.0F, -1800.0F, 17.0F};
+inline constexpr Rotator drivenCarRotation{0, 16384, 0};
 
 class SessionRecording {
 public:
@@ -45,11 +50,10 @@ public:
 
     // A command entered before the frame at `t` (a script's step, a line typed in the console).
     void command(double t, const std::string& command);
-    // Frame k as it was played: the driven car's pose, its boost as the world held it before the
-    // session's step and as the session set it (before the world's pickups), the camera, and the
-    // canvas's size.
-    void frame(std::size_t frame, double t, const Motion& car, float boostBefore, float boostSet,
-               const CameraPose& camera, ScreenSize screen);
+    // What the player's car's driver holds from the tick at `t` on.
+    void input(double t, const ControllerInput& held);
+    // Frame k as it was played: the camera, and the canvas's size.
+    void frame(std::size_t frame, double t, const CameraPose& camera, ScreenSize screen);
 
     // The scenario, with its plugin paths relative to the folder of `file`; also a note when the
     // window was resized, for the console.
@@ -84,8 +88,8 @@ private:
     nlohmann::ordered_json scenario;
     std::vector<std::filesystem::path> plugins;
     std::vector<std::pair<std::string, std::string>> startingValues;
-    float initialBoost = 0.0F;  // the driven car's, as it joined
-    Track car;
+    std::vector<nlohmann::ordered_json> controls;  // the player's car's
+    std::optional<ControllerInput> lastInput;
     Track camera;
     std::vector<std::pair<double, std::string>> commands;
     std::optional<std::size_t> lastFrame;

@@ -74,29 +74,31 @@ const std::vector<ScenarioObject>& scenarioObjects() {
                      "the car a follow camera follows, else none"},
                     {"match", "the match's clock and score", "a new match"},
                     {"events", "a list of events", "none"}}),
-            object("car", {{"name", "a name no other car has", "required"},
-                           {"path",
-                            fmt::format("a list of path points: linear, held at the ends, no faster than {} units a "
-                                        "second from point to point",
-                                        number(maxPathSpeed)),
-                            "this or \"controls\""},
-                           {"controls",
-                            "a list of control points: the car drives by its inputs under the car physics, from its "
-                            "start state (location, rotation, velocity); a write to it is its state",
-                            "this or \"path\""},
-                           {"team", "0 (blue) or 1 (orange)", number(car.team)},
-                           {"boost", "the amount it starts with", number(car.boost), boostRange},
-                           {"location", "[x, y, z] where a car with controls starts", "required with controls"},
-                           {"rotation", "[pitch, yaw, roll] a car with controls starts with", "[0, 0, 0]"},
-                           {"velocity", "[x, y, z] a car with controls starts with", "[0, 0, 0]"},
-                           {"kickoff_spot",
-                            "0 to 4: the car's spot in its team's list at a kickoff (ServerWrapper::GetKickoffSpots), "
-                            "for a car with controls",
-                            "the next free one, in the team's order of cars"},
-                           {"after_write",
-                            "\"coast\": a write takes it off its path for good, to coast; \"resume\": a write holds "
-                            "until the next frame, where the car is back on its path (a recorded driven car)",
-                            car.resumesAfterWrite ? "resume" : "coast"}}),
+            object("car",
+                   {{"name", "a name no other car has", "required"},
+                    {"path",
+                     fmt::format("a list of path points: linear, held at the ends, no faster than {} units a "
+                                 "second from point to point",
+                                 number(maxPathSpeed)),
+                     "this or \"controls\""},
+                    {"controls",
+                     "a list of control points: the car drives by its inputs under the car physics, from its "
+                     "start state (location, rotation, velocity); a write to it is its state",
+                     "this or \"path\""},
+                    {"team", "0 (blue) or 1 (orange)", number(car.team)},
+                    {"boost", "the amount it starts with", number(car.boost), boostRange},
+                    {"location", "[x, y, z] where a car with controls starts", "required with controls"},
+                    {"rotation", "[pitch, yaw, roll] a car with controls starts with", "[0, 0, 0]"},
+                    {"velocity", "[x, y, z] a car with controls starts with", "[0, 0, 0]"},
+                    {"kickoff_spot",
+                     "0 to 4: the car's spot in its team's list at a kickoff (ServerWrapper::GetKickoffSpots), "
+                     "for a car with controls",
+                     "the next free one, in the team's order of cars"},
+                    {"after_write",
+                     "\"coast\": a write takes it off its path for good, to coast; \"resume\": a write holds "
+                     "until the next frame, where the car is back on its path (as a car a person drove in an older "
+                     "recording)",
+                     car.resumesAfterWrite ? "resume" : "coast"}}),
             object(
                 "control point",
                 {{"t", "seconds, rising from point to point; it holds until the next", "required", timeRange},

@@ -1,6 +1,7 @@
 #include "scenario/scenario_player.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <utility>
 
@@ -52,10 +53,20 @@ void ScenarioPlayer::applyCvars() {
     for (const auto& [name, value] : scenario.cvars) boundHost.executeCommand(name + " " + commandWord(value));
 }
 
-void ScenarioPlayer::moveWorld(double t, bool moveCamera) {
+void ScenarioPlayer::moveWorld(double t, ViewFrom view) {
     World& world = boundHost.world();
     world.advanceTo(t);
-    if (!moveCamera) return;
+    if (view == ViewFrom::Caller) return;
+    if (view == ViewFrom::LocalCar) {
+        // Behind its nose, whichever way it moves.
+        if (const Car* car = world.localCar()) {
+            const Vec3 nose = axesOf(car->rotation()).forward;
+            const double level = std::sqrt(nose.x * nose.x + nose.y * nose.y);
+            if (level > 0.0) followedTravel = Direction{nose.x / level, nose.y / level};
+            world.camera().pose = followCameraAt(FollowCamera{}, car->location(), followedTravel);
+        }
+        return;
+    }
 
     CameraPose pose = defaultView();
     if (const auto* follow = std::get_if<FollowCamera>(&scenario.camera)) {
@@ -128,8 +139,8 @@ void ScenarioPlayer::fire(const ScenarioEvent& event) {
     }
 }
 
-void ScenarioPlayer::advanceTo(double t, bool moveCamera) {
-    moveWorld(t, moveCamera);
+void ScenarioPlayer::advanceTo(double t, ViewFrom view) {
+    moveWorld(t, view);
     boundHost.runDueTasks(t);
     due.clear();
     for (; nextEvent < byTime.size() && scenario.events[byTime[nextEvent]].t <= t; ++nextEvent) {

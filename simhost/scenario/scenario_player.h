@@ -11,6 +11,11 @@
 
 namespace simhost {
 
+// Where a frame's camera comes from: the scenario's camera; behind the player's own car, as the
+// window's chase camera sits (the scenario's follow camera with its defaults); or whatever the
+// caller set.
+enum class ViewFrom { Scenario, LocalCar, Caller };
+
 // The match a scenario sets up: what the world is built from.
 MatchDefinition matchDefinitionOf(const Scenario& scenario);
 
@@ -29,15 +34,15 @@ public:
 
     std::size_t frameCount() const { return scenario.frameCount(); }
     // Steps 1 to 3 of a frame, for the frame (session/frame.h) alone: steps the world to time t
-    // (rising) and moves the scenario's ball path and, unless `moveCamera` is false, its camera;
-    // runs the plugins' due callbacks and the due events.
-    void advanceTo(double t, bool moveCamera);
+    // (rising) and moves the scenario's ball path and the camera as `view` says; runs the plugins'
+    // due callbacks and the due events.
+    void advanceTo(double t, ViewFrom view);
 
     const Scenario& script() const { return scenario; }
     Host& host() const { return boundHost; }
 
 private:
-    void moveWorld(double t, bool moveCamera);
+    void moveWorld(double t, ViewFrom view);
     void fire(const ScenarioEvent& event);
 
     Host& boundHost;

@@ -47,7 +47,7 @@ bool playFrame(ScenarioPlayer& player, const FrameAt& frame, RecordingCanvas& ca
     Host& host = player.host();
     noteFrame(frame.index, frame.t);
     host.beginFrame();
-    player.advanceTo(frame.t, frame.view == ViewFrom::Scenario);
+    player.advanceTo(frame.t, frame.view);
     fireWhatHappened(host, player.script().autoPickups);
     canvas.beginFrame(host.world().camera().pose);
     host.runDrawables(canvas);

@@ -12,8 +12,6 @@
 
 namespace simhost {
 
-enum class ViewFrom { Scenario, Caller };
-
 struct FrameAt {
     std::size_t index;
     double t;

@@ -138,10 +138,11 @@ private:
                                                                            {SDL_SCANCODE_P, "p"},
                                                                            {SDL_SCANCODE_PERIOD, "."}};
     static constexpr std::pair<SDL_Scancode, const char*> drivingKeys[] = {
-        {SDL_SCANCODE_W, "w"},         {SDL_SCANCODE_A, "a"},         {SDL_SCANCODE_S, "s"},
-        {SDL_SCANCODE_D, "d"},         {SDL_SCANCODE_UP, "up"},       {SDL_SCANCODE_DOWN, "down"},
-        {SDL_SCANCODE_LEFT, "left"},   {SDL_SCANCODE_RIGHT, "right"}, {SDL_SCANCODE_LSHIFT, "shift"},
-        {SDL_SCANCODE_RSHIFT, "shift"}};
+        {SDL_SCANCODE_W, "w"},          {SDL_SCANCODE_A, "a"},         {SDL_SCANCODE_S, "s"},
+        {SDL_SCANCODE_D, "d"},          {SDL_SCANCODE_UP, "up"},       {SDL_SCANCODE_DOWN, "down"},
+        {SDL_SCANCODE_LEFT, "left"},    {SDL_SCANCODE_RIGHT, "right"}, {SDL_SCANCODE_Q, "q"},
+        {SDL_SCANCODE_E, "e"},          {SDL_SCANCODE_SPACE, "space"}, {SDL_SCANCODE_LSHIFT, "shift"},
+        {SDL_SCANCODE_RSHIFT, "shift"}, {SDL_SCANCODE_LCTRL, "ctrl"},  {SDL_SCANCODE_RCTRL, "ctrl"}};
 
     SDL_Window* window;
     SDL_GLContext gl;
