@@ -1,43 +1,22 @@
 // A practice-shot trainer: the console command `practice_shot` puts the ball
 // on a spot with a velocity toward the orange goal (`practice_shot blue` aims
 // at the blue one), and every frame the plugin draws where the ball will be a
-// second from now (integrated here, as a ball-prediction plugin does) and the
-// ball's speed; it counts the goals it hears of. It writes the game's state
-// (BallWrapper::SetLocation, SetVelocity, SetAngularVelocity) and asks for the
-// goals' places (ServerWrapper::GetGoalLocation).
+// second from now (pluginsdk/ball_prediction.h: the host's own ball physics,
+// compiled into the plugin) and the ball's speed; it counts the goals it
+// hears of. It writes the game's state (BallWrapper::SetLocation, SetVelocity,
+// SetAngularVelocity) and asks for the goals' places
+// (ServerWrapper::GetGoalLocation).
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "pluginsdk/ball_prediction.h"
 #include "pluginsdk/pluginsdk.h"
 
 namespace {
 
-// The simulated ball's own constants, as its documentation gives them.
-constexpr float gravity = 650.0F;
-constexpr float dragPerSecond = 0.03F;
-constexpr float radius = 92.75F;
-
 float length(Vector v) { return std::sqrt(v.X * v.X + v.Y * v.Y + v.Z * v.Z); }
-
-// Where a ball in flight is `seconds` from now: small steps of gravity and drag, bouncing off the
-// floor with the ball's restitution. Walls and cars are left out: a trainer's guess, not the host's.
-Vector predicted(Vector at, Vector velocity, float seconds) {
-    constexpr int steps = 120;
-    const float dt = seconds / steps;
-    for (int i = 0; i < steps; ++i) {
-        velocity.Z -= gravity * dt;
-        const float kept = 1.0F - dragPerSecond * dt;
-        velocity = Vector{velocity.X * kept, velocity.Y * kept, velocity.Z * kept};
-        at = Vector{at.X + velocity.X * dt, at.Y + velocity.Y * dt, at.Z + velocity.Z * dt};
-        if (at.Z < radius && velocity.Z < 0) {
-            at.Z = radius;
-            velocity.Z = -0.6F * velocity.Z;
-        }
-    }
-    return at;
-}
 
 }  // namespace
 
@@ -80,7 +59,10 @@ private:
         canvas.SetColor(LinearColor{255, 255, 255, 255});
         canvas.SetPosition(Vector2F{20, 20});
         canvas.DrawString(line, 2, 2);
-        const Vector ahead = predicted(ball.GetLocation(), ball.GetVelocity(), 1.0F);
+        const std::vector<BallState> flight =
+            predictBall(BallState{ball.GetLocation(), ball.GetVelocity(), ball.GetAngularVelocity()}, 1.0);
+        if (flight.empty()) return;
+        const Vector ahead = flight.back().Location;
         if (!canvas.IsInFront(ahead) || !canvas.IsInFront(ball.GetLocation())) return;
         const Vector2F from = canvas.ProjectF(ball.GetLocation());
         const Vector2F to = canvas.ProjectF(ahead);

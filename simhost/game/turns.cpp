@@ -1,6 +1,7 @@
 #include "game/turns.h"
 
 #include <cmath>
+#include <initializer_list>
 
 namespace simhost {
 

@@ -80,6 +80,7 @@ case $mode in
     dpkg-deb -c "$deb" >"$work/contents"
     for file in usr/bin/simhost usr/lib/libpluginsdk.so.1 usr/lib/libpluginsdk_plugin.a \
                 usr/include/pluginsdk/pluginsdk.h usr/include/pluginsdk/imgui_settings_window.h \
+                usr/include/pluginsdk/ball_prediction.h usr/lib/libpluginsdk_ball_prediction.a \
                 usr/share/pluginsdk/plugin_base.cpp usr/lib/cmake/pluginsdk/pluginsdkConfig.cmake \
                 usr/lib/cmake/pluginsdk/pluginsdkConfigVersion.cmake usr/lib/pkgconfig/pluginsdk.pc \
                 usr/lib/simhost/libPadwatch.so usr/share/doc/simhost/copyright; do

@@ -9,6 +9,8 @@
 //   pluginsdk/wrappers/camera.h         CameraWrapper
 //   pluginsdk/wrappers/cvar.h           CVarWrapper, CVarManagerWrapper: variables, commands, the console
 //   pluginsdk/imgui_settings_window.h   a settings page (included on its own, with Dear ImGui 1.86)
+//   pluginsdk/ball_prediction.h         the ball's flight ahead, by the host's physics (included on its
+//                                       own, linked as pluginsdk::ball_prediction)
 // Unless a declaration says otherwise: call it on the host's thread while the plugin is loaded
 // (from another thread, or after unload, it throws std::logic_error and reads nothing); a handle
 // says where it is declared how long it stays valid and whether it can be empty (it then tests
