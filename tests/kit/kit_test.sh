@@ -6,8 +6,9 @@
 #   windows    the Windows build's kit installed, the example cross-built against it, run under Wine
 # Each then runs the kit's own simhost: the conformance checks, and the example scenario against
 # the draws it is expected to make. The CMake builds (install, package) take every example: the
-# hello overlay, the match HUD, which reads the cars, the ball and the match, and the practice-shot
-# trainer, which writes the ball's state and scores.
+# hello overlay, the match HUD, which reads the cars, the ball and the match, the practice-shot
+# trainer, which writes the ball's state, scores and predicts the ball, and the kickoff drill, which
+# times cars driven by their inputs from their kickoff spots to the ball.
 set -euo pipefail
 mode=$1 build=$2 source=$3
 example=$source/examples/hello_overlay
@@ -31,9 +32,10 @@ build_with_cmake() {  # $1: the prefix the kit is in, $2: the example folder, $3
   ctest --test-dir "$into" --output-on-failure --no-tests=error
 }
 
-# The match HUD and the practice-shot trainer against the kit in prefix $1, run by that kit's simhost $2.
+# The match HUD, the practice-shot trainer and the kickoff drill against the kit in prefix $1, run by
+# that kit's simhost $2.
 try_examples() {
-  for name in match_hud practice_shot; do
+  for name in match_hud practice_shot kickoff_drill; do
     build_with_cmake "$1" "$source/examples/$name" "$work/$name"
     try_module "$2" "$work/$name/lib$name.so" "$name" "$source/examples/$name"
   done

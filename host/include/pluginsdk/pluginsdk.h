@@ -20,8 +20,8 @@
 //             valid during the host call it was made in: kept past it, it tests false and throws);
 //             loaded (kept while the plugin is loaded); or as it says; - when it returns nothing
 //   EMPTY     whether a handle it returns can be empty: maybe (test it first), never; - for no handle
-// Plugins to start from: examples/hello_overlay, examples/match_hud and examples/practice_shot
-// (installed under share/pluginsdk/examples), or `simhost new-plugin NAME`.
+// Plugins to start from: examples/hello_overlay, examples/match_hud, examples/practice_shot and
+// examples/kickoff_drill (installed under share/pluginsdk/examples), or `simhost new-plugin NAME`.
 #pragma once
 
 #include "pluginsdk/export.h"

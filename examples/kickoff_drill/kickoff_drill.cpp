@@ -1,0 +1,67 @@
+// A kickoff drill: from each kickoff's end of countdown it times every car's
+// first touch of the ball, says each in the console, and draws the countdown
+// while it runs and the fastest first touch so far. It hears the match's
+// hooks ("...Active.StartRound" when the cars may drive,
+// "...Car_TA.EventHitBall" with the car that touched) and reads the clock and
+// the countdown (ServerWrapper::GetSecondsElapsed, GetCountdownSeconds).
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "pluginsdk/pluginsdk.h"
+
+class KickoffDrill : public BakkesMod::Plugin::BakkesModPlugin {
+public:
+    void onLoad() override {
+        game->HookEvent("Function GameEvent_Soccar_TA.Active.StartRound", [this](std::string) {
+            const ServerWrapper match = game->GetCurrentGameState();
+            if (!match) return;
+            roundStart = match.GetSecondsElapsed();
+            touched.clear();
+        });
+        game->HookEventWithCaller<CarWrapper>(
+            "Function TAGame.Car_TA.EventHitBall", [this](CarWrapper car, void*, std::string) { touch(car); });
+        game->RegisterDrawable([this](CanvasWrapper canvas) { draw(canvas); });
+    }
+
+private:
+    void touch(CarWrapper car) {
+        const ServerWrapper match = game->GetCurrentGameState();
+        if (!match || roundStart < 0.0F || touched.count(car.GetId()) != 0) return;
+        const float seconds = match.GetSecondsElapsed() - roundStart;
+        touched[car.GetId()] = seconds;
+        char line[96];
+        std::snprintf(line, sizeof line, "kickoff_drill: %s touched the ball %.2f s after the kickoff",
+                      car.GetOwnerName().c_str(), static_cast<double>(seconds));
+        varManager->log(line);
+        if (fastest < 0.0F || seconds < fastest) {
+            fastest = seconds;
+            fastestName = car.GetOwnerName();
+        }
+    }
+
+    void draw(CanvasWrapper canvas) {
+        const ServerWrapper match = game->GetCurrentGameState();
+        if (!match) return;
+        char line[96];
+        if (match.IsInCountdown()) {
+            std::snprintf(line, sizeof line, "kickoff in %.0f", std::ceil(match.GetCountdownSeconds()));
+        } else if (fastest >= 0.0F) {
+            std::snprintf(line, sizeof line, "fastest first touch: %s, %.2f s", fastestName.c_str(),
+                          static_cast<double>(fastest));
+        } else {
+            std::snprintf(line, sizeof line, "go!");
+        }
+        canvas.SetColor(LinearColor{255, 255, 255, 255});
+        canvas.SetPosition(Vector2F{20, 20});
+        canvas.DrawString(line, 2, 2);
+    }
+
+    float roundStart = -1.0F;
+    std::map<int, float> touched;  // by car id: seconds from the kickoff to its first touch
+    float fastest = -1.0F;
+    std::string fastestName;
+};
+
+PLUGINSDK_DEFINE_PLUGIN(KickoffDrill, "Kickoff drill", "1.0.0.0", 1)
