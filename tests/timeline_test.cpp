@@ -101,7 +101,7 @@ TEST(Timeline, AColumnWithoutAFrameShowsTheStateThatHolds) {
 TEST(Timeline, MarksEveryKindOfEventForAnyPlugin) {
     const auto work = testsupport::freshTestFolder("simhost_timeline_");
     // The ball event at 8 puts the ball past the orange goal line: its goal is marked a frame later
-    // and its kickoff at 9.
+    // and its kickoff at 9. The car stands under the ball at the start.
     std::ofstream(work / "scenario.json") << R"({"duration": 10, "fps": 10, "match": {"kickoff_delay": 0.9},
         "cars": [{"name": "a", "path": [{"t": 0, "location": [0, 0, 17]}]}],
         "events": [{"t": 1, "type": "pickup", "car": "a"}, {"t": 2, "type": "reset"},
@@ -119,10 +119,12 @@ TEST(Timeline, MarksEveryKindOfEventForAnyPlugin) {
     layout.duration = 10;
     const int axis = simhost::TimelineLayout::rowTop(7) + 8;  // below the six pads and the plugin's row
     const auto colourAt = [&](int x, int y) { return chart.colourAt(x, y); };
-    for (std::size_t kind = 0; kind < simhost::markStyles.size(); ++kind) {
+    for (std::size_t kind = 0; kind <= static_cast<std::size_t>(simhost::Mark::Kickoff); ++kind) {
         EXPECT_EQ(colourAt(layout.xOf(static_cast<double>(kind + 1)), axis - 5), simhost::markStyles[kind].colour)
             << simhost::markStyles[kind].legend;
     }
+    EXPECT_EQ(colourAt(layout.xOf(0.1), axis - 5), simhost::markStyles[static_cast<int>(simhost::Mark::Touch)].colour)
+        << "the car parked under the ball touches it at the first tick";
     EXPECT_EQ(colourAt(layout.xOf(8.1), axis - 5), simhost::markStyles[static_cast<int>(simhost::Mark::Goal)].colour)
         << "the ball's own goal";
     EXPECT_EQ(colourAt(layout.xOf(4.5), simhost::TimelineLayout::rowMiddle(6)), simhost::pluginRowColour)

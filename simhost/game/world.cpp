@@ -281,6 +281,7 @@ void World::flyBall(long long n) {
             Car& car = *nearCars[i];
             if (hitboxes[i].touching && !car.touchingBall) {
                 matchEvents.push_back(MatchEvent{MatchEvent::Kind::Touch, car.teamNumber(), &car});
+                ++touchCount;
             }
             car.touchingBall = hitboxes[i].touching;
             if (hitboxes[i].touching && car.controlled()) car.kick(hitboxes[i].kick);

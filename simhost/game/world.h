@@ -109,9 +109,11 @@ public:
     // A kickoff's countdown runs: the ball waits at the centre, the cars driven by their inputs on
     // their spots.
     bool inCountdown() const { return countdownEndTick >= 0; }
-    // How many goals the simulated ball has scored, and kickoffs followed, since the world began.
+    // How many goals the simulated ball has scored, kickoffs followed and cars touched it, since the
+    // world began.
     std::size_t ballGoals() const { return goalCount; }
     std::size_t kickoffs() const { return kickoffCount; }
+    std::size_t touches() const { return touchCount; }
 
 private:
     RefusedWrite refusedWrite;
@@ -144,6 +146,7 @@ private:
     long long countdownEndTick = -1;
     std::size_t goalCount = 0;
     std::size_t kickoffCount = 0;
+    std::size_t touchCount = 0;
     std::uint64_t settledVersion = 0;  // the ball's version when it was last found settled
     std::vector<CarHitbox> hitboxes;
     std::vector<Car*> nearCars;       // whose hitboxes those are

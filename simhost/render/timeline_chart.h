@@ -36,20 +36,32 @@ inline constexpr unsigned pluginRowColour = 0x50A0F0;
 inline constexpr std::size_t maxPadRows = 24;
 
 // The marks on the time axis, with their colours and legend words.
-enum class Mark : unsigned char { Pickup, ResetOrReplay, Console, GameState, Hook, Goal, Boost, StateSet, Kickoff };
+enum class Mark : unsigned char {
+    Pickup,
+    ResetOrReplay,
+    Console,
+    GameState,
+    Hook,
+    Goal,
+    Boost,
+    StateSet,
+    Kickoff,
+    Touch
+};
 struct MarkStyle {
     unsigned colour;
     const char* legend;
 };
-inline constexpr std::array<MarkStyle, 9> markStyles = {{{0x3CC864, "pickup"},
-                                                         {0xF04040, "reset or replay"},
-                                                         {0x60C0FF, "console command"},
-                                                         {0xC0C0C0, "game state"},
-                                                         {0xE0D040, "hook"},
-                                                         {0xFFFFFF, "goal"},
-                                                         {0xFF8C1A, "boost set"},
-                                                         {0xC080FF, "ball or car set"},
-                                                         {0x40E0D0, "kickoff"}}};
+inline constexpr std::array<MarkStyle, 10> markStyles = {{{0x3CC864, "pickup"},
+                                                          {0xF04040, "reset or replay"},
+                                                          {0x60C0FF, "console command"},
+                                                          {0xC0C0C0, "game state"},
+                                                          {0xE0D040, "hook"},
+                                                          {0xFFFFFF, "goal"},
+                                                          {0xFF8C1A, "boost set"},
+                                                          {0xC080FF, "ball or car set"},
+                                                          {0x40E0D0, "kickoff"},
+                                                          {0xFF60C0, "touch of the ball"}}};
 
 // One pixel column of the plot: what it saw.
 struct TimelineColumn {

@@ -73,6 +73,7 @@ void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, cons
     // The ball's own goals and the kickoffs after them, at this frame, where they were fired.
     for (; seenGoals < world.ballGoals(); ++seenGoals) mark(t, Mark::Goal);
     for (; seenKickoffs < world.kickoffs(); ++seenKickoffs) mark(t, Mark::Kickoff);
+    for (; seenTouches < world.touches(); ++seenTouches) mark(t, Mark::Touch);
     // The world's own pickups: a pad that went away again.
     for (std::size_t i = 0; i < data.padCount; ++i) {
         const Pad& pad = world.pads()[i];

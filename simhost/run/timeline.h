@@ -48,6 +48,7 @@ private:
     std::vector<double> seenAvailableAt;  // per pad, to see the world's own pickups
     std::size_t seenGoals = 0;            // of the world's own goals and kickoffs
     std::size_t seenKickoffs = 0;
+    std::size_t seenTouches = 0;
     std::size_t nextEvent = 0;
     std::vector<std::size_t> eventsByTime;
     std::optional<std::size_t> lastColumn;  // of the frame recorded last
