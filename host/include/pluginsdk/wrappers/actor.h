@@ -66,9 +66,11 @@ public:
     // call returns what was written) and the next tick of the simulation starts from it. A
     // location, velocity or rotation written to a car that follows a scenario's path takes it off
     // the path for the rest of the run: it coasts at its height, at its velocity's part along the
-    // floor, slowing at 525 uu/s² to rest, and its location stops at the arena's walls. A value
-    // with a NaN or infinite component is refused with one error line naming the plugin and the
-    // call, and changes nothing. Like every call here: on the host's thread, while the handle's
+    // floor, slowing at 525 uu/s² to rest, and its location stops at the arena's walls. A car
+    // driven by its inputs (a scenario's car with "controls", the player's car in `simhost play`)
+    // takes a write as its state and drives on from it, by the car physics. A value with a NaN or
+    // infinite component is refused with one error line naming the plugin and the call, and
+    // changes nothing. Like every call here: on the host's thread, while the handle's
     // call lasts.
     // [host | - | -]
     void SetLocation(Vector location);

@@ -52,7 +52,8 @@ public:
     ServerWrapper GetCurrentGameState();  // empty (tests false) while there is no match; valid for this call
     // [host | loaded | never]
     CameraWrapper GetCamera();  // the active camera, never empty
-    // The player's own car: in `simhost play` the driven car, in `simhost run` the scenario's
+    // The player's own car: in `simhost play` the car the keys drive (by the car physics: a write to
+    // it is its state, which it drives on from), in `simhost run` the scenario's
     // "local_car", else the car a follow camera follows; empty (tests false) when there is none.
     // Valid for this call, as a car passed to a hook is.
     // [host | call | maybe]
