@@ -308,8 +308,8 @@ simhost::Scenario matchWithBall(bool simulated) {
     return scenario;
 }
 
-void BM_FiveMinuteMatchBall(benchmark::State& state) {
-    const simhost::Scenario scenario = matchWithBall(state.range(0) != 0);
+// The whole of `scenario` played, frame by frame, in each iteration.
+void playWholeMatch(benchmark::State& state, const simhost::Scenario& scenario) {
     for (auto _ : state) {
         simhost::Host host;
         simhost::ScenarioPlayer player(host, scenario);
@@ -318,6 +318,8 @@ void BM_FiveMinuteMatchBall(benchmark::State& state) {
         benchmark::DoNotOptimize(host.world().match().teamScore(0));
     }
 }
+
+void BM_FiveMinuteMatchBall(benchmark::State& state) { playWholeMatch(state, matchWithBall(state.range(0) != 0)); }
 BENCHMARK(BM_FiveMinuteMatchBall)->ArgName("simulated")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // One tick of a car driven by its inputs: on the floor at full throttle, boosting and steering,
@@ -379,16 +381,7 @@ simhost::Scenario matchWithCars(bool controlled) {
     return scenario;
 }
 
-void BM_FiveMinuteMatchCars(benchmark::State& state) {
-    const simhost::Scenario scenario = matchWithCars(state.range(0) != 0);
-    for (auto _ : state) {
-        simhost::Host host;
-        simhost::ScenarioPlayer player(host, scenario);
-        simhost::RecordingCanvas canvas(scenario.screen);
-        for (std::size_t k = 0; k < scenario.frameCount(); ++k) simhost::playFrame(player, k, canvas);
-        benchmark::DoNotOptimize(host.world().match().teamScore(0));
-    }
-}
+void BM_FiveMinuteMatchCars(benchmark::State& state) { playWholeMatch(state, matchWithCars(state.range(0) != 0)); }
 BENCHMARK(BM_FiveMinuteMatchCars)->ArgName("controlled")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A car's velocity on a path of 216,000 points (a 30-minute recording at 120 a second), asked near

@@ -110,10 +110,12 @@ TEST(CarPhysics, AFullSteerDrivesTheCircleOfItsSpeedsCurvature) {
         for (int i = 0; i < lap; ++i) {
             d.run(1, input);
             widest = std::fmax(widest, simhost::length(d.car.location - start));
+            if (i == lap / 4) {
+                EXPECT_GT(d.car.location.y, 0.5 / curvature) << "a full steer right turns toward +y, the car's right";
+            }
         }
         EXPECT_NEAR(widest, 2.0 / curvature, 0.002 * 2.0 / curvature) << "at " << speed;
         EXPECT_LT(simhost::length(d.car.location - start), speed * tickSeconds) << "a whole lap, back at the start";
-        EXPECT_GT(d.car.location.y, -1.0) << "a full steer right turns toward +y, the car's right";
     }
 }
 
@@ -228,6 +230,59 @@ TEST(CarPhysics, TheStickTurnsTheCarInTheAirUpToItsTopSpinAndItLandsUpright) {
     EXPECT_EQ(landed.Roll, 0);
     EXPECT_EQ(landed.Yaw, 16384) << "its heading kept";
     EXPECT_EQ(simhost::length(d.car.spin), 0.0);
+}
+
+TEST(CarPhysics, EachStickAxisTurnsTheCarItsWayInTheAir) {
+    struct Case {
+        const char* what;
+        ControllerInput input;
+        // After a short turn: which axis moved toward which world direction.
+        Vec3 simhost::Axes::*axis;
+        Vec3 toward;
+    };
+    ControllerInput noseUp, noseRight, rollRight;
+    noseUp.Pitch = 1.0F;
+    noseRight.Yaw = 1.0F;
+    rollRight.Roll = 1.0F;
+    // Facing +x, right is +y and up is +z.
+    for (const Case& c : {Case{"pitch +1 lifts the nose", noseUp, &simhost::Axes::forward, Vec3{0, 0, 1}},
+                          Case{"yaw +1 turns the nose right", noseRight, &simhost::Axes::forward, Vec3{0, 1, 0}},
+                          Case{"roll +1 drops the right side", rollRight, &simhost::Axes::right, Vec3{0, 0, -1}}}) {
+        Driving d;
+        d.car.location.z = 1000.0;
+        d.car.onGround = false;
+        d.run(ticksIn(0.2), c.input);
+        EXPECT_GT(simhost::dot(simhost::axesOf(d.car).*(c.axis), c.toward), 0.05) << c.what;
+    }
+}
+
+TEST(CarPhysics, AWriteOfAnyFiniteStateLeavesTheCarFinite) {
+    Driving d;
+    d.car.velocity = Vec3{1e31, 2e30, 0.0};  // a finite float, as a write may give
+    ControllerInput steer = throttle(1.0F);
+    steer.Steer = 1.0F;
+    d.run(2, steer);
+    EXPECT_TRUE(std::isfinite(d.car.location.x) && std::isfinite(d.car.orientation[0])) << d.car.location.x;
+    EXPECT_LE(d.speed(), 2300.0 + 1e-6);
+
+    Driving far;
+    far.car.location = Vec3{1e30, 0.0, simhost::carRestHeight};
+    far.run(1, ControllerInput{});
+    EXPECT_NEAR(far.car.location.x, simhost::arenaHalfWidth - simhost::hitboxForward - simhost::hitboxLength / 2.0,
+                1e-6)
+        << "back at the wall it was written beyond";
+
+    // Pressed down harder than a jump lifts it, it is still on the floor and can jump again.
+    Driving pressed;
+    pressed.car.velocity = Vec3{0.0, 0.0, -1000.0};
+    ControllerInput jump;
+    jump.Jump = true;
+    pressed.run(1, jump);
+    EXPECT_TRUE(pressed.car.onGround);
+    EXPECT_EQ(pressed.car.ticksSinceJump, -1);
+    pressed.run(1, ControllerInput{});
+    pressed.run(1, jump);
+    EXPECT_FALSE(pressed.car.onGround);
 }
 
 TEST(CarPhysics, WallsStopTheCarsHitbox) {

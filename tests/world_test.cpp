@@ -397,6 +397,20 @@ TEST(Kickoffs, CarsWaitOnTheirSpotsFacingTheBallThroughTheCountdownThenDrive) {
     EXPECT_GT(simhost::length(Vec3::of(match.world().findCar("b1")->velocity())), 500.0) << "then it drives";
 }
 
+TEST(Kickoffs, ACarWithoutASpotTakesTheFirstOneNoCarNamedAndOneJoiningWaitsToo) {
+    Played match(R"("duration": 1, "match": {"kickoff_at_start": true},
+        "cars": [{"name": "named", "location": [0, 0, 17], "kickoff_spot": 0, "controls": []},
+                 {"name": "other", "location": [0, 0, 17], "controls": []}])");
+    simhost::CarScript late;
+    late.name = "late";
+    late.controlled = true;
+    match.world().addCar(late);
+    match.next();
+    EXPECT_EQ(match.world().findCar("named")->location().X, -2048.0F);
+    EXPECT_EQ(match.world().findCar("other")->location().X, 2048.0F) << "spot 1: spot 0 is named";
+    EXPECT_EQ(match.world().findCar("late")->location().Y, -3840.0F) << "the next free one, spot 2";
+}
+
 TEST(Kickoffs, AGoalsKickoffPutsTheCarsBackOnTheirSpots) {
     Played match(R"("duration": 5, "fps": 60, "match": {"kickoff_delay": 0.5},
         "ball": {"location": [0, 5200, 92.75], "velocity": [0, 500, 0]},

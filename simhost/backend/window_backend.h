@@ -6,6 +6,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,20 @@
 #include "render/frame_image.h"
 
 namespace simhost {
+
+// A game controller as SDL's game-controller API reads it: the left stick from −1 to 1 on each
+// axis (+x right, +y toward the player), the triggers from 0 to 1, and the buttons held.
+struct GamepadState {
+    float leftX = 0.0F;
+    float leftY = 0.0F;
+    float leftTrigger = 0.0F;
+    float rightTrigger = 0.0F;
+    bool a = false;
+    bool b = false;
+    bool x = false;
+    bool leftShoulder = false;
+    bool rightShoulder = false;
+};
 
 struct WindowEvents {
     bool closed = false;
@@ -33,8 +48,11 @@ public:
     virtual void detachGui() = 0;
     // Every event since the last call, each handed to ImGui first.
     virtual WindowEvents poll() = 0;
-    // The driving keys held now: "w", "a", "s", "d", "up", "down", "left", "right", "shift".
+    // The driving keys held now: "w", "a", "s", "d", "up", "down", "left", "right", "q", "e",
+    // "space", "shift", "ctrl".
     virtual std::set<std::string> heldKeys() const = 0;
+    // The first game controller plugged in, as it is now; none while there is none.
+    virtual std::optional<GamepadState> gamepad() const = 0;
     virtual double seconds() const = 0;  // a steady clock, for the time between frames
     virtual ScreenSize drawableSize() const = 0;
     // Before ImGui::NewFrame: the back ends read the window's size, input and time.

@@ -13,7 +13,10 @@ constexpr double longestPrediction = 60.0;
 
 std::vector<BallState> predictBall(const BallState& now, double seconds) {
     std::vector<BallState> states;
-    if (!(seconds > 0.0)) return states;
+    if (!(seconds > 0.0) || !simhost::finite(now.Location) || !simhost::finite(now.Velocity) ||
+        !simhost::finite(now.AngularVelocity)) {
+        return states;
+    }
     const double span = seconds < longestPrediction ? seconds : longestPrediction;
     // As the world counts a frame's ticks: the margin keeps a product just below a whole number.
     const auto ticks = static_cast<std::size_t>(std::floor(span * simhost::ticksPerSecond + 1e-6));

@@ -25,7 +25,11 @@ void Car::setLocation(Vector location) {
 void Car::setVelocity(Vector velocity) {
     if (!writable(refused, "CarWrapper::SetVelocity", velocity)) return;
     motion.velocity = velocity;
-    if (controls) controls->body.velocity = Vec3::of(velocity);
+    if (controls) {
+        controls->body.velocity = Vec3::of(velocity);
+        // Sent upward, it leaves the floor; along the floor its wheels grip at the next tick.
+        if (velocity.Z > 0.0F) controls->body.onGround = false;
+    }
     offPath = !controls;
 }
 

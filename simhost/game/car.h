@@ -77,6 +77,12 @@ private:
     void tickControls(long long n);
     // Controlled: its velocity changed by a hit of the ball.
     void kick(Vec3 change);
+    // Controlled: the spot of its team's `count` it names for a kickoff, if it names one of them.
+    std::optional<std::size_t> ownKickoffSpot(std::size_t count) const {
+        const std::optional<int> own = controls ? controls->kickoffSpot : std::nullopt;
+        if (!own || *own < 0 || static_cast<std::size_t>(*own) >= count) return std::nullopt;
+        return static_cast<std::size_t>(*own);
+    }
     // Controlled: at rest on `spot`, facing the centre, with a kickoff's boost.
     void placeForKickoff(Vector spot);
     // Controlled, in a countdown: its timeline's inputs reached by tick `n` wait, the car unmoved.

@@ -1,5 +1,6 @@
 #include "game/car_physics.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/arena.h"
@@ -91,6 +92,8 @@ void drive(CarBody& car, float& boost, const ControllerInput& input) {
         forward += boostAcceleration * tickSeconds;
         useBoost(boost);
     }
+    // Never past the top speed, however fast a write left it: the arc's turn per tick stays small.
+    forward = std::clamp(forward, -carMaxSpeed, carMaxSpeed);
     const double sharpness = input.Handbrake ? handbrakeTurnFactor : 1.0;
     const double angle =
         input.Steer * curveAt(steeringCurvature, std::fabs(forward)) * forward * tickSeconds * sharpness;
@@ -180,6 +183,7 @@ void keepInArena(CarBody& car) {
         }
         const std::size_t count = sphereContacts(centre, halfDiagonal, contacts);
         double deepestGap = 0.0;
+        double deepestReach = 0.0;  // how far the box reaches along that surface's normal
         const SurfaceContact* deepest = nullptr;
         int into = 0;
         for (std::size_t i = 0; i < count; ++i) {
@@ -190,12 +194,18 @@ void keepInArena(CarBody& car) {
             if (gap < 0.0) ++into;
             if (gap < deepestGap) {
                 deepestGap = gap;
+                deepestReach = support;
                 deepest = &contacts[i];
             }
         }
         if (deepest == nullptr) return;
+        // Out to the box's reach from the surface, measured from the surface's point: from a car far
+        // beyond a wall, adding the depth back would cancel to nothing in floating point.
         const Vec3 n = deepest->normal;
-        car.location -= n * deepestGap;
+        const Vec3 fromPoint = centre - deepest->point;
+        const Vec3 along = fromPoint - n * dot(fromPoint, n);
+        const Vec3 outside = deepest->point + along + n * deepestReach;
+        car.location = outside - axes.forward * hitboxForward - axes.up * hitboxUp;
         const double towards = dot(car.velocity, n);
         if (towards < 0.0) car.velocity -= n * towards;
         if (!car.onGround && n.z > 0.5) land(car);
@@ -220,6 +230,11 @@ ControllerInput clampedInput(ControllerInput input) {
 bool hasNaN(const ControllerInput& input) {
     return std::isnan(input.Throttle) || std::isnan(input.Steer) || std::isnan(input.Pitch) || std::isnan(input.Yaw) ||
            std::isnan(input.Roll);
+}
+
+bool sameInput(const ControllerInput& a, const ControllerInput& b) {
+    return a.Throttle == b.Throttle && a.Steer == b.Steer && a.Pitch == b.Pitch && a.Yaw == b.Yaw && a.Roll == b.Roll &&
+           a.Jump == b.Jump && a.ActivateBoost == b.ActivateBoost && a.Handbrake == b.Handbrake;
 }
 
 // The columns of the orientation's rotation matrix.
@@ -256,8 +271,11 @@ void tickCar(CarBody& car, float& boost, const ControllerInput& input) {
         car.ticksSinceJump = -1;
         car.holdingJump = false;
         fly(car, boost, input, false);
-        car.ticksSinceJump = 0;
-        car.holdingJump = true;
+        // A car pressed down harder than the jump lifts it (a write, the ball on its roof) lands again.
+        if (!car.onGround) {
+            car.ticksSinceJump = 0;
+            car.holdingJump = true;
+        }
     } else if (car.onGround) {
         drive(car, boost, input);
     } else {

@@ -58,6 +58,7 @@ struct CarBody {
 // The input as a car takes it: every axis clamped to −1 to 1.
 ControllerInput clampedInput(ControllerInput input);
 bool hasNaN(const ControllerInput& input);
+bool sameInput(const ControllerInput& a, const ControllerInput& b);
 
 Axes axesOf(const CarBody& car);
 // The body's orientation as rotation units, and back.

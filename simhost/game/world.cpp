@@ -68,6 +68,8 @@ Car& World::addCar(CarScript path) {
         car.controls->timeline = std::move(path.controls);
         car.controls->kickoffSpot = path.kickoffSpot;
         car.motion = Motion{body.location.toVector(), body.velocity.toVector(), path.startRotation};
+        // One that joins during a kickoff's countdown waits on its spot with the others.
+        if (inCountdown()) placeCarsForKickoff();
         return car;
     }
     Car& car = addCar(path.name, carLocationAt(path, 0.0), path.team);
@@ -309,17 +311,35 @@ void World::startKickoff(long long n) {
         theBall->forgetTouches();
     }
     matchEvents.push_back(MatchEvent{MatchEvent::Kind::Kickoff});
-    std::size_t next[teamCount] = {0, 0};
-    for (const auto& car : carList) {
-        const int team = car->teamNumber();
-        if (!car->controlled() || team < 0 || team >= teamCount) continue;
-        const std::vector<Vector> spots = kickoffSpots(team, static_cast<float>(carRestHeight));
-        const std::optional<int> own = car->controls->kickoffSpot;
-        car->placeForKickoff(spots[own ? static_cast<std::size_t>(*own) : next[team]++ % spots.size()]);
-    }
+    placeCarsForKickoff();
     countdownEndTick = n + static_cast<long long>(std::ceil(kickoffCountdown * ticksPerSecond - 1e-6));
     theMatch.countdownEnd = static_cast<double>(countdownEndTick) / ticksPerSecond;
     matchEvents.push_back(MatchEvent{MatchEvent::Kind::CountdownBegins});
+}
+
+// Each car driven by its inputs on its team's spot: the one it names, else the first no car of its
+// team named, in the order the cars joined (past five, round again).
+void World::placeCarsForKickoff() {
+    for (int team = 0; team < teamCount; ++team) {
+        const std::vector<Vector> spots = kickoffSpots(team, static_cast<float>(carRestHeight));
+        std::vector<bool> named(spots.size(), false);
+        for (const auto& car : carList) {
+            if (car->controlled() && car->teamNumber() == team && car->ownKickoffSpot(spots.size())) {
+                named[*car->ownKickoffSpot(spots.size())] = true;
+            }
+        }
+        std::vector<std::size_t> free;
+        for (std::size_t i = 0; i < spots.size(); ++i) {
+            if (!named[i]) free.push_back(i);
+        }
+        std::size_t next = 0;
+        for (const auto& car : carList) {
+            if (!car->controlled() || car->teamNumber() != team) continue;
+            const std::optional<std::size_t> own = car->ownKickoffSpot(spots.size());
+            const std::size_t spot = own ? *own : (free.empty() ? next++ % spots.size() : free[next++ % free.size()]);
+            car->placeForKickoff(spots[spot]);
+        }
+    }
 }
 
 void World::endCountdown() {

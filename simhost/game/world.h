@@ -133,6 +133,7 @@ private:
     void tick(long long n);
     void flyBall(long long n);
     void startKickoff(long long n);
+    void placeCarsForKickoff();
     void endCountdown();
     Vec3 hitVelocity(std::size_t car) const;
     void noteTickLocations(long long n);

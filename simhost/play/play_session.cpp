@@ -4,12 +4,12 @@
 #include <fmt/ostream.h>
 
 #include <algorithm>
-#include <cmath>
 
 #include "crash/crash_report.h"
 #include "input/echo.h"
 #include "loader/elf_image.h"
 #include "output/exit_status.h"
+#include "play/driver_input.h"
 #include "render/drawlist_renderer.h"
 #include "render/scene_geometry.h"
 #include "run/run_outputs.h"
@@ -21,25 +21,6 @@ namespace {
 
 // A script's frames are those of a run at 60 fps: frame k at k/60 s.
 constexpr double scriptFps = recordedFps;
-
-// What the keys held say: W/S (or up/down) drive and reverse, and in the air tip the nose down
-// and up; A/D (or left/right) steer, and in the air yaw; Q/E roll; Space jumps, Shift boosts,
-// Ctrl is the handbrake.
-ControllerInput inputFrom(const std::set<std::string>& keys) {
-    const auto held = [&](const char* name) { return keys.count(name) != 0 ? 1.0F : 0.0F; };
-    const float forward = std::fmax(held("w"), held("up")) - std::fmax(held("s"), held("down"));
-    const float right = std::fmax(held("d"), held("right")) - std::fmax(held("a"), held("left"));
-    ControllerInput input;
-    input.Throttle = forward;
-    input.Steer = right;
-    input.Pitch = -forward;
-    input.Yaw = right;
-    input.Roll = held("e") - held("q");
-    input.Jump = held("space") != 0.0F;
-    input.ActivateBoost = held("shift") != 0.0F;
-    input.Handbrake = held("ctrl") != 0.0F;
-    return input;
-}
 
 CarScript playerCarScript() {
     CarScript car;
@@ -208,9 +189,13 @@ bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
     // What the driver holds counts from the frame's first tick, as a control point of a scenario
     // at that time would: a recording of it drives the car to the bit.
     const ControllerInput input =
-        inputFrom(options.script ? scripted.keys : (typing ? std::set<std::string>{} : window.heldKeys()));
+        options.script ? driverInput(scripted.keys, std::nullopt)
+                       : driverInput(typing ? std::set<std::string>{} : window.heldKeys(), window.gamepad());
     const double from = host.world().nextTickTime();
-    playerCar.holdFrom(from, input);
+    // Only a change of the keys is the driver's word: a plugin's SetInput holds until then.
+    const bool changed = !lastHeld || !sameInput(*lastHeld, input);
+    lastHeld = input;
+    if (changed) playerCar.holdFrom(from, input);
     const ScreenSize drawable = window.drawableSize();
     width = drawable.width;
     height = drawable.height;
@@ -218,7 +203,7 @@ bool PlaySession::step(std::size_t frame, double dt, std::ostream& err) {
     if (recording) {
         for (const std::string& command : entered) recording->command(t, command);
         entered.clear();
-        recording->input(from, input);
+        if (changed) recording->input(from, input);
     }
     const bool logged = playFrame(player, FrameAt{frame, t, ViewFrom::LocalCar}, canvas, logs, err);
     if (recording) recording->frame(frame, t, host.world().camera().pose, canvas.screen());

@@ -93,6 +93,7 @@ private:
     bool reportedLayout = false;
     ScriptedInput scripted;
     Car& playerCar;
+    std::optional<ControllerInput> lastHeld;  // what the keys said at the last frame
     RecordingCanvas canvas;
     double t = 0.0;
     std::size_t shownFrame = 0;  // the frame the window shows: the last one played

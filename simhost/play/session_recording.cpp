@@ -53,12 +53,6 @@ SessionRecording::SessionRecording(Json scenario, std::vector<std::filesystem::p
 void SessionRecording::command(double t, const std::string& command) { commands.emplace_back(t, command); }
 
 void SessionRecording::input(double t, const ControllerInput& held) {
-    const auto same = [](const ControllerInput& a, const ControllerInput& b) {
-        return a.Throttle == b.Throttle && a.Steer == b.Steer && a.Pitch == b.Pitch && a.Yaw == b.Yaw &&
-               a.Roll == b.Roll && a.Jump == b.Jump && a.ActivateBoost == b.ActivateBoost && a.Handbrake == b.Handbrake;
-    };
-    if (lastInput && same(*lastInput, held)) return;
-    lastInput = held;
     // A later word for the same tick (two frames before a tick ran) replaces the earlier.
     if (!controls.empty() && controls.back()["t"].get<double>() == t) controls.pop_back();
     controls.push_back({{"t", t},

@@ -50,7 +50,7 @@ public:
 
     // A command entered before the frame at `t` (a script's step, a line typed in the console).
     void command(double t, const std::string& command);
-    // What the player's car's driver holds from the tick at `t` on.
+    // What the player's car's driver holds from the tick at `t` on: a change of it.
     void input(double t, const ControllerInput& held);
     // Frame k as it was played: the camera, and the canvas's size.
     void frame(std::size_t frame, double t, const CameraPose& camera, ScreenSize screen);
@@ -89,7 +89,6 @@ private:
     std::vector<std::filesystem::path> plugins;
     std::vector<std::pair<std::string, std::string>> startingValues;
     std::vector<nlohmann::ordered_json> controls;  // the player's car's
-    std::optional<ControllerInput> lastInput;
     Track camera;
     std::vector<std::pair<double, std::string>> commands;
     std::optional<std::size_t> lastFrame;

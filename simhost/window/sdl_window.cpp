@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 namespace simhost {
@@ -26,6 +27,7 @@ public:
     SdlWindow& operator=(const SdlWindow&) = delete;
     ~SdlWindow() override {
         detachGui();
+        if (pad) SDL_GameControllerClose(pad);
         if (gl) SDL_GL_DeleteContext(gl);
         if (window) SDL_DestroyWindow(window);
         SDL_Quit();
@@ -53,6 +55,12 @@ public:
         while (SDL_PollEvent(&event)) {
             if (attached) ImGui_ImplSDL2_ProcessEvent(&event);
             if (event.type == SDL_QUIT) events.closed = true;
+            if (event.type == SDL_CONTROLLERDEVICEADDED && !pad) pad = SDL_GameControllerOpen(event.cdevice.which);
+            if (event.type == SDL_CONTROLLERDEVICEREMOVED && pad &&
+                event.cdevice.which == SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad))) {
+                SDL_GameControllerClose(pad);
+                pad = nullptr;
+            }
             if (event.type != SDL_KEYDOWN || event.key.repeat) continue;
             for (const auto& [code, name] : sessionKeys) {
                 if (event.key.keysym.scancode == code) events.pressed.emplace_back(name);
@@ -68,6 +76,25 @@ public:
             if (state[code]) keys.insert(name);
         }
         return keys;
+    }
+
+    std::optional<GamepadState> gamepad() const override {
+        if (!pad) return std::nullopt;
+        const auto axis = [&](SDL_GameControllerAxis which) {
+            return std::clamp(static_cast<float>(SDL_GameControllerGetAxis(pad, which)) / 32767.0F, -1.0F, 1.0F);
+        };
+        const auto button = [&](SDL_GameControllerButton which) {
+            return SDL_GameControllerGetButton(pad, which) != 0;
+        };
+        return GamepadState{axis(SDL_CONTROLLER_AXIS_LEFTX),
+                            axis(SDL_CONTROLLER_AXIS_LEFTY),
+                            axis(SDL_CONTROLLER_AXIS_TRIGGERLEFT),
+                            axis(SDL_CONTROLLER_AXIS_TRIGGERRIGHT),
+                            button(SDL_CONTROLLER_BUTTON_A),
+                            button(SDL_CONTROLLER_BUTTON_B),
+                            button(SDL_CONTROLLER_BUTTON_X),
+                            button(SDL_CONTROLLER_BUTTON_LEFTSHOULDER),
+                            button(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)};
     }
 
     double seconds() const override {
@@ -147,12 +174,13 @@ private:
     SDL_Window* window;
     SDL_GLContext gl;
     bool attached = false;
+    SDL_GameController* pad = nullptr;  // the first one plugged in
 };
 
 class SdlWindows final : public WindowBackend {
 public:
     std::unique_ptr<PlayWindow> open(bool vsync, std::string& error) const override {
-        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
             error = fmt::format("cannot open a window: {}", SDL_GetError());
             SDL_Quit();
             return nullptr;

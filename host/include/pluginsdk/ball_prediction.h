@@ -16,6 +16,7 @@ struct BallState {
 };
 
 // The ball's state at every tick (120 a second) for `seconds` from `now`: the first one tick after
-// it. At most a minute's ticks; none for a negative or NaN number of seconds. The velocity and spin
-// are capped first, as a write of them is.
+// it. At most a minute's ticks; none for a negative or NaN number of seconds, or for a state with a
+// NaN or infinite component (which the host refuses to write). The velocity and spin are capped
+// first, as a write of them is.
 std::vector<BallState> predictBall(const BallState& now, double seconds);
