@@ -244,6 +244,45 @@ TEST(BallPhysics, ACarPressingTheBallIntoASurfaceNeverPutsItInside) {
     }
 }
 
+// A car driven by its inputs hits as a body of its mass and adds the extra push: along the way
+// from its hitbox's centre to the ball, that way's height scaled by 0.35 and 0.35 of its part along
+// the nose taken away, of the speed apart times the curve's share (0.65 up to 500, 0.55 at 2300,
+// 0.30 at 4600, linear between).
+TEST(BallPhysics, ACarOfMassSharesTheHitAndPushesTheBallAlongItsWay) {
+    const double front = simhost::hitboxForward + simhost::hitboxLength / 2;
+    const double z = 1000 + simhost::hitboxUp;
+    const double share = simhost::carMass / (simhost::carMass + simhost::ballMass);
+    // The ball at rest falls for its tick before the hit, its drag taken.
+    const double fall = -simhost::ballGravity * dt * (1.0 - simhost::ballDragPerSecond * dt);
+    struct Case {
+        const char* name;
+        double speed;  // the car's, along +x, into a ball at rest just inside its front face
+        double rise;   // the ball's centre above the hitbox's: on the face still (its half height is 18)
+        // The curve's segment the speed apart falls in: from (speed, share) to (speed, share).
+        double fromSpeed, fromShare, toSpeed, toShare;
+    };
+    for (const Case& c : {Case{"head on at 400", 400.0, 0.0, 0.0, 0.65, 500.0, 0.65},
+                          Case{"head on at 1000", 1000.0, 0.0, 500.0, 0.65, 2300.0, 0.55},
+                          Case{"a little under the ball at 3000", 3000.0, 10.0, 2300.0, 0.55, 4600.0, 0.30}}) {
+        CarHitbox car = carAt({0, 0, 1000}, {c.speed, 0, 0});
+        car.ofMass = true;
+        BallState ball = ballAt({front + r - 1, 0, z + c.rise});
+        simhost::tickBall(ball, std::span(&car, 1), true);
+        ASSERT_TRUE(car.touching) << c.name;
+        const double apart = std::hypot(c.speed, fall);
+        // Put out on the front face's normal, +x, at the height it fell to: the way from the hitbox's
+        // centre to it, scaled.
+        Vec3 way{(simhost::hitboxLength / 2 + r) * (1.0 - simhost::pushNoseShare), 0,
+                 (c.rise + fall * dt) * simhost::pushHeightShare};
+        const double pushShare =
+            c.fromShare + (c.toShare - c.fromShare) * (apart - c.fromSpeed) / (c.toSpeed - c.fromSpeed);
+        const Vec3 push = way * (apart * pushShare / simhost::length(way));
+        EXPECT_NEAR(ball.velocity.x, 1.6 * c.speed * share + push.x, 1e-9 * c.speed) << c.name;
+        EXPECT_NEAR(ball.velocity.z, fall + push.z, 1e-9 * c.speed) << c.name;
+        EXPECT_NEAR(car.kick.x, -1.6 * c.speed * (1.0 - share), 1e-9 * c.speed) << c.name << ": the car's part back";
+    }
+}
+
 TEST(BallPhysics, ACarHitReflectsTheBallsVelocityRelativeToTheCar) {
     struct Case {
         const char* name;
