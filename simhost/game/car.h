@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "game/body.h"
 #include "game/car_path.h"
@@ -15,6 +16,15 @@ namespace simhost {
 
 // A coasting car (one a write took off its course) slows at this along the floor.
 inline constexpr double coastingDeceleration = 525.0;
+
+// A car driven by its inputs: its body, its timeline of inputs and how far along it is.
+struct CarControls {
+    CarBody body;
+    std::vector<ControlPoint> timeline;
+    std::size_t nextPoint = 0;  // the first point not yet reached
+    std::optional<int> kickoffSpot;
+    bool rotationWritten = false;  // since its last tick: it reads back as written
+};
 
 class Car final : public pluginsdk::runtime::Car {
 public:
@@ -88,14 +98,6 @@ private:
     // Controlled, in a countdown: its timeline's inputs reached by tick `n` wait, the car unmoved.
     void waitForRound(long long n);
 
-    struct Controls {
-        CarBody body;
-        std::vector<ControlPoint> timeline;
-        std::size_t nextPoint = 0;  // the first point not yet reached
-        std::optional<int> kickoffSpot;
-        bool rotationWritten = false;  // since its last tick: it reads back as written
-    };
-
     std::string carName;
     int team;
     int carId;
@@ -108,7 +110,7 @@ private:
     std::optional<PathPoint> lastFramePose;  // driven: its pose at the last frame, from its first
     CarScript drive;                         // driven, while ticks run: its last frame's pose to its pose now
     Motion driveTarget;                      // driven: as its caller left it for this frame
-    std::optional<Controls> controls;        // controlled
+    std::optional<CarControls> controls;     // controlled
     ControllerInput held;                    // what its driver holds, as last set
     bool touchingBall = false;               // at the last tick
 };
