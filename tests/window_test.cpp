@@ -571,6 +571,31 @@ TEST_F(Window, ThePlayersCarHitsTheBallAndTheRecordingReplaysTheSameBall) {
     EXPECT_TRUE(hit) << "the car never moved the ball";
 }
 
+// A plugin's input to the player's car holds until the keys change, and a run of the recording
+// drives the car the same: the probe's "drive 1" at frame 5, no key held.
+TEST_F(Window, APluginsInputToThePlayersCarHoldsUntilTheKeysChangeAndReplays) {
+    const auto [played, replayed] =
+        playAndReplay(R"({"duration": 10, "ball": null})", "match_probe",
+                      R"([{"frame": 5, "command": "probe drive 1"}, {"frame": 90, "key": "s", "down": true}])");
+    const auto speedAt = [&](const std::vector<nlohmann::json>& rows, int frame) {
+        for (const nlohmann::json& row : rows) {
+            const std::string text = row.value("text", "");
+            float speed = -1;
+            if (row["frame"] == frame &&
+                std::sscanf(text.c_str(), "player #%*d team 1 boost %*f speed %f", &speed) == 1)
+                return speed;
+        }
+        return -1.0F;
+    };
+    EXPECT_EQ(speedAt(played, 5), 0.0F) << "the drive comes after the frame's ticks";
+    EXPECT_GT(speedAt(played, 60), 700.0F) << "the plugin's throttle held, though no key was";
+    EXPECT_LT(speedAt(played, 100), speedAt(played, 89)) << "then the keys braked";
+    ASSERT_EQ(played.size(), replayed.size());
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        EXPECT_EQ(replayed[i].value("text", ""), played[i].value("text", "")) << "frame " << played[i]["frame"];
+    }
+}
+
 // In play the local car is the player's; a plugin's write to it is its state, which it drives on
 // from, and a run of the recording reads what the session read, frame for frame: its place and its
 // speed.

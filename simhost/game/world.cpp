@@ -303,8 +303,8 @@ void World::flyBall(long long n) {
     }
 }
 
-// The ball back at rest in the centre, every car driven by its inputs on its team's spot (its own,
-// or the next in the team's order), and the countdown from tick n.
+// The ball back at rest in the centre, every car driven by its inputs on a spot of its team's, and
+// the countdown from tick n.
 void World::startKickoff(long long n) {
     if (theBall) {
         theBall->simulate(BallState{});
