@@ -92,8 +92,8 @@ void Car::placeOnDrive(double t) {
     motion = Motion{carLocationAt(drive, t), carVelocityAt(drive, t), carRotationAt(drive, t)};
 }
 
-bool Car::holdFrom(double t, ControllerInput input) {
-    if (!controls) return false;
+void Car::holdFrom(double t, ControllerInput input) {
+    if (!controls) return;
     std::vector<ControlPoint>& timeline = controls->timeline;
     const ControlPoint point{t, clampedInput(input)};
     if (!timeline.empty() && timeline.back().t >= t) {
@@ -102,7 +102,6 @@ bool Car::holdFrom(double t, ControllerInput input) {
     } else {
         timeline.push_back(point);
     }
-    return true;
 }
 
 void Car::kick(Vec3 change) {

@@ -67,9 +67,9 @@ public:
     bool driven() const { return !course && !controls; }
     const CarBody* body() const { return controls ? &controls->body : nullptr; }
     // Controlled: its driver holds `input` from the tick at time `t` on (no earlier than its
-    // timeline's last point), as a scenario's control point at `t` would say. False for a car
+    // timeline's last point), as a scenario's control point at `t` would say. Nothing for a car
     // that no inputs drive.
-    bool holdFrom(double t, ControllerInput input);
+    void holdFrom(double t, ControllerInput input);
     // Off its course since a write: the world moves it, one tick at a time. A driven car, or one
     // whose path resumes after a write (a recording's), follows its course again from the next
     // frame: the write lasted until then.

@@ -15,8 +15,6 @@ constexpr int secondJumpTicks = static_cast<int>(secondJumpSeconds * ticksPerSec
 // room for a goal's edges.
 constexpr int maxWallPasses = 4;
 
-float clampedAxis(float value) { return value < -1.0F ? -1.0F : (value > 1.0F ? 1.0F : value); }
-
 Vec3 horizontal(Vec3 v) { return {v.x, v.y, 0.0}; }
 
 void useBoost(float& boost) {
@@ -222,7 +220,7 @@ void faceAlong(CarBody& car, Vec3 heading) {
 
 ControllerInput clampedInput(ControllerInput input) {
     for (float* axis : {&input.Throttle, &input.Steer, &input.Pitch, &input.Yaw, &input.Roll}) {
-        *axis = clampedAxis(*axis);
+        *axis = std::clamp(*axis, -1.0F, 1.0F);
     }
     return input;
 }

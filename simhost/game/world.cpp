@@ -324,9 +324,8 @@ void World::placeCarsForKickoff() {
         const std::vector<Vector> spots = kickoffSpots(team, static_cast<float>(carRestHeight));
         std::vector<bool> named(spots.size(), false);
         for (const auto& car : carList) {
-            if (car->controlled() && car->teamNumber() == team && car->ownKickoffSpot(spots.size())) {
-                named[*car->ownKickoffSpot(spots.size())] = true;
-            }
+            if (!car->controlled() || car->teamNumber() != team) continue;
+            if (const std::optional<std::size_t> own = car->ownKickoffSpot(spots.size())) named[*own] = true;
         }
         std::vector<std::size_t> free;
         for (std::size_t i = 0; i < spots.size(); ++i) {
