@@ -43,7 +43,7 @@ TEST_F(Simhost, ABadScenarioExitsTwoWithOneLineAndWritesNothing) {
     EXPECT_EQ(outcome.status, 2);
     EXPECT_EQ(outcome.err, (work / "bad.json").string() +
                                ": $.events[0].type: expected one of pickup, replay, reset, hook, console, "
-                               "game_state, goal, boost, ball, car, found string \"explode\"\n");
+                               "game_state, goal, boost, ball, car, expect, found string \"explode\"\n");
     EXPECT_FALSE(std::filesystem::exists(draws));
     EXPECT_FALSE(std::filesystem::exists(frames));
 }

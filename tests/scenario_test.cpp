@@ -122,6 +122,12 @@ TEST(ScenarioFile, EveryKeyOfTheTableIsRead) {
         {"follow camera", {file(R"({"camera": {"follow": "a"}})"), "/camera", "$.camera"}},
         {"pad", {file(R"({"pads": [{"location": [0, 0, 0]}]})"), "/pads/0", "$.pads[0]"}},
         {"match", {file(R"({"match": {}})"), "/match", "$.match"}},
+        {"expect event", {file(R"({"events": [{"t": 0, "type": "expect", "score": [0, 0]}]})"), "/events/0",
+                          "$.events[0]"}},
+        {"expected draw", {file(R"({"events": [{"t": 0, "type": "expect", "draw": {"text": "x"}}]})"),
+                           "/events/0/draw", "$.events[0].draw"}},
+        {"expected ball", {file(R"({"events": [{"t": 0, "type": "expect", "ball": {"location": [0, 0, 0]}}]})"),
+                           "/events/0/ball", "$.events[0].ball"}},
     };
     const std::map<std::string, const char*> soundEvents{
         {"pickup", R"({"car": "a"})"},
@@ -134,6 +140,7 @@ TEST(ScenarioFile, EveryKeyOfTheTableIsRead) {
         {"boost", R"({"car": "a", "amount": 1})"},
         {"ball", R"({"location": [0, 0, 0]})"},
         {"car", R"({"car": "a", "boost": 1})"},
+        {"expect", R"({"score": [0, 0]})"},
     };
     std::map<std::string, std::vector<std::string_view>> keysOf;
     for (const simhost::ScenarioObject& object : simhost::scenarioObjects()) {
@@ -222,7 +229,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.json: $.duration: expected a number, found string \"long\""},
         BadFile{"unknown_key", R"({"duration": 1, "gravity": 9})",
                 "bad.json: $.gravity: no such key (allowed here: duration, fps, clock_start, screen, plugin, cvars, "
-                "cars, camera, pads, auto_pickups, ball, local_car, match, events)"},
+                "cars, camera, pads, auto_pickups, ball, local_car, match, events, expect_frames)"},
         BadFile{"bad_event_type", R"({"duration": 1, "events": [{"t": 0, "type": "reset"}, {"t": 1, "type": "jump"}]})",
                 "bad.json: $.events[1].type: expected one of pickup, replay, reset, hook, console, game_state, goal, "
                 "boost, ball, car, found string \"jump\""},
@@ -265,11 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad.json: $.duration: expected a number, found array [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[..."},
         BadFile{"escape_in_key", "{\"duration\": 1, \"\\u001b[2J\": 0}",
                 "bad.json: $.\\x1b[2J: no such key (allowed here: duration, fps, clock_start, screen, plugin, "
-                "cvars, cars, camera, pads, auto_pickups, ball, local_car, match, events)"},
+                "cvars, cars, camera, pads, auto_pickups, ball, local_car, match, events, expect_frames)"},
         BadFile{"huge_key", R"({"duration": 1, ")" + std::string(1000000, 'k') + R"(": 0})",
                 "bad.json: $.kkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkkk... (999960 bytes cut): no such key (allowed "
                 "here: duration, fps, clock_start, screen, plugin, cvars, cars, camera, pads, auto_pickups, ball, "
-                "local_car, match, events)"},
+                "local_car, match, events, expect_frames)"},
         BadFile{"huge_string_value", R"({"duration": ")" + std::string(1000000, 'v') + R"("})",
                 "bad.json: $.duration: expected a number, found string "
                 "\"vvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvvv... (999963 bytes cut)\""}),

@@ -16,6 +16,7 @@ enum ExitStatus : int {
     exitOutputFailed = 4,        // an output could not be written: the message names the file and the reason
     exitPluginEndedProcess = 5,  // a plugin ended the process while its code ran
     exitNoDisplay = 6,           // play: no display, or no window could be opened on it
+    exitExpectFailed = 7,        // run: an expect event of the scenario did not hold
 };
 
 struct ExitStatusMeaning {
@@ -36,6 +37,7 @@ inline constexpr ExitStatusMeaning exitStatusMeanings[] = {
     {exitNoDisplay,
      "no display to open a window on (DISPLAY, WAYLAND_DISPLAY and SDL_VIDEODRIVER unset), or the "
      "window could not be opened"},
+    {exitExpectFailed, "an expect event of the scenario did not hold (each failed part is a line on stderr)"},
 };
 
 // What `status` means, from the table; for a number not in it, says so.

@@ -306,6 +306,13 @@ void ExpectedDraws::compareInOrder(std::size_t frame, double t, const std::vecto
     }
 }
 
+const LoggedDraw* ExpectedDraws::firstDrawOutside(const std::vector<std::size_t>& frames) const {
+    for (const auto& [frame, draws] : byFrame) {
+        if (!draws.empty() && !std::binary_search(frames.begin(), frames.end(), frame)) return &draws.front();
+    }
+    return nullptr;
+}
+
 void ExpectedDraws::compareFrame(std::size_t frame, double t, const std::vector<DrawCall>& calls, double tolerance) {
     runTotal += calls.size();
     const auto found = byFrame.find(frame);

@@ -54,6 +54,8 @@ public:
 
     // Holds frame k's draws against the expected ones of that frame; frames in rising order.
     void compareFrame(std::size_t frame, double t, const std::vector<DrawCall>& calls, double tolerance);
+    // The first expected draw of a frame not among `frames` (rising), if there is one.
+    const LoggedDraw* firstDrawOutside(const std::vector<std::size_t>& frames) const;
     // Counts the expected draws of frames the run never reached.
     void finish();
 

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 #include "session/session_options.h"
 
@@ -20,6 +21,8 @@ struct RunOptions : SessionOptions {
     // (expected.png, drawn.png) with the differing draws outlined: what a suite's report shows.
     std::optional<std::filesystem::path> differencePictures;
     bool updateExpect = false;  // write `expect` from this run instead of comparing
+    // With `expect`: the only frames written and compared, rising; none: the scenario's expect_frames, else all.
+    std::vector<std::size_t> expectFrames;
     bool strict = false;        // a logged error line fails the run
     bool progress = false;      // a progress bar on stderr while frames render
 };

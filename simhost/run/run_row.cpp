@@ -92,9 +92,14 @@ CommandRun declareRun(CLI::App& command, bool& noSupervise) {
         ->needs(expect);
     run->add_flag("--update-expect", options.updateExpect, "With --expect: write that file from this run instead")
         ->needs(expect);
+    run->add_option("--expect-frames", options.expectFrames,
+                    "With --expect: only these frames are written and compared, rising (0,30,60; the scenario's "
+                    "expect_frames otherwise)")
+        ->delimiter(',')
+        ->needs(expect);
     run->add_flag("--strict", options.strict, "Fail (status 3) when the run logs any error line");
     run->footer(runFooter() + exitStatusHelp({exitSuccess, exitPluginNotLoaded, exitBadInput, exitExpectationsUnmet,
-                                              exitOutputFailed, exitPluginEndedProcess}));
+                                              exitOutputFailed, exitPluginEndedProcess, exitExpectFailed}));
     return [arguments](std::ostream& out, std::ostream& err) {
 #if defined(_WIN32)
         arguments->options.progress = ::_isatty(::_fileno(stderr)) != 0;

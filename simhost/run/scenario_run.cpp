@@ -1,5 +1,6 @@
 #include "run/scenario_run.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
@@ -22,6 +23,7 @@
 #include "run/timeline.h"
 #include "scenario/scenario_player.h"
 #include "scenario/scenario_reader.h"
+#include "session/expectations.h"
 #include "session/frame.h"
 #include "session/session.h"
 
@@ -80,7 +82,26 @@ struct RunInputs {
     Scenario scenario;
     std::vector<std::filesystem::path> plugins;
     std::optional<ExpectedDraws> expected;
+    std::optional<std::vector<std::size_t>> expectFrames;  // the frames --expect holds; none: all
 };
+
+// --expect-frames as the scenario's frames, else the scenario's own expect_frames.
+std::optional<std::string> chooseExpectFrames(const RunOptions& options, RunInputs& inputs) {
+    const std::size_t frames = inputs.scenario.frameCount();
+    if (options.expectFrames.empty()) {
+        inputs.expectFrames = inputs.scenario.expectFrames;
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < options.expectFrames.size(); ++i) {
+        const std::size_t k = options.expectFrames[i];
+        if (k >= frames || (i > 0 && k <= options.expectFrames[i - 1])) {
+            return fmt::format("--expect-frames: expected rising frame numbers from 0 to {}, found {} after {}",
+                               frames - 1, k, i > 0 ? std::to_string(options.expectFrames[i - 1]) : "none");
+        }
+    }
+    inputs.expectFrames = options.expectFrames;
+    return std::nullopt;
+}
 
 std::optional<std::string> readInputs(const std::filesystem::path& scenarioFile, const RunOptions& options,
                                       RunInputs& inputs) {
@@ -94,6 +115,7 @@ std::optional<std::string> readInputs(const std::filesystem::path& scenarioFile,
                                                (problem = collidingFiles(scenarioFile, inputs.plugins, options))) {
         return problem;
     }
+    if (auto problem = chooseExpectFrames(options, inputs)) return problem;
     if (options.expect && !options.updateExpect) {
         std::error_code missing;
         if (!std::filesystem::exists(*options.expect, missing) && !missing) {
@@ -104,6 +126,14 @@ std::optional<std::string> readInputs(const std::filesystem::path& scenarioFile,
             inputs.expected = ExpectedDraws::read(*options.expect);
         } catch (const InputError& error) {
             return fmt::format("--expect: {}", error.what());
+        }
+        const LoggedDraw* outside =
+            inputs.expectFrames ? inputs.expected->firstDrawOutside(*inputs.expectFrames) : nullptr;
+        if (outside != nullptr) {
+            return fmt::format(
+                "--expect: {}: line {}: a draw of frame {}, which is not one of the frames held ({}); write the file "
+                "again with --update-expect",
+                options.expect->string(), outside->line, outside->frame, fmt::join(*inputs.expectFrames, ", "));
         }
     }
     if (options.updateExpect) {
@@ -147,7 +177,8 @@ struct Stop {
 
 // The frames, in order, each compared, summed up and rendered as it is drawn. Where it stopped, if it did.
 std::optional<Stop> playFrames(RunInputs& inputs, const RunOptions& options, Session& session, RunOutputs& outputs,
-                               RunSummary& summary, RunTimeline& timeline, std::ostream& err) {
+                               RunSummary& summary, RunTimeline& timeline, ExpectationCheck& expectations,
+                               std::ostream& err) {
     const Scenario& scenario = inputs.scenario;
     std::optional<ExpectedDraws>& expected = inputs.expected;
     const World& world = session.host.world();
@@ -162,7 +193,11 @@ std::optional<Stop> playFrames(RunInputs& inputs, const RunOptions& options, Ses
             }
             keepStandardStreams();
             doing = "comparing and summing up the frame";
-            if (expected) {
+            for (const std::string& failed : expectations.check(k, t, canvas.calls())) {
+                fmt::print(err, "{}\n", terminalLine(failed));
+            }
+            if (expected && (!inputs.expectFrames || std::binary_search(inputs.expectFrames->begin(),
+                                                                         inputs.expectFrames->end(), k))) {
                 expected->compareFrame(k, t, canvas.calls(), options.tolerance);
                 const auto& differing = expected->firstDifferingFrame();
                 if (options.differencePictures && differing && differing->frame == k &&
@@ -204,10 +239,10 @@ std::vector<std::string> printModules(const Host& host, std::ostream& out) {
     return names;
 }
 
-// A run that wrote every output: success, or 3 when its draws differ from --expect or (--strict) it
-// logged an error line.
-int verdict(const RunOptions& options, std::optional<ExpectedDraws>& expected, const Host& host,
-            const ErrorEcho& errors, std::ostream& out, std::ostream& err) {
+// A run that wrote every output: success; 7 when an expect event failed; else 3 when its draws differ
+// from --expect or (--strict) it logged an error line.
+int verdict(const RunOptions& options, std::optional<ExpectedDraws>& expected, const ExpectationCheck& expectations,
+            const Host& host, const ErrorEcho& errors, std::ostream& out, std::ostream& err) {
     int status = exitSuccess;
     if (expected) {
         expected->finish();
@@ -223,6 +258,10 @@ int verdict(const RunOptions& options, std::optional<ExpectedDraws>& expected, c
         fmt::print(err, "--strict: the run logged {} error {} ({} distinct)\n", host.console().errorCount(),
                    host.console().errorCount() == 1 ? "line" : "lines", errors.distinctText());
         status = exitExpectationsUnmet;
+    }
+    if (expectations.checkedCount() > 0) {
+        fmt::print(out, "expects: {} checked, {} failed\n", expectations.checkedCount(), expectations.failedCount());
+        if (expectations.failedCount() > 0) status = exitExpectFailed;
     }
     return status;
 }
@@ -286,6 +325,7 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     // that what it logs while it unloads still reaches them.
     RunOutputs outputs(options, scenario.frameCount(), scenario.screen, scenario.fps,
                        update ? std::optional(update->temporary()) : std::nullopt);
+    outputs.logs().expectedFrames = inputs.expectFrames;
     Session session(options, scenario, outputs.logs().consoleLog, err);
     if (const auto failed = session.start(options.config)) return *failed;
     if (!outputs.openVideo(err)) return exitOutputFailed;
@@ -295,14 +335,17 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     session.player.applyCvars();
 
     RunTimeline timeline(options, scenario);
-    const std::optional<Stop> stopped = playFrames(inputs, options, session, outputs, summary, timeline, err);
+    ExpectationCheck expectations(session.host, scenario);
+    const std::optional<Stop> stopped =
+        playFrames(inputs, options, session, outputs, summary, timeline, expectations, err);
     noteFrame(std::nullopt);
 
     bool written =
         finishOutputs(scenarioFile, scenario, stopped, outputs, timeline, summary, session.host.world(), out, err);
     written = endSession(session, outputs, stopped, scenario.frameCount(), out, err) && written;
     const int status =
-        written ? verdict(options, inputs.expected, session.host, session.errors, out, err) : exitOutputFailed;
+        written ? verdict(options, inputs.expected, expectations, session.host, session.errors, out, err)
+                : exitOutputFailed;
     if (update) return replaceExpected(*update, *options.expect, status == exitSuccess, status, out, err);
     return status;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 #include "run/pad_centring.h"
 
@@ -9,7 +10,8 @@ namespace simhost {
 
 namespace {
 
-Mark markOf(EventType type) {
+// What the chart marks an event with; none for an expect event, which changes nothing in the match.
+std::optional<Mark> markOf(EventType type) {
     switch (type) {
         case EventType::Pickup:
             return Mark::Pickup;
@@ -28,9 +30,11 @@ Mark markOf(EventType type) {
         case EventType::CarState:
             return Mark::StateSet;
         case EventType::Hook:
+            return Mark::Hook;
+        case EventType::Expect:
             break;
     }
-    return Mark::Hook;
+    return std::nullopt;
 }
 
 }  // namespace
@@ -68,7 +72,7 @@ void Timeline::record(std::size_t, double t, const RecordingCanvas& canvas, cons
     // The scenario's events fired by now, as the frame fired them.
     for (; nextEvent < eventsByTime.size() && scenario.events[eventsByTime[nextEvent]].t <= t; ++nextEvent) {
         const ScenarioEvent& event = scenario.events[eventsByTime[nextEvent]];
-        mark(event.t, markOf(event.type));
+        if (const auto kind = markOf(event.type)) mark(event.t, *kind);
     }
     // The ball's own goals and the kickoffs after them, at this frame, where they were fired.
     for (; seenGoals < world.ballGoals(); ++seenGoals) mark(t, Mark::Goal);

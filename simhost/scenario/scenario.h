@@ -3,6 +3,7 @@
 // default filled in.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -53,7 +54,36 @@ struct PadScript {
     float boost = boostLimit;
 };
 
-enum class EventType { Pickup, Replay, Reset, Hook, Console, GameState, Goal, Boost, BallState, CarState };
+enum class EventType { Pickup, Replay, Reset, Hook, Console, GameState, Goal, Boost, BallState, CarState, Expect };
+
+// A place something is expected at, and how far from it it may be.
+struct ExpectedPlace {
+    Vector location;
+    float within = 0.0F;
+};
+
+// A text expected among a frame's draws, anywhere or with the centre of its cell within `within`
+// pixels of `near`.
+struct ExpectedDraw {
+    std::string text;
+    std::optional<Vector2F> near;
+    float within = 0.0F;
+};
+
+// What an expect event holds true once its frame has played: each part it gives is checked, and
+// each that fails is said with the event's message.
+struct Expectation {
+    std::string message;                // the author's words for what is checked; none: the part's own
+    std::optional<std::string> console;  // a regular expression a console line since the expect before matches
+    std::optional<ExpectedDraw> draw;
+    std::optional<ExpectedPlace> ball;
+    std::optional<ExpectedPlace> carPlace;  // of the event's car
+    std::optional<float> carBoost;          // of the event's car, within expectedBoostWithin
+    std::optional<std::array<int, 2>> score;
+    std::optional<std::string> hook;  // a function fired since the expect before
+};
+// How far an expected boost amount may be from the car's: half a unit, as a HUD rounds it.
+inline constexpr float expectedBoostWithin = 0.5F;
 
 struct ScenarioEvent {
     double t = 0.0;
@@ -69,6 +99,7 @@ struct ScenarioEvent {
     bool present = true;              // game_state
     int team = 0;                     // goal
     float amount = 0.0F;              // boost
+    Expectation expectation;          // expect
 };
 
 struct Scenario {
@@ -87,6 +118,8 @@ struct Scenario {
     MatchScript match;
     bool autoPickups = true;
     std::vector<ScenarioEvent> events;  // in file order
+    // The frames whose draws --expect holds (written and compared); none: every frame.
+    std::optional<std::vector<std::size_t>> expectFrames;
 
     // Frame k is at k / fps, for k = 0 ... floor(duration * fps).
     std::size_t frameCount() const;

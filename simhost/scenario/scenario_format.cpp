@@ -73,7 +73,11 @@ const std::vector<ScenarioObject>& scenarioObjects() {
                     {"local_car", "the name of the player's own car (GameWrapper::GetLocalCar)",
                      "the car a follow camera follows, else none"},
                     {"match", "the match's clock and score", "a new match"},
-                    {"events", "a list of events", "none"}}),
+                    {"events", "a list of events", "none"},
+                    {"expect_frames",
+                     "a list of frame numbers: the only frames whose draws --expect writes and compares "
+                     "(--expect-frames overrides it)",
+                     "every frame"}}),
             object("car",
                    {{"name", "a name no other car has", "required"},
                     {"path",
@@ -146,6 +150,30 @@ const std::vector<ScenarioObject>& scenarioObjects() {
                             NumberRange{0.0, 1e6}},
                            {"respawn", "seconds until it is back", number(pad.respawn), NumberRange{0.0, 1e9}},
                            {"boost", "what taking it gives", number(pad.boost), boostRange}}),
+            object("expect event",
+                   {{"t", "seconds: checked once the first frame at or after it has played", "required", timeRange},
+                    {"type", "\"expect\"", "required"},
+                    {"message", "what is checked, in the author's words: said when a part fails",
+                     "the failing part's own description"},
+                    {"console",
+                     "a regular expression (ECMAScript) that some console line written since the expect before "
+                     "(or the start) contains",
+                     "-"},
+                    {"draw", "an expected draw", "-"},
+                    {"ball", "an expected ball", "-"},
+                    {"car", "the name of a car whose location or boost is expected", "-"},
+                    {"location", "[x, y, z] where the car is expected", "-"},
+                    {"within", "units the car may be from location", "0", NumberRange{0.0, 1e6}},
+                    {"boost", fmt::format("the car's boost amount, to within {:g}", expectedBoostWithin), "-",
+                     boostRange},
+                    {"score", "[blue, orange]: the score", "-"},
+                    {"hook", "a function name fired since the expect before (or the start)", "-"}}),
+            object("expected draw",
+                   {{"text", "a text one of the frame's draws has, exactly", "required"},
+                    {"near", "[x, y]: a pixel the centre of the text's cell is near", "anywhere"},
+                    {"within", "pixels from near", "0", NumberRange{0.0, 1e6}}}),
+            object("expected ball", {{"location", "[x, y, z] where the ball is expected", "required"},
+                                     {"within", "units it may be from there", "0", NumberRange{0.0, 1e6}}}),
             object(
                 "match",
                 {{"seconds_remaining", "the match clock, counting down with game time; at 0 the match is in overtime",
@@ -194,6 +222,10 @@ const std::vector<EventKind>& eventKinds() {
               "\"car\" and any of \"location\", \"velocity\", \"rotation\", \"boost\": sets the car's; a "
               "location, velocity or rotation takes it off its path, to coast",
               {"car", "location", "velocity", "rotation", "boost"}),
+        EventKind{EventType::Expect, "expect",
+                  "any of the keys of an expect event: checked once its frame has played; one that fails fails the "
+                  "run",
+                  scenarioObject("expect event").keyNames},
     };
     return kinds;
 }

@@ -136,6 +136,8 @@ void ScenarioPlayer::fire(const ScenarioEvent& event) {
             if (event.boost) car.setBoostAmount(*event.boost);
             break;
         }
+        case EventType::Expect:
+            break;  // nothing happens: it is checked once the frame has played (session/expectations.h)
     }
 }
 

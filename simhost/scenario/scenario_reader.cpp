@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <regex>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -348,6 +349,98 @@ std::vector<PadScript> readPads(const Reader& r, const Json& value, const std::s
                                   });
 }
 
+// A point on the screen, [x, y].
+Vector2F screenPoint(const Reader& r, const Json& value, const std::string& path) {
+    if (!value.is_array() || value.size() != 2) r.fail(path, "an array of two numbers [x, y]", value);
+    const auto coordinate = [&](std::size_t i) {
+        const std::string place = at(path, i);
+        return static_cast<float>(inRange(r, value[i], place, NumberRange{-1e9, 1e9}));
+    };
+    return Vector2F{coordinate(0), coordinate(1)};
+}
+
+// Frame numbers, rising, each one of the scenario's `frames`.
+std::vector<std::size_t> readFrameList(const Reader& r, const Json& value, const std::string& path,
+                                       std::size_t frames) {
+    const Json& list = r.array(value, path);
+    std::vector<std::size_t> chosen;
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const Json& frame = list[i];
+        if (!frame.is_number_unsigned() || frame.get<unsigned long long>() >= frames) {
+            r.fail(at(path, i), fmt::format("a frame number from 0 to {}", frames - 1), frame);
+        }
+        const auto k = static_cast<std::size_t>(frame.get<unsigned long long>());
+        if (!chosen.empty() && k <= chosen.back()) r.fail(at(path, i), "a frame after the one before", frame);
+        chosen.push_back(k);
+    }
+    return chosen;
+}
+
+// The parts of an expect event; at least one.
+Expectation readExpectation(const Reader& r, const Json& event, const std::string& path,
+                            const std::vector<CarScript>& cars, std::string& car) {
+    const Fields fields(r, event, path, scenarioObject("expect event"));
+    Expectation expected;
+    if (fields.has("message")) expected.message = fields.text("message");
+    if (fields.has("console")) {
+        expected.console = fields.text("console");
+        try {
+            const std::regex check(*expected.console);
+        } catch (const std::regex_error& error) {
+            fields.fail("console", fmt::format("a regular expression ({})", error.what()));
+        }
+    }
+    if (fields.has("draw")) {
+        const Fields draw(r, fields["draw"], fields.path("draw"), scenarioObject("expected draw"));
+        draw.needed("text", "an expected draw needs \"text\"");
+        ExpectedDraw text;
+        text.text = draw.text("text");
+        if (draw.has("near")) text.near = screenPoint(r, draw["near"], draw.path("near"));
+        if (draw.has("within")) {
+            text.within = static_cast<float>(draw.number("within"));
+            if (!text.near) r.fail(draw.path(), "\"within\" needs \"near\", the pixel it is measured from");
+        }
+        expected.draw = std::move(text);
+    }
+    if (fields.has("ball")) {
+        const Fields ball(r, fields["ball"], fields.path("ball"), scenarioObject("expected ball"));
+        ball.needed("location", "an expected ball needs \"location\"");
+        ExpectedPlace place{ball.vector3("location")};
+        if (ball.has("within")) place.within = static_cast<float>(ball.number("within"));
+        expected.ball = place;
+    }
+    if (fields.has("car")) car = knownCar(r, fields, "car", cars);
+    if (fields.has("location")) expected.carPlace = ExpectedPlace{fields.vector3("location")};
+    if (fields.has("within")) {
+        const auto within = static_cast<float>(fields.number("within"));
+        if (!expected.carPlace) r.fail(path, "\"within\" needs \"location\", the place it is measured from");
+        expected.carPlace->within = within;
+    }
+    if (fields.has("boost")) expected.carBoost = static_cast<float>(fields.number("boost"));
+    if (car.empty() && (expected.carPlace || expected.carBoost)) {
+        r.fail(path, "\"location\" and \"boost\" need \"car\", the car they are of");
+    }
+    if (!car.empty() && !expected.carPlace && !expected.carBoost) {
+        r.fail(path, "an expect event with \"car\" needs \"location\" or \"boost\"");
+    }
+    if (fields.has("score")) {
+        const Json& score = fields["score"];
+        if (!score.is_array() || score.size() != 2 || !score[0].is_number_unsigned() ||
+            !score[1].is_number_unsigned() || score[0].get<unsigned long long>() > 1000000 ||
+            score[1].get<unsigned long long>() > 1000000) {
+            fields.fail("score", "[blue, orange] in whole goals from 0 to 1000000");
+        }
+        expected.score = std::array<int, 2>{score[0].get<int>(), score[1].get<int>()};
+    }
+    if (fields.has("hook")) expected.hook = fields.text("hook");
+    if (!expected.console && !expected.draw && !expected.ball && car.empty() && !expected.score && !expected.hook) {
+        r.fail(path,
+               "an expect event needs at least one of \"console\", \"draw\", \"ball\", \"car\", \"score\" "
+               "and \"hook\"");
+    }
+    return expected;
+}
+
 ScenarioEvent readEvent(const Reader& r, const Json& event, const std::string& path,
                         const std::vector<CarScript>& cars) {
     if (!event.is_object()) r.fail(path, "an object", event);
@@ -415,6 +508,9 @@ ScenarioEvent readEvent(const Reader& r, const Json& event, const std::string& p
             }
             break;
         }
+        case EventType::Expect:
+            result.expectation = readExpectation(r, event, path, cars, result.car);
+            break;
     }
     return result;
 }
@@ -477,13 +573,27 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
     if (fields.has("local_car")) scenario.localCar = knownCar(r, fields, "local_car", scenario.cars);
     if (fields.has("match")) scenario.match = readMatch(r, fields["match"], fields.path("match"));
     if (fields.has("auto_pickups")) scenario.autoPickups = fields.flag("auto_pickups");
+    if (fields.has("expect_frames")) {
+        scenario.expectFrames = readFrameList(r, fields["expect_frames"], fields.path("expect_frames"),
+                                              scenario.frameCount());
+    }
     if (fields.has("events")) {
         const Json& events = r.array(fields["events"], fields.path("events"));
         for (std::size_t i = 0; i < events.size(); ++i) {
             const std::string eventPath = at(fields.path("events"), i);
             scenario.events.push_back(readEvent(r, events[i], eventPath, scenario.cars));
-            if (scenario.events.back().type == EventType::BallState && !scenario.ball.present) {
+            const ScenarioEvent& read = scenario.events.back();
+            if (read.type == EventType::BallState && !scenario.ball.present) {
                 r.fail(eventPath, "no ball event in a match without a ball (\"ball\" is null)");
+            }
+            if (read.expectation.ball && !scenario.ball.present) {
+                r.fail(eventPath + ".ball", "no expected ball in a match without a ball (\"ball\" is null)");
+            }
+            // One never checked would pass unseen.
+            const double lastFrame = scenario.frameTime(scenario.frameCount() - 1);
+            if (read.type == EventType::Expect && read.t > lastFrame) {
+                r.fail(eventPath + ".t", fmt::format("a time at or before the last frame's, {:g} s", lastFrame),
+                       events[i]["t"]);
             }
         }
     }

@@ -52,11 +52,12 @@ bool playFrame(ScenarioPlayer& player, const FrameAt& frame, RecordingCanvas& ca
     canvas.beginFrame(host.world().camera().pose);
     host.runDrawables(canvas);
     host.endFrame();
-    if (logs.drawLog.wanted() || logs.expectedLog.wanted()) {
+    const bool expected = logs.expectedLog.wanted() && logs.holdsExpected(frame.index);
+    if (logs.drawLog.wanted() || expected) {
         std::string lines;
         for (const DrawCall& call : canvas.calls()) appendDrawLogLine(lines, frame.index, frame.t, call);
         logs.drawLog.write(lines);
-        logs.expectedLog.write(lines);
+        if (expected) logs.expectedLog.write(lines);
     }
     return logs.flush(err);
 }

@@ -4,9 +4,12 @@
 // cannot drive the terminal).
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <vector>
 
 #include "core/host.h"
 #include "output/output_log.h"
@@ -22,6 +25,12 @@ struct RunLogs {
     OutputLog drawLog;
     OutputLog consoleLog;
     OutputLog expectedLog;  // `run --update-expect`: the same lines as the draw log, into the expected file
+    // The frames the expected log holds, rising; none: every frame.
+    std::optional<std::vector<std::size_t>> expectedFrames;
+
+    bool holdsExpected(std::size_t frame) const {
+        return !expectedFrames || std::binary_search(expectedFrames->begin(), expectedFrames->end(), frame);
+    }
 
     // Opens all, or none: a log that cannot be opened leaves the others' files as they were.
     // False with the failure named on `err`.
