@@ -232,7 +232,7 @@ INSTANTIATE_TEST_SUITE_P(
                 "cars, camera, pads, auto_pickups, ball, local_car, match, events, expect_frames)"},
         BadFile{"bad_event_type", R"({"duration": 1, "events": [{"t": 0, "type": "reset"}, {"t": 1, "type": "jump"}]})",
                 "bad.json: $.events[1].type: expected one of pickup, replay, reset, hook, console, game_state, goal, "
-                "boost, ball, car, found string \"jump\""},
+                "boost, ball, car, expect, found string \"jump\""},
         BadFile{"keyframes_not_increasing",
                 R"({"duration": 1, "camera": [{"t": 0, "location": [0,0,0], "rotation": [0,0,0]},
                                              {"t": 0, "location": [0,0,0], "rotation": [0,0,0]}]})",
