@@ -98,6 +98,28 @@ TEST_F(Suite, EachCaseGetsItsVerdictAndTheSuiteGoesOn) {
               "5 1 3 broken.json:ERROR crashes.json:CRASH hangs.json:TIMEOUT differs.json:FAIL pass.json:PASS\n");
 }
 
+TEST_F(Suite, AFailedExpectEventIsACaseFailureWithItsMessageAsTheReason) {
+    const std::filesystem::path folder = work / "expects";
+    std::filesystem::create_directories(folder);
+    const std::string start = R"({"duration": 1, "fps": 10, "plugin": )" +
+                              nlohmannQuoted(testsupport::fixtureModule("stamp").string()) + R"(, "events": [)";
+    std::ofstream(folder / "scores.json") << start << "]}";
+    ASSERT_EQ(run("test " + quoted(folder / "scores.json") + " --update-expect").status, 0);
+    std::ofstream(folder / "scores.json")
+        << start << R"({"t": 0.5, "type": "expect", "score": [1, 0], "message": "the shot scores"}]})";
+
+    const auto outcome = run("test " + quoted(folder) + " --junit report.xml");
+    EXPECT_EQ(outcome.status, 3) << outcome.out << outcome.err;
+    EXPECT_NE(outcome.out.find("FAIL     " + (folder / "scores.json").string()), std::string::npos) << outcome.out;
+    const std::string parse =
+        "python3 -c \"import xml.etree.ElementTree as E; "
+        "print(E.parse('report.xml').getroot().find('testsuite').find('testcase')[0].get('message'))\" >parsed.txt";
+    ASSERT_EQ(std::system(("cd " + quoted(work) + " && " + parse).c_str()), 0);
+    EXPECT_EQ(testsupport::readText(work / "parsed.txt"),
+              "exit status 7: " + (folder / "scores.json").string() +
+                  ": events[0] at 0.5 s (frame 5): the shot scores: expected the score [1, 0], found [0, 0]\n");
+}
+
 // The page as a person's browser shows it: headless Chromium loads it from the disk, with no
 // network, runs its script and dumps the document it made.
 TEST_F(Suite, TheReportShowsEveryCaseAndTheFailuresPicturesInABrowser) {

@@ -106,6 +106,22 @@ int playCase(const SuiteCase& c, const RunOptions& run) {
     return runScenario(c.scenario, run, std::cout, std::cerr);
 }
 
+// A case's failed expect events, as its run said them, its first few on one line.
+std::string failedExpects(const std::string& output) {
+    constexpr std::string_view marker = "expect failed: ";
+    constexpr std::size_t named = 3;
+    std::vector<std::string> failed;
+    std::size_t count = 0;
+    std::istringstream lines(output);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.starts_with(marker)) continue;
+        if (++count <= named) failed.push_back(line.substr(marker.size()));
+    }
+    std::string reason = fmt::format("exit status {}: {}", int{exitExpectFailed}, fmt::join(failed, "; "));
+    if (count > named) reason += fmt::format(" (and {} more)", count - named);
+    return reason;
+}
+
 // What a case's end means, and the line that says why, on its own above the case's output.
 CaseOutcome verdictOf(const SuiteCase& c, const RunOptions& run, ChildEnd end, const SessionMirror& session,
                       double seconds, std::chrono::milliseconds timeout) {
@@ -143,6 +159,8 @@ CaseOutcome verdictOf(const SuiteCase& c, const RunOptions& run, ChildEnd end, c
                 outcome.reason = session.call.active ? endedLine(session, end.status)
                                                      : fmt::format("a plugin ended the process (exit status {})",
                                                                    int{exitPluginEndedProcess});
+            } else if (end.status == exitExpectFailed) {
+                outcome.reason = failedExpects(outcome.detail);
             } else if (end.status == exitBadInput || end.status == exitPluginNotLoaded) {
                 outcome.verdict = Verdict::Error;
                 outcome.reason = fmt::format("exit status {}: {}", end.status, exitStatusMeaning(end.status));
