@@ -14,6 +14,7 @@ set(layers
   "core"
   "scenario"
   "session"
+  "testing"
   "render"
   "gui"
   "backend"

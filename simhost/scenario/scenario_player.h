@@ -40,10 +40,11 @@ public:
 
     const Scenario& script() const { return scenario; }
     Host& host() const { return boundHost; }
+    // One event of the scenario's kinds, fired now, as step 3 fires a due one.
+    void fire(const ScenarioEvent& event);
 
 private:
     void moveWorld(double t, ViewFrom view);
-    void fire(const ScenarioEvent& event);
 
     Host& boundHost;
     const Scenario& scenario;

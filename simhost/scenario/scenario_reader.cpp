@@ -574,8 +574,8 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
     if (fields.has("match")) scenario.match = readMatch(r, fields["match"], fields.path("match"));
     if (fields.has("auto_pickups")) scenario.autoPickups = fields.flag("auto_pickups");
     if (fields.has("expect_frames")) {
-        scenario.expectFrames = readFrameList(r, fields["expect_frames"], fields.path("expect_frames"),
-                                              scenario.frameCount());
+        scenario.expectFrames =
+            readFrameList(r, fields["expect_frames"], fields.path("expect_frames"), scenario.frameCount());
     }
     if (fields.has("events")) {
         const Json& events = r.array(fields["events"], fields.path("events"));
@@ -598,6 +598,22 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
         }
     }
     return scenario;
+}
+
+ScenarioEvent parseEvent(const std::string& text, const Scenario& scenario, const std::filesystem::path& source) {
+    Json event;
+    try {
+        event = parseJsonDocument(text, source);
+    } catch (const InputError& error) {
+        throw ScenarioError(error.what());
+    }
+    const Reader r(source);
+    if (event.is_object() && !event.contains("t")) event["t"] = 0;
+    ScenarioEvent read = readEvent(r, event, "$", scenario.cars);
+    if (read.type == EventType::BallState && !scenario.ball.present) {
+        r.fail("$", "no ball event in a match without a ball (\"ball\" is null)");
+    }
+    return read;
 }
 
 std::vector<std::filesystem::path> namedPlugins(const std::filesystem::path& file) {

@@ -20,6 +20,10 @@ Scenario readScenario(const std::filesystem::path& file);
 // `file` names the source in messages and anchors the relative plugin path.
 Scenario parseScenario(const std::string& text, const std::filesystem::path& file);
 
+// One event of `scenario` as its "events" list would hold it, "t" left out or not: what a test fires
+// at once. `source` names it in messages.
+ScenarioEvent parseEvent(const std::string& text, const Scenario& scenario, const std::filesystem::path& source);
+
 // The plugin modules a scenario file names (its "plugin"), resolved as a run resolves them, even
 // when the rest of the file would be refused: what a suite's reports must never be written over.
 // Empty when the file is not JSON or names none.
