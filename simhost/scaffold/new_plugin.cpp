@@ -47,7 +47,8 @@ constexpr std::size_t variableSuffix = std::string_view("_shown").size();
 constexpr std::size_t variableNameLimit = 64;
 
 constexpr const char* ciScript = R"script(#!/usr/bin/env bash
-# This plugin's CI: build it against the kit and play its scenario against the expected draws.
+# This plugin's CI: build it against the kit, play its scenario against the expected draws and run
+# its C++ tests (ctest runs both).
 # A kit outside /usr: CMAKE_PREFIX_PATH=/where/the/kit/is ./ci.sh
 set -euo pipefail
 cd "$(dirname "$0")"

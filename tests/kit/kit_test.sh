@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The plugin kit as an author gets it, tried on the example plugin:
 #   install    cmake --install into a fresh prefix, the example built there with find_package(pluginsdk)
-#   pkgconfig  the same prefix, the example built by one plain g++ line with pkg-config
+#   pkgconfig  the same prefix, the example and its C++ tests built by plain g++ lines with pkg-config
 #   package    the .deb from cpack, its contents listed, the example built against the unpacked tree
 #   windows    the Windows build's kit installed, the example cross-built against it, run under Wine
 # Each then runs the kit's own simhost: the conformance checks, and the example scenario against
-# the draws it is expected to make. The CMake builds (install, package) take every example: the
+# the draws it is expected to make; the CMake builds' ctest runs the examples' C++ tests as well
+# (pluginsdk/testing.h, a live match in the test's own process). The CMake builds (install, package) take every example: the
 # hello overlay, the match HUD, which reads the cars, the ball and the match, the practice-shot
 # trainer, which writes the ball's state, scores and predicts the ball, and the kickoff drill, which
 # times cars driven by their inputs from their kickoff spots to the ball.
@@ -63,6 +64,9 @@ case $mode in
       "$work/prefix/bin/simhost" new-plugin "$name" "$work/project_$name" >/dev/null
       CMAKE_PREFIX_PATH=$work/prefix "$work/project_$name/ci.sh" >"$work/new-plugin.log" 2>&1 ||
         { echo "new-plugin $name:"; cat "$work/new-plugin.log"; exit 1; }
+      # Its C++ tests ran, each a CTest test of its own, beside its scenario suite.
+      grep -q "$name\.WritesItsTextOverEachCar .* Passed" "$work/new-plugin.log" ||
+        { echo "new-plugin $name: its C++ tests did not run:"; cat "$work/new-plugin.log"; exit 1; }
     done
     [ -f "$work/project_HelloWorld/hello_world.cpp" ] || { ls "$work/project_HelloWorld"; exit 1; }
     # The installed simhost finds its own Padwatch when no plugin is named.
@@ -75,6 +79,10 @@ case $mode in
     g++ -std=c++20 -shared -fPIC "$example/hello_overlay.cpp" $(pkg-config --cflags --libs pluginsdk imgui) \
       -o "$work/libhello_overlay.so"
     try_module "$work/prefix/bin/simhost" "$work/libhello_overlay.so"
+    # shellcheck disable=SC2046
+    g++ -std=c++20 "$example/hello_overlay_test.cpp" -DPLUGINSDK_TEST_PLUGIN="\"$work/libhello_overlay.so\"" \
+      $(pkg-config --cflags --libs pluginsdk-testing gtest_main) -o "$work/hello_overlay_test"
+    "$work/hello_overlay_test"
     ;;
   package)
     (cd "$build" && cpack -G DEB -B "$work/package" >"$work/cpack.log") || { cat "$work/cpack.log"; exit 1; }
@@ -83,6 +91,8 @@ case $mode in
     for file in usr/bin/simhost usr/lib/libpluginsdk.so.1 usr/lib/libpluginsdk_plugin.a \
                 usr/include/pluginsdk/pluginsdk.h usr/include/pluginsdk/imgui_settings_window.h \
                 usr/include/pluginsdk/ball_prediction.h usr/lib/libpluginsdk_ball_prediction.a \
+                usr/include/pluginsdk/testing.h usr/lib/libpluginsdk_testing.so.1 usr/lib/pkgconfig/pluginsdk-testing.pc \
+                usr/lib/cmake/pluginsdk/pluginsdk_add_tests.cmake \
                 usr/share/pluginsdk/plugin_base.cpp usr/lib/cmake/pluginsdk/pluginsdkConfig.cmake \
                 usr/lib/cmake/pluginsdk/pluginsdkConfigVersion.cmake usr/lib/pkgconfig/pluginsdk.pc \
                 usr/lib/simhost/libPadwatch.so usr/share/doc/simhost/copyright; do
