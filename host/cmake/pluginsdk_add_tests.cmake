@@ -8,7 +8,8 @@
 # FRAMEWORK gtest links GoogleTest with its main and makes each test a CTest test of its own, run
 # in a process of its own, so that a plugin's crash fails that test alone, with the host's line
 # naming the plugin, the call and the frame. Without it (or with none), the executable is one
-# test and brings its own main: Catch2, doctest or a framework of the author's.
+# test and brings its own main: Catch2, doctest or a framework of the author's. The testing
+# library is built for Linux: with the Windows kit this says so and adds nothing.
 include_guard(GLOBAL)
 
 function(pluginsdk_add_tests name)
@@ -20,7 +21,10 @@ function(pluginsdk_add_tests name)
   if(NOT _PLUGINSDK_TESTS_SOURCES)
     message(FATAL_ERROR "pluginsdk_add_tests(${name}): no SOURCES; ${usage}")
   endif()
-  if(NOT TARGET pluginsdk::testing)
+  if(NOT TARGET pluginsdk::testing AND WIN32)
+    message(WARNING "pluginsdk_add_tests(${name}): the Windows kit has no testing library; ${name} is not built")
+    return()
+  elseif(NOT TARGET pluginsdk::testing)
     message(FATAL_ERROR "pluginsdk_add_tests(${name}): no pluginsdk::testing; find_package(pluginsdk) first")
   endif()
   add_executable(${name} ${_PLUGINSDK_TESTS_SOURCES})
