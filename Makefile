@@ -37,6 +37,8 @@ bench: build
 	  --benchmark_repetitions=12 --benchmark_report_aggregates_only=true --benchmark_min_time=0.1
 	./build/default/bin/process_bench --benchmark_enable_random_interleaving=true \
 	  --benchmark_repetitions=10 --benchmark_report_aggregates_only=true --benchmark_min_time=0.5
+	./build/default/bin/testing_bench --benchmark_enable_random_interleaving=true \
+	  --benchmark_repetitions=10 --benchmark_report_aggregates_only=true --benchmark_min_time=0.5
 
 # The figures that guard what a call into a plugin costs, run briefly: fails when one is past 1.5
 # times its target (bench/README.md has the targets and today's figures).
