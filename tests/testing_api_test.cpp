@@ -94,10 +94,17 @@ TEST(TestingApi, AMatchFromAFileOrItsJsonPlaysAsARunPlaysIt) {
     EXPECT_EQ(fromFile.framesPlayed(), 46U);
     EXPECT_EQ(fromFile.draws().frame(), 45U);
 
-    Match fromJson = Match::fromJson(R"({"duration": 1, "fps": 10})");
+    // Its expect events are checked as a run checks them.
+    Match fromJson = Match::fromJson(R"({"duration": 1, "fps": 10, "events": [
+        {"t": 0.4, "type": "expect", "score": [0, 0]},
+        {"t": 0.5, "type": "goal", "team": 1},
+        {"t": 0.7, "type": "expect", "score": [1, 0], "message": "blue scores"}]})");
     EXPECT_FALSE(fromJson.advanceFrames(20)) << "a match ends with its duration";
     EXPECT_EQ(fromJson.framesPlayed(), 11U);
     EXPECT_FALSE(fromJson.advanceTo(5.0));
+    EXPECT_EQ(fromJson.expectFailures(),
+              (std::vector<std::string>{"expect failed: (scenario JSON): events[2] at 0.7 s (frame 7): blue scores: "
+                                        "expected the score [1, 0], found [0, 1]"}));
 }
 
 TEST(TestingApi, WhatATestGetsWrongIsRefusedWithTheHostsLine) {

@@ -129,7 +129,7 @@ bool Host::executeCommand(std::string_view command) {
 }
 
 void Host::fireEvent(std::string_view functionName, pluginsdk::runtime::Actor* caller) {
-    if (firedObserver) firedObserver(functionName, caller);
+    for (const FiredObserver& observer : firedObservers) observer(functionName, caller);
     hookRegistry.fire(functionName, caller);
     settle();
 }

@@ -110,10 +110,10 @@ public:
     // A host command (host_commands.h), else a plugin's notifier, else "NAME VALUE" for a variable.
     bool executeCommand(std::string_view command);
     void fireEvent(std::string_view functionName, pluginsdk::runtime::Actor* caller = nullptr);
-    // Hears each function the host fires, and its caller, before the function's hooks run: what
-    // expect events and tests check. One at a time; the latest replaces the one before.
+    // Hears each function the host fires, and its caller, before the function's hooks run, for as
+    // long as the host lives: what expect events and tests check.
     using FiredObserver = std::function<void(std::string_view functionName, pluginsdk::runtime::Actor* caller)>;
-    void observeFired(FiredObserver observer) { firedObserver = std::move(observer); }
+    void addFiredObserver(FiredObserver observer) { firedObservers.push_back(std::move(observer)); }
 
     // A frame (session/frame.h) holds the commands plugins queue until its drawables have run; outside
     // a frame they run as soon as the host call that let the plugin queue them returns.
@@ -148,7 +148,7 @@ private:
     bool framing = false;
     bool draining = false;
     std::function<void(const std::string&)> queuedObserver;
-    FiredObserver firedObserver;
+    std::vector<FiredObserver> firedObservers;
     LoadedPlugin& loadInto(const std::filesystem::path& path, std::size_t slot, std::size_t position);
     LoadedPlugin& startInto(OpenedModule module, std::size_t slot, std::size_t position);
     // Refuses a record whose class name a loaded plugin other than `replacing` has.

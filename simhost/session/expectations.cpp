@@ -41,12 +41,13 @@ Check consoleCheck(const std::string& pattern, const SinceLastExpect& seen) {
     for (const std::string& line : seen.consoleLines) {
         if (std::regex_search(line, wanted)) return std::nullopt;
     }
-    std::vector<std::string> last(seen.consoleLines.end() - static_cast<std::ptrdiff_t>(std::min(
-                                                                 seen.consoleLines.size(), std::size_t{3})),
-                                  seen.consoleLines.end());
+    std::vector<std::string> last(
+        seen.consoleLines.end() - static_cast<std::ptrdiff_t>(std::min(seen.consoleLines.size(), std::size_t{3})),
+        seen.consoleLines.end());
     return Miss{fmt::format("a console line matching /{}/ since the expect before", pattern),
                 fmt::format("{} lines{}{}", seen.consoleLines.size(), last.empty() ? "" : ", the last: ",
-                            listed(last, [](const std::string& line) { return fmt::format("\"{}\"", line); }, ""))};
+                            listed(
+                                last, [](const std::string& line) { return fmt::format("\"{}\"", line); }, ""))};
 }
 
 Check drawCheck(const ExpectedDraw& wanted, const std::vector<DrawCall>& draws) {
@@ -61,8 +62,7 @@ Check drawCheck(const ExpectedDraw& wanted, const std::vector<DrawCall>& draws) 
         for (const DrawCall* call : texts) {
             if (call->text == wanted.text) return std::nullopt;
         }
-        return Miss{fmt::format("a draw of \"{}\"", wanted.text),
-                    "the frame's texts: " + listed(texts, named, "none")};
+        return Miss{fmt::format("a draw of \"{}\"", wanted.text), "the frame's texts: " + listed(texts, named, "none")};
     }
     const std::string expected =
         fmt::format("a draw of \"{}\" within {:g} px of {}", wanted.text, wanted.within, pointText(*wanted.near));
@@ -83,7 +83,9 @@ Check placeCheck(std::string_view what, const ExpectedPlace& wanted, Vector at) 
 Check hookCheck(const std::string& function, const SinceLastExpect& seen) {
     if (std::find(seen.fired.begin(), seen.fired.end(), function) != seen.fired.end()) return std::nullopt;
     return Miss{fmt::format("\"{}\" fired since the expect before", function),
-                seen.fired.empty() ? std::string("nothing fired") : "fired: " + listed(seen.fired, [](const std::string& name) { return name; }, "")};
+                seen.fired.empty() ? std::string("nothing fired")
+                                   : "fired: " + listed(
+                                                     seen.fired, [](const std::string& name) { return name; }, "")};
 }
 
 // Every part of `expected` that failed, in the table's order of its keys.
@@ -148,13 +150,8 @@ ExpectationCheck::ExpectationCheck(Host& host, const Scenario& scenario)
                      [&](std::size_t a, std::size_t b) { return scenario.events[a].t < scenario.events[b].t; });
     if (byTime.empty()) return;
     host.console().addSink([seen = seen](LineKind, const std::string& line) { seen->consoleLines.push_back(line); });
-    host.observeFired([seen = seen](std::string_view function, pluginsdk::runtime::Actor*) {
-        seen->fired.emplace_back(function);
-    });
-}
-
-ExpectationCheck::~ExpectationCheck() {
-    if (!byTime.empty()) host.observeFired({});
+    host.addFiredObserver(
+        [seen = seen](std::string_view function, pluginsdk::runtime::Actor*) { seen->fired.emplace_back(function); });
 }
 
 std::vector<std::string> ExpectationCheck::check(std::size_t frame, double t, const std::vector<DrawCall>& draws) {

@@ -30,7 +30,6 @@ public:
     ExpectationCheck(Host& host, const Scenario& scenario);
     ExpectationCheck(const ExpectationCheck&) = delete;
     ExpectationCheck& operator=(const ExpectationCheck&) = delete;
-    ~ExpectationCheck();
 
     // The expect events due by time t not yet checked, checked against the frame just played
     // (`draws` its draws): a line for each part that failed, "expect failed: FILE: events[I] at T s
@@ -45,7 +44,7 @@ private:
     const Scenario& scenario;
     std::vector<std::size_t> byTime;  // the expect events' indices, by time (ties in file order)
     std::size_t next = 0;
-    std::shared_ptr<SinceLastExpect> seen;  // shared with the console's sink, which may outlive this
+    std::shared_ptr<SinceLastExpect> seen;  // shared with the host's observers, which may outlive this
     std::size_t checked = 0;
     std::size_t failed = 0;
 };

@@ -47,13 +47,13 @@ std::vector<T> since(const std::vector<T>& all, std::size_t from) {
 }  // namespace
 
 Match::State::State(simhost::Scenario parsed)
-    : scenario(std::move(parsed)), player(host, scenario), canvas(scenario.screen) {
+    : scenario(std::move(parsed)), player(host, scenario), canvas(scenario.screen), expectations(host, scenario) {
     // A crash in a plugin leaves its line, as in any session.
     simhost::reportPluginCrashes();
     host.console().addSink([this](simhost::LineKind kind, const std::string& line) {
         lines.push_back({kindOf(kind), line});
     });
-    host.observeFired([this](std::string_view function, pluginsdk::runtime::Actor* caller) {
+    host.addFiredObserver([this](std::string_view function, pluginsdk::runtime::Actor* caller) {
         fired.push_back({std::string(function), nameOf(caller), frames.size()});
     });
 }
@@ -65,6 +65,9 @@ bool Match::State::playFrame() {
     std::vector<Draw> drawn;
     drawn.reserve(canvas.calls().size());
     for (const simhost::DrawCall& call : canvas.calls()) drawn.push_back(drawOf(call));
+    for (std::string& failed : expectations.check(k, scenario.frameTime(k), canvas.calls())) {
+        failedExpects.push_back(std::move(failed));
+    }
     frames.emplace_back(k, scenario.frameTime(k), std::move(drawn));
     return true;
 }
@@ -297,6 +300,8 @@ std::vector<std::string> Match::errorsSince(Mark mark) const {
     }
     return errors;
 }
+
+std::vector<std::string> Match::expectFailures() const { return state->failedExpects; }
 
 std::string Match::savedConfig() const { return state->host.config().text(); }
 

@@ -10,6 +10,7 @@
 #include "pluginsdk/testing.h"
 #include "scenario/scenario.h"
 #include "scenario/scenario_player.h"
+#include "session/expectations.h"
 
 namespace pluginsdk::testing {
 
@@ -32,6 +33,8 @@ struct Match::State {
     simhost::Host host;
     simhost::ScenarioPlayer player;
     simhost::RecordingCanvas canvas;
+    simhost::ExpectationCheck expectations;
+    std::vector<std::string> failedExpects;
     bool cvarsApplied = false;
 };
 

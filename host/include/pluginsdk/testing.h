@@ -217,6 +217,9 @@ public:
     std::vector<ConsoleLine> consoleSince(Mark since = {}) const;
     std::vector<FiredHook> hooksSince(Mark since = {}) const;
     std::vector<std::string> errorsSince(Mark since = {}) const;
+    // The scenario's own expect events due by the last frame that failed, a line for each failed
+    // part, as `simhost run` says them.
+    std::vector<std::string> expectFailures() const;
     // The config file's text as the host would save it now: every persisted variable's value.
     std::string savedConfig() const;
     // The last frame's draws and the world in brief, for a failing test's message.
