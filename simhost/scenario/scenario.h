@@ -63,17 +63,17 @@ struct ExpectedPlace {
 };
 
 // A text expected among a frame's draws, anywhere or with the centre of its cell within `within`
-// pixels of `near`.
+// pixels of `around`.
 struct ExpectedDraw {
     std::string text;
-    std::optional<Vector2F> near;
+    std::optional<Vector2F> around;  // its "near"
     float within = 0.0F;
 };
 
 // What an expect event holds true once its frame has played: each part it gives is checked, and
 // each that fails is said with the event's message.
 struct Expectation {
-    std::string message;                // the author's words for what is checked; none: the part's own
+    std::string message;                 // the author's words for what is checked; none: the part's own
     std::optional<std::string> console;  // a regular expression a console line since the expect before matches
     std::optional<ExpectedDraw> draw;
     std::optional<ExpectedPlace> ball;

@@ -395,10 +395,10 @@ Expectation readExpectation(const Reader& r, const Json& event, const std::strin
         draw.needed("text", "an expected draw needs \"text\"");
         ExpectedDraw text;
         text.text = draw.text("text");
-        if (draw.has("near")) text.near = screenPoint(r, draw["near"], draw.path("near"));
+        if (draw.has("near")) text.around = screenPoint(r, draw["near"], draw.path("near"));
         if (draw.has("within")) {
             text.within = static_cast<float>(draw.number("within"));
-            if (!text.near) r.fail(draw.path(), "\"within\" needs \"near\", the pixel it is measured from");
+            if (!text.around) r.fail(draw.path(), "\"within\" needs \"near\", the pixel it is measured from");
         }
         expected.draw = std::move(text);
     }
@@ -515,17 +515,21 @@ ScenarioEvent readEvent(const Reader& r, const Json& event, const std::string& p
     return result;
 }
 
+// The text as JSON, within the input limits; refused as a scenario is.
+Json scenarioDocument(const std::string& text, const std::filesystem::path& file) {
+    try {
+        return parseJsonDocument(text, file);
+    } catch (const InputError& error) {
+        throw ScenarioError(error.what());
+    }
+}
+
 }  // namespace
 
 std::size_t Scenario::frameCount() const { return static_cast<std::size_t>(std::floor(duration * fps)) + 1; }
 
 Scenario parseScenario(const std::string& text, const std::filesystem::path& file) {
-    Json document;
-    try {
-        document = parseJsonDocument(text, file);
-    } catch (const InputError& error) {
-        throw ScenarioError(error.what());
-    }
+    const Json document = scenarioDocument(text, file);
     const Reader r(file);
     const Fields fields(r, document, "$", scenarioObject("scenario"));
     Scenario scenario;
@@ -601,12 +605,7 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
 }
 
 ScenarioEvent parseEvent(const std::string& text, const Scenario& scenario, const std::filesystem::path& source) {
-    Json event;
-    try {
-        event = parseJsonDocument(text, source);
-    } catch (const InputError& error) {
-        throw ScenarioError(error.what());
-    }
+    Json event = scenarioDocument(text, source);
     const Reader r(source);
     if (event.is_object() && !event.contains("t")) event["t"] = 0;
     ScenarioEvent read = readEvent(r, event, "$", scenario.cars);

@@ -58,17 +58,17 @@ Check drawCheck(const ExpectedDraw& wanted, const std::vector<DrawCall>& draws) 
     const auto named = [](const DrawCall* call) {
         return fmt::format("\"{}\" at {}", call->text, pointText(centreOf(*call)));
     };
-    if (!wanted.near) {
+    if (!wanted.around) {
         for (const DrawCall* call : texts) {
             if (call->text == wanted.text) return std::nullopt;
         }
         return Miss{fmt::format("a draw of \"{}\"", wanted.text), "the frame's texts: " + listed(texts, named, "none")};
     }
     const std::string expected =
-        fmt::format("a draw of \"{}\" within {:g} px of {}", wanted.text, wanted.within, pointText(*wanted.near));
-    const DrawCall* nearest = nearestText(draws, wanted.text, *wanted.near);
+        fmt::format("a draw of \"{}\" within {:g} px of {}", wanted.text, wanted.within, pointText(*wanted.around));
+    const DrawCall* nearest = nearestText(draws, wanted.text, *wanted.around);
     if (nearest == nullptr) return Miss{expected, "the frame's texts: " + listed(texts, named, "none")};
-    const double off = distance(centreOf(*nearest), *wanted.near);
+    const double off = distance(centreOf(*nearest), *wanted.around);
     if (off <= wanted.within) return std::nullopt;
     return Miss{expected, fmt::format("the nearest at {}, {:.2f} px away", pointText(centreOf(*nearest)), off)};
 }

@@ -34,33 +34,29 @@ std::string pointText(Vector2F at) { return fmt::format("({:.1f}, {:.1f})", at.X
 
 }  // namespace
 
-Draw drawOf(const simhost::DrawCall& call) {
-    Draw draw;
-    draw.plugin = call.plugin;
-    draw.kind = static_cast<DrawKind>(call.kind);
-    draw.text = call.text;
-    draw.position = call.position;
-    draw.end = call.end;
-    draw.size = call.size;
-    draw.scaleX = call.scaleX;
-    draw.scaleY = call.scaleY;
-    draw.color = call.color;
-    return draw;
+namespace {
+
+// The fields the two records of a draw share, from one to the other.
+template <typename To, typename From>
+To copied(const From& from) {
+    To to;
+    to.plugin = from.plugin;
+    to.kind = static_cast<decltype(to.kind)>(from.kind);
+    to.text = from.text;
+    to.position = from.position;
+    to.end = from.end;
+    to.size = from.size;
+    to.scaleX = from.scaleX;
+    to.scaleY = from.scaleY;
+    to.color = from.color;
+    return to;
 }
 
-simhost::DrawCall callOf(const Draw& draw) {
-    simhost::DrawCall call;
-    call.plugin = draw.plugin;
-    call.kind = static_cast<simhost::DrawKind>(draw.kind);
-    call.text = draw.text;
-    call.position = draw.position;
-    call.end = draw.end;
-    call.size = draw.size;
-    call.scaleX = draw.scaleX;
-    call.scaleY = draw.scaleY;
-    call.color = draw.color;
-    return call;
-}
+}  // namespace
+
+Draw drawOf(const simhost::DrawCall& call) { return copied<Draw>(call); }
+
+simhost::DrawCall callOf(const Draw& draw) { return copied<simhost::DrawCall>(draw); }
 
 Vector2F Draw::centre() const { return simhost::centreOf(callOf(*this)); }
 
