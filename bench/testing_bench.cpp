@@ -24,7 +24,10 @@ void BM_MatchMadeAndPluginLoaded(benchmark::State& state) {
     const MatchBuilder builder = oneSecondTest();
     for (auto _ : state) {
         Match match = builder.start();
-        if (!match.load(PADWATCH_MODULE)) state.SkipWithError("Padwatch did not load");
+        if (!match.load(PADWATCH_MODULE)) {
+            state.SkipWithError("Padwatch did not load");
+            break;
+        }
         benchmark::DoNotOptimize(match.plugins());
     }
 }
@@ -37,9 +40,10 @@ void BM_HundredOneSecondTests(benchmark::State& state) {
     for (auto _ : state) {
         for (int test = 0; test < 100; ++test) {
             Match match = builder.start();
-            if (!match.load(PADWATCH_MODULE) || !match.advanceTo(1.0)) state.SkipWithError("the test could not run");
-            if (!match.draws().textNear("10", match.project(Vector{3584, 0, 73}), 2.0F)) {
-                state.SkipWithError("no countdown over the pad");
+            if (!match.load(PADWATCH_MODULE) || !match.advanceTo(1.0) ||
+                !match.draws().textNear("10", match.project(Vector{3584, 0, 73}), 2.0F)) {
+                state.SkipWithError("the test did not draw the countdown over the pad");
+                return;
             }
         }
     }

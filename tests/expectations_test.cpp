@@ -91,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(
                     ExpectCase{"draw_near", R"({"t": 1.5, "draw": {"text": "10", "near": [961, 541], "within": 2}})",
                                R"({"t": 1.5, "draw": {"text": "10", "near": [962, 540], "within": 1.5}})",
                                "found the nearest at (960.0, 540.0), 2.00 px away"},
-                    ExpectCase{"draw_not_yet", R"({"t": 1.5, "draw": {"text": "10", "near": [0, 0], "within": 5000}})",
+                    ExpectCase{"draw_not_yet",
+                               R"({"t": 1.5, "draw": {"text": "10", "near": [960, 540], "within": 0.5}})",
                                R"({"t": 0.3, "draw": {"text": "10"}})", "found the frame's texts: none"},
                     ExpectCase{"ball", R"({"t": 1, "ball": {"location": [0, 0, 93], "within": 0.5}})",
                                R"({"t": 1, "ball": {"location": [0, 0, 100], "within": 1}})",
@@ -120,6 +121,16 @@ TEST_F(ExpectRun, ConsoleLinesAndHooksCountFromTheExpectBefore) {
     EXPECT_EQ(result.status, simhost::exitExpectFailed);
     EXPECT_NE(result.err.find("events[3] at 1.5 s (frame 45)"), std::string::npos) << result.err;
     EXPECT_EQ(result.err.find("events[2]"), std::string::npos) << result.err;
+}
+
+TEST_F(ExpectRun, TheFirstExpectLooksBackToTheLoad) {
+    // The scenario's cvars are applied once the plugins are loaded, before the first frame: the
+    // line refusing one is among what the first expect sees.
+    json scenario = baseScenario();
+    scenario["cvars"]["no_such_variable"] = "1";
+    scenario["events"] = json::array({json::parse(R"({"t": 0, "type": "expect", "console": "no_such_variable"})")});
+    const RunResult result = run(scenario);
+    EXPECT_EQ(result.status, simhost::exitSuccess) << result.err;
 }
 
 TEST_F(ExpectRun, EachFailedPartIsALineAndTheRunSaysHowManyFailed) {
@@ -162,8 +173,9 @@ TEST_F(ExpectRun, ExpectFramesNarrowTheExpectedDrawsWrittenAndCompared) {
               std::string::npos)
         << outside.err;
     compare.expectFrames = {45, 30};
-    EXPECT_NE(run(baseScenario(), compare).err.find("--expect-frames: expected rising frame numbers"),
-              std::string::npos);
+    const RunResult falling = run(baseScenario(), compare);
+    EXPECT_EQ(falling.status, simhost::exitBadInput);
+    EXPECT_NE(falling.err.find("--expect-frames: expected rising frame numbers"), std::string::npos) << falling.err;
 }
 
 }  // namespace

@@ -52,9 +52,10 @@ TEST(TestingApi, TheCountdownIsDrawnOverThePadFromThePickupAndCountsDown) {
     ASSERT_TRUE(ten) << match.describe();
     EXPECT_EQ(ten->plugin, "Padwatch");
     // A second later the pad is back in nine: "9"; and none before the pickup drew anything.
-    ASSERT_TRUE(match.advanceTo(takenAt + 1.05));
+    ASSERT_TRUE(match.advanceTo(takenAt + 1.0));
     EXPECT_TRUE(match.draws().textNear("9", match.project(sidePad), 2.0F)) << match.describe();
-    EXPECT_TRUE(match.drawsOf(0).empty()) << match.drawsOf(0).describe();
+    const std::size_t pickupFrame = match.framesPlayed() - 61;
+    for (std::size_t k = 0; k < pickupFrame; ++k) EXPECT_TRUE(match.drawsOf(k).empty()) << match.drawsOf(k).describe();
     // When it is back, nothing more is drawn.
     ASSERT_TRUE(match.advanceTo(takenAt + 10.1));
     EXPECT_TRUE(match.draws().texts().empty()) << match.describe();
@@ -68,7 +69,8 @@ TEST(TestingApi, AColourSetByTheCvarIsTheColourOfTheNextFrame) {
     ASSERT_FALSE(match.draws().texts().empty());
     EXPECT_EQ(match.draws().texts()[0].color.G, 255.0F);  // the default, yellow
 
-    match.setCvar("ui_color", "#3080FF80");
+    EXPECT_TRUE(match.setCvar("ui_color", "#3080FF80"));
+    EXPECT_FALSE(match.setCvar("no_such_variable", "1"));
     EXPECT_EQ(match.cvar("ui_color"), "#3080FF80");
     ASSERT_TRUE(match.advanceFrames(1));
     const auto texts = match.draws().texts();
@@ -98,13 +100,18 @@ TEST(TestingApi, AMatchFromAFileOrItsJsonPlaysAsARunPlaysIt) {
     Match fromJson = Match::fromJson(R"({"duration": 1, "fps": 10, "events": [
         {"t": 0.4, "type": "expect", "score": [0, 0]},
         {"t": 0.5, "type": "goal", "team": 1},
-        {"t": 0.7, "type": "expect", "score": [1, 0], "message": "blue scores"}]})");
+        {"t": 0.7, "type": "expect", "score": [1, 0], "message": "blue's goal counts for blue"}]})");
+    ASSERT_TRUE(fromJson.advanceTo(0.4));
+    EXPECT_TRUE(fromJson.expectFailures().empty());
+    EXPECT_EQ(fromJson.expectsUnchecked(), 1U);
     EXPECT_FALSE(fromJson.advanceFrames(20)) << "a match ends with its duration";
+    EXPECT_EQ(fromJson.expectsUnchecked(), 0U);
     EXPECT_EQ(fromJson.framesPlayed(), 11U);
     EXPECT_FALSE(fromJson.advanceTo(5.0));
     EXPECT_EQ(fromJson.expectFailures(),
-              (std::vector<std::string>{"expect failed: (scenario JSON): events[2] at 0.7 s (frame 7): blue scores: "
-                                        "expected the score [1, 0], found [0, 1]"}));
+              (std::vector<std::string>{
+                  "expect failed: (scenario JSON): events[2] at 0.7 s (frame 7): blue's goal counts for blue: "
+                  "expected the score [1, 0], found [0, 1]"}));
 }
 
 TEST(TestingApi, WhatATestGetsWrongIsRefusedWithTheHostsLine) {
@@ -118,7 +125,10 @@ TEST(TestingApi, WhatATestGetsWrongIsRefusedWithTheHostsLine) {
          "(match builder): $.duration: expected a number from 0 to 1e+300, found number -1"},
         {"a car named twice", [] { MatchBuilder().car("a", Vector{}).car("a", Vector{}).start(); },
          "(match builder): $.cars[1].name: expected a name no other car has, found string \"a\""},
-        {"JSON that is not", [] { Match::fromJson("{"); }, "(scenario JSON)"},
+        {"JSON that is not", [] { Match::fromJson("{"); }, "(scenario JSON):1:2: expected valid JSON"},
+        {"a fired event with a time",
+         [] { Match::fromJson(R"({"duration": 1})").fire(R"({"t": 3, "type": "reset"})"); },
+         "(fired event): $.t: expected no time: a fired event fires at once, found number 3"},
         {"an event for a car there is not",
          [] { Match::fromJson(R"({"duration": 1})").fire(R"({"type": "pickup", "car": "nobody"})"); },
          "(fired event): $.car: expected the name of a car in \"cars\", found string \"nobody\""},
@@ -134,6 +144,34 @@ TEST(TestingApi, WhatATestGetsWrongIsRefusedWithTheHostsLine) {
             EXPECT_NE(std::string(refused.what()).find(c.line), std::string::npos) << c.what << ": " << refused.what();
         }
     }
+}
+
+TEST(TestingApi, StepsLandOnTheFramesTheirTimesMean) {
+    Match match = Match::fromJson(R"({"duration": 2, "fps": 10})");
+    ASSERT_TRUE(match.advanceTo(0.7));
+    EXPECT_EQ(match.framesPlayed(), 8U);
+    // 0.7 + 0.1 adds up to just under 0.8 in floating point: it still means frame 8.
+    ASSERT_TRUE(match.advanceTo(match.time() + 0.1));
+    EXPECT_EQ(match.framesPlayed(), 9U);
+    EXPECT_DOUBLE_EQ(match.time(), 0.8);
+    int asked = 0;
+    EXPECT_FALSE(match.advanceUntil(
+        [&asked](const Match&) {
+            ++asked;
+            return false;
+        },
+        0.3));
+    EXPECT_EQ(asked, 3) << "a condition is asked after each frame within the limit";
+    EXPECT_EQ(match.framesPlayed(), 12U);
+}
+
+TEST(TestingApi, TheScenariosCvarsApplyOnceEveryPluginLoadedBeforeTheFirstFrameIs) {
+    Match match = padwatchOverThePad().start();
+    ASSERT_TRUE(match.load(fixture("stamp")));
+    ASSERT_TRUE(match.load(PLUGINSDK_TEST_PLUGIN));
+    ASSERT_TRUE(match.advanceFrames(1));
+    EXPECT_EQ(match.cvar("enable"), "1");
+    EXPECT_TRUE(match.errorsSince().empty()) << match.errorsSince().front();
 }
 
 TEST(TestingApi, PluginsLoadAsSimhostLoadsThemSeveralAtOnceAndReloadInPlace) {

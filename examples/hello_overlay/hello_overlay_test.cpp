@@ -27,6 +27,7 @@ Match twoCars() {
 TEST(HelloOverlay, WritesItsTextOverEachCar) {
     Match match = twoCars();
     ASSERT_TRUE(match.advanceFrames(1));
+    ASSERT_EQ(match.cars().size(), 2U);
     for (const auto& car : match.cars()) {
         // The text starts at the car's projection.
         const Vector2F at = match.project(car.location);

@@ -23,8 +23,8 @@ struct RunOptions : SessionOptions {
     bool updateExpect = false;  // write `expect` from this run instead of comparing
     // With `expect`: the only frames written and compared, rising; none: the scenario's expect_frames, else all.
     std::vector<std::size_t> expectFrames;
-    bool strict = false;        // a logged error line fails the run
-    bool progress = false;      // a progress bar on stderr while frames render
+    bool strict = false;    // a logged error line fails the run
+    bool progress = false;  // a progress bar on stderr while frames render
 };
 
 }  // namespace simhost

@@ -196,8 +196,8 @@ std::optional<Stop> playFrames(RunInputs& inputs, const RunOptions& options, Ses
             for (const std::string& failed : expectations.check(k, t, canvas.calls())) {
                 fmt::print(err, "{}\n", terminalLine(failed));
             }
-            if (expected && (!inputs.expectFrames || std::binary_search(inputs.expectFrames->begin(),
-                                                                         inputs.expectFrames->end(), k))) {
+            if (expected && (!inputs.expectFrames ||
+                             std::binary_search(inputs.expectFrames->begin(), inputs.expectFrames->end(), k))) {
                 expected->compareFrame(k, t, canvas.calls(), options.tolerance);
                 const auto& differing = expected->firstDifferingFrame();
                 if (options.differencePictures && differing && differing->frame == k &&
@@ -327,6 +327,8 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
                        update ? std::optional(update->temporary()) : std::nullopt);
     outputs.logs().expectedFrames = inputs.expectFrames;
     Session session(options, scenario, outputs.logs().consoleLog, err);
+    // What the console says and what is fired from here on, loading included, an expect looks back on.
+    ExpectationCheck expectations(session.host, scenario);
     if (const auto failed = session.start(options.config)) return *failed;
     if (!outputs.openVideo(err)) return exitOutputFailed;
     if (const auto failed = session.loadPlugins(inputs.plugins)) return *failed;
@@ -335,7 +337,6 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     session.player.applyCvars();
 
     RunTimeline timeline(options, scenario);
-    ExpectationCheck expectations(session.host, scenario);
     const std::optional<Stop> stopped =
         playFrames(inputs, options, session, outputs, summary, timeline, expectations, err);
     noteFrame(std::nullopt);
@@ -343,9 +344,8 @@ int runScenario(const std::filesystem::path& scenarioFile, const RunOptions& opt
     bool written =
         finishOutputs(scenarioFile, scenario, stopped, outputs, timeline, summary, session.host.world(), out, err);
     written = endSession(session, outputs, stopped, scenario.frameCount(), out, err) && written;
-    const int status =
-        written ? verdict(options, inputs.expected, expectations, session.host, session.errors, out, err)
-                : exitOutputFailed;
+    const int status = written ? verdict(options, inputs.expected, expectations, session.host, session.errors, out, err)
+                               : exitOutputFailed;
     if (update) return replaceExpected(*update, *options.expect, status == exitSuccess, status, out, err);
     return status;
 }

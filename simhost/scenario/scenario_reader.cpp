@@ -363,6 +363,7 @@ Vector2F screenPoint(const Reader& r, const Json& value, const std::string& path
 std::vector<std::size_t> readFrameList(const Reader& r, const Json& value, const std::string& path,
                                        std::size_t frames) {
     const Json& list = r.array(value, path);
+    if (list.empty()) r.fail(path, "at least one frame number: with none, --expect would hold nothing", value);
     std::vector<std::size_t> chosen;
     for (std::size_t i = 0; i < list.size(); ++i) {
         const Json& frame = list[i];
@@ -607,7 +608,10 @@ Scenario parseScenario(const std::string& text, const std::filesystem::path& fil
 ScenarioEvent parseEvent(const std::string& text, const Scenario& scenario, const std::filesystem::path& source) {
     Json event = scenarioDocument(text, source);
     const Reader r(source);
-    if (event.is_object() && !event.contains("t")) event["t"] = 0;
+    if (event.is_object() && event.contains("t")) {
+        r.fail("$.t", "no time: a fired event fires at once", event["t"]);
+    }
+    if (event.is_object()) event["t"] = 0;
     ScenarioEvent read = readEvent(r, event, "$", scenario.cars);
     if (read.type == EventType::BallState && !scenario.ball.present) {
         r.fail("$", "no ball event in a match without a ball (\"ball\" is null)");

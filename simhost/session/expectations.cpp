@@ -38,8 +38,14 @@ std::string listed(const std::vector<T>& items, Name name, std::string_view none
 
 Check consoleCheck(const std::string& pattern, const SinceLastExpect& seen) {
     const std::regex wanted(pattern);
-    for (const std::string& line : seen.consoleLines) {
-        if (std::regex_search(line, wanted)) return std::nullopt;
+    try {
+        for (const std::string& line : seen.consoleLines) {
+            if (std::regex_search(line, wanted)) return std::nullopt;
+        }
+    } catch (const std::regex_error& error) {
+        // A line too long or too odd for the library's matcher: said as the part's failure.
+        return Miss{fmt::format("a console line matching /{}/ since the expect before", pattern),
+                    fmt::format("a line it could not be matched against ({})", error.what())};
     }
     std::vector<std::string> last(
         seen.consoleLines.end() - static_cast<std::ptrdiff_t>(std::min(seen.consoleLines.size(), std::size_t{3})),

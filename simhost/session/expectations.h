@@ -37,6 +37,7 @@ public:
     std::vector<std::string> check(std::size_t frame, double t, const std::vector<DrawCall>& draws);
 
     std::size_t checkedCount() const { return checked; }
+    std::size_t uncheckedCount() const { return byTime.size() - next; }
     std::size_t failedCount() const { return failed; }
 
 private:

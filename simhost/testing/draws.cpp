@@ -48,6 +48,7 @@ To copied(const From& from) {
     to.size = from.size;
     to.scaleX = from.scaleX;
     to.scaleY = from.scaleY;
+    to.width = from.width;
     to.color = from.color;
     return to;
 }
@@ -66,9 +67,10 @@ std::string Draw::describe() const {
         return fmt::format("{} text \"{}\" centred at {}, scale {:.2f} x {:.2f}, {}", plugin, text, pointText(centre()),
                            scaleX, scaleY, colour);
     }
-    return fmt::format("{} {} from {} to {}, {}", plugin, kindName(kind), pointText(position),
+    const std::string line = kind == DrawKind::Line ? fmt::format(", width {:g}", width) : std::string();
+    return fmt::format("{} {} from {} to {}{}, {}", plugin, kindName(kind), pointText(position),
                        pointText(kind == DrawKind::Line ? end : Vector2F{position.X + size.X, position.Y + size.Y}),
-                       colour);
+                       line, colour);
 }
 
 std::vector<Draw> Draws::texts(std::optional<std::string_view> text) const {

@@ -1,5 +1,7 @@
 // The testing API's match: a host, the scenario's player and a canvas, stepped a frame at a time
 // as `simhost run` steps them, with everything a test reads recorded as it happens.
+#include <cmath>
+
 #include <fmt/format.h>
 
 #include "console/command_line.h"
@@ -54,14 +56,21 @@ Match::State::State(simhost::Scenario parsed)
         lines.push_back({kindOf(kind), line});
     });
     host.addFiredObserver([this](std::string_view function, pluginsdk::runtime::Actor* caller) {
-        fired.push_back({std::string(function), nameOf(caller), frames.size()});
+        fired.push_back({std::string(function), nameOf(caller), frames.size(), !framing});
     });
 }
 
 bool Match::State::playFrame() {
     const std::size_t k = frames.size();
     if (k >= scenario.frameCount()) return false;
+    if (!cvarsApplied) {
+        player.applyCvars();
+        host.settle();
+        cvarsApplied = true;
+    }
+    framing = true;
     simhost::playFrame(player, k, canvas);
+    framing = false;
     std::vector<Draw> drawn;
     drawn.reserve(canvas.calls().size());
     for (const simhost::DrawCall& call : canvas.calls()) drawn.push_back(drawOf(call));
@@ -70,6 +79,14 @@ bool Match::State::playFrame() {
     }
     frames.emplace_back(k, scenario.frameTime(k), std::move(drawn));
     return true;
+}
+
+std::size_t Match::State::framesBy(double seconds) const {
+    // A billionth of a frame's time over: k / fps as a test's sum of frame times may fall just short of it.
+    const double frame = std::floor(seconds * scenario.fps + 1e-9);
+    if (!(frame >= 0.0)) return 0;
+    return frame >= static_cast<double>(scenario.frameCount()) ? scenario.frameCount()
+                                                               : static_cast<std::size_t>(frame) + 1;
 }
 
 simhost::LoadedPlugin* Match::State::plugin(std::string_view name) const {
@@ -115,10 +132,6 @@ PluginLoad Match::load(const std::filesystem::path& module) {
         result.error = refused.what();
         return result;
     }
-    if (!state->cvarsApplied) {
-        state->player.applyCvars();
-        state->cvarsApplied = true;
-    }
     state->host.settle();
     return result;
 }
@@ -136,17 +149,21 @@ bool Match::unload(std::string_view plugin) {
     const simhost::LoadedPlugin* loaded = state->plugin(plugin);
     if (loaded == nullptr) return false;
     state->host.unloadPlugin(*loaded);
+    state->host.settle();
     return true;
 }
 
 PluginLoad Match::reload(std::string_view plugin) {
     const simhost::LoadedPlugin* loaded = state->plugin(plugin);
     if (loaded == nullptr) return PluginLoad{false, {}, fmt::format("no plugin named {} is loaded", plugin)};
+    PluginLoad result;
     try {
-        return PluginLoad{true, state->host.reloadPlugin(*loaded).record().className, {}};
+        result = PluginLoad{true, state->host.reloadPlugin(*loaded).record().className, {}};
     } catch (const simhost::PluginLoadError& refused) {
-        return PluginLoad{false, {}, refused.what()};
+        result = PluginLoad{false, {}, refused.what()};
     }
+    state->host.settle();
+    return result;
 }
 
 std::vector<std::string> Match::plugins() const {
@@ -163,16 +180,16 @@ bool Match::advanceFrames(std::size_t count) {
 }
 
 bool Match::advanceTo(double seconds) {
-    while (state->scenario.frameTime(state->frames.size()) <= seconds) {
-        if (!state->playFrame()) return false;
-    }
-    return true;
+    const std::size_t until = state->framesBy(seconds);
+    while (state->frames.size() < until) state->playFrame();
+    // Short of it only when the duration ended first.
+    return state->scenario.frameTime(state->frames.size()) > seconds + 1e-9 / state->scenario.fps;
 }
 
 bool Match::advanceUntil(const std::function<bool(const Match&)>& condition, double limitSeconds) {
-    const double until = time() + limitSeconds;
-    while (state->scenario.frameTime(state->frames.size()) <= until) {
-        if (!state->playFrame()) return false;
+    const std::size_t until = state->framesBy(time() + limitSeconds);
+    while (state->frames.size() < until) {
+        state->playFrame();
         if (condition(*this)) return true;
     }
     return false;
@@ -182,13 +199,14 @@ std::size_t Match::framesPlayed() const { return state->frames.size(); }
 
 double Match::time() const { return state->frames.empty() ? 0.0 : state->frames.back().t(); }
 
-void Match::console(std::string_view line) {
-    state->host.executeCommand(line);
+bool Match::console(std::string_view line) {
+    const bool done = state->host.executeCommand(line);
     state->host.settle();
+    return done;
 }
 
-void Match::setCvar(std::string_view name, std::string_view value) {
-    console(std::string(name) + " " + simhost::commandWord(value));
+bool Match::setCvar(std::string_view name, std::string_view value) {
+    return console(std::string(name) + " " + simhost::commandWord(value));
 }
 
 std::optional<std::string> Match::cvar(std::string_view name) const {
@@ -302,6 +320,8 @@ std::vector<std::string> Match::errorsSince(Mark mark) const {
 }
 
 std::vector<std::string> Match::expectFailures() const { return state->failedExpects; }
+
+std::size_t Match::expectsUnchecked() const { return state->expectations.uncheckedCount(); }
 
 std::string Match::savedConfig() const { return state->host.config().text(); }
 

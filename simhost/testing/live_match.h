@@ -2,6 +2,7 @@
 // on, and what the test reads back (every frame's draws, the console's lines, the functions fired).
 #pragma once
 
+#include <deque>
 #include <string_view>
 #include <vector>
 
@@ -21,14 +22,18 @@ struct Match::State {
     State(const State&) = delete;
     State& operator=(const State&) = delete;
 
-    // The next frame, when the scenario's duration has one.
+    // The next frame, when the scenario's duration has one; the scenario's cvars first, before the
+    // first frame (as a run applies them once every plugin is loaded).
     bool playFrame();
+    // How many of the scenario's frames are at or before `seconds` (a frame's time is k / fps: a
+    // time a test adds up from frame times rounds to the frame it means).
+    std::size_t framesBy(double seconds) const;
     simhost::LoadedPlugin* plugin(std::string_view name) const;
 
     simhost::Scenario scenario;
     std::vector<ConsoleLine> lines;
     std::vector<FiredHook> fired;
-    std::vector<Draws> frames;  // every frame played, by its index
+    std::deque<Draws> frames;  // every frame played, by its index (a reference to one stays good)
     Draws none;
     simhost::Host host;
     simhost::ScenarioPlayer player;
@@ -36,6 +41,7 @@ struct Match::State {
     simhost::ExpectationCheck expectations;
     std::vector<std::string> failedExpects;
     bool cvarsApplied = false;
+    bool framing = false;  // a frame is being played
 };
 
 }  // namespace pluginsdk::testing

@@ -6,6 +6,8 @@
 // scenario, a builder or an event a test got wrong (ScenarioRefused, with the host's one line).
 // A crash in a plugin ends the test's process, after the host's line naming the plugin, the call
 // and the frame; run each test in its own process (pluginsdk_add_tests does) to fail that one only.
+// The first match a process makes installs the host's crash handlers for the process, and the
+// thread that makes it is the host's thread: every match is to be used from that thread.
 #pragma once
 
 #include <cstddef>
@@ -48,7 +50,8 @@ struct PLUGINSDK_TESTING_API Draw {
     Vector2F size;      // a box's
     float scaleX = 1.0F;
     float scaleY = 1.0F;
-    LinearColor color;  // channels 0 to 255, as set
+    float width = 1.0F;  // a line's
+    LinearColor color;   // channels 0 to 255, as set
 
     // The centre of what it covers: a text's cells (8 by 14 pixels a character at scale 1), a box,
     // a line's midpoint.
@@ -94,8 +97,9 @@ struct ConsoleLine {
 // A function the host fired (a pickup, a goal, a touch, a kickoff...), before its hooks ran.
 struct FiredHook {
     std::string function;
-    std::string caller;     // the car's name; empty when there was no car
-    std::size_t frame = 0;  // the frame it was fired in, or the number of frames played when fired between them
+    std::string caller;          // the car's name; empty when there was no car
+    std::size_t frame = 0;       // the frame it was fired in, or (between frames) the next frame's
+    bool betweenFrames = false;  // fired by an act of the test's, or a load, between frames
 };
 
 // A place in the match's history: console lines and hooks since it are asked for with it.
@@ -160,12 +164,14 @@ public:
     // A scenario's JSON; `folder` anchors its relative plugin paths (none: the current folder).
     static Match fromJson(std::string_view json, const std::filesystem::path& folder = {});
 
+    // A match moved from is empty: it may only be assigned to or destroyed.
     Match(Match&&) noexcept;
     Match& operator=(Match&&) noexcept;
     ~Match();  // every plugin unloaded, as at the end of a run
 
     // Plugins, loaded and unloaded as simhost does: the same checks, and the same line when one
-    // is refused (also on the console). The scenario's cvars are applied after the first load.
+    // is refused (also on the console). The scenario's cvars are applied before the first frame,
+    // once, as a run applies them once every plugin is loaded.
     PluginLoad load(const std::filesystem::path& module);
     // The modules the scenario names ("plugin"), in order, stopping at the first refused.
     PluginLoad loadScenarioPlugins();
@@ -184,11 +190,13 @@ public:
     double time() const;  // the last frame's scenario time (0 before the first)
 
     // Acts, between frames: each takes effect at once, at the last frame's time, as a scenario
-    // event of that frame would; the next step plays on from it.
-    void console(std::string_view line);
-    void setCvar(std::string_view name, std::string_view value);
+    // event of that frame would; the next step plays on from it. A console line or a cvar is false
+    // when the console refused it (its error line is in errorsSince).
+    bool console(std::string_view line);
+    bool setCvar(std::string_view name, std::string_view value);
     std::optional<std::string> cvar(std::string_view name) const;
-    // A scenario event as JSON ({"type": "pickup", "car": "Blue"}, "t" left out): any type but expect.
+    // A scenario event as JSON ({"type": "pickup", "car": "Blue"}, with no "t": it fires now): any
+    // type but expect.
     void fire(std::string_view event);
     // False (and nothing written) for a car the match does not have, or a ball it does not have.
     bool writeBall(const StateWrite& write);
@@ -208,7 +216,8 @@ public:
     // Where a world point is on the screen through the last frame's camera.
     Vector2F project(Vector world) const;
 
-    // Draws: of the last frame, and of any frame played (empty for one not played).
+    // Draws: of the last frame (until the match is gone), and of any frame played (empty for one not
+    // played).
     const Draws& draws() const;
     Draws drawsOf(std::size_t frame) const;
     // The console, the hooks fired and the error lines (a plugin's exception caught at the
@@ -220,6 +229,9 @@ public:
     // The scenario's own expect events due by the last frame that failed, a line for each failed
     // part, as `simhost run` says them.
     std::vector<std::string> expectFailures() const;
+    // The scenario's expect events not checked yet (due after the last frame played): a test that
+    // relies on them plays on until this is 0.
+    std::size_t expectsUnchecked() const;
     // The config file's text as the host would save it now: every persisted variable's value.
     std::string savedConfig() const;
     // The last frame's draws and the world in brief, for a failing test's message.
