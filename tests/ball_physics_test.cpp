@@ -3,13 +3,18 @@
 // a ball that rolls, a ball that rests, and hits off a car's hitbox; and the
 // sine and cosine the simulation turns hitboxes with.
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <numbers>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "game/arena.h"
 #include "game/ball_physics.h"
+#include "game/rounded_arena.h"
 #include "game/turns.h"
 
 namespace {
@@ -65,9 +70,10 @@ TEST(Turns, MatchTheLibrarysSineAndCosineAllTheWayRound) {
     EXPECT_EQ(simhost::turnOf(16384 + 65536 * 100).cos, simhost::turnOf(16384).cos);
 }
 
-// Free fall with linear drag k from rest at height h: z(t) = h − (g/k)t + (g/k²)(1 − e^(−kt)).
+// Free fall with linear drag k from rest at height h: z(t) = h − (g/k)t + (g/k²)(1 − e^(−kt)); keeping
+// 0.97 of the velocity a second is k = −ln 0.97.
 double fallTime(double height) {
-    const double k = simhost::ballDragPerSecond;
+    const double k = -std::log(simhost::ballDragKeptPerSecond);
     double low = 0.0;
     double high = 10.0;
     for (int i = 0; i < 100; ++i) {
@@ -113,22 +119,55 @@ TEST(BallPhysics, ABallSlidingOnTheFloorEndsRollingAtItsSpeedOverItsRadius) {
     BallState ball = ballAt({0, 0, r}, {400, 0, 0});
     tick(ball, simhost::ticksPerSecond);
     ASSERT_GT(ball.velocity.x, 0.0);
-    EXPECT_NEAR(ball.spin.y, ball.velocity.x / r, 1e-9);
+    // Rolling: the contact at rest, but for the drag of the tick since friction last matched them.
+    EXPECT_NEAR(ball.spin.y, ball.velocity.x / r, 2 * ball.velocity.x / r * (1 - simhost::ballDragKeptPerTick));
     EXPECT_NEAR(ball.spin.x, 0.0, 1e-12);
     EXPECT_NEAR(ball.spin.z, 0.0, 1e-12);
     EXPECT_EQ(ball.location.z, r);
 }
 
-// Past 6 rad/s × its radius a ball cannot roll: friction takes it to its top spin and stops there,
-// and the ball slides on, slowed by drag, instead of being braked down to rolling speed.
-TEST(BallPhysics, AFastBallOnTheFloorSlidesOnAtItsTopSpin) {
+TEST(BallPhysics, TheDragKeepsNinetySevenHundredthsOfTheVelocityASecond) {
+    EXPECT_NEAR(simhost::ballDragKeptPerTick, std::pow(simhost::ballDragKeptPerSecond, 1.0 / simhost::ticksPerSecond),
+                1e-17);
+    BallState ball = ballAt({0, 0, 1000}, {1000, 0, 0});
+    tick(ball, simhost::ticksPerSecond);
+    EXPECT_NEAR(ball.velocity.x, 1000 * simhost::ballDragKeptPerSecond, 1e-9);
+}
+
+// A ball sliding on the floor: each tick friction takes μ·(the tick's gravity) off its speed, the
+// whole Coulomb impulse, and gives it 5/2 of that over r in spin, until it rolls. Its spin stops at
+// the cap, 6 rad/s, which a fast ball reaches first: it is braked on all the same, down to 6 r.
+TEST(BallPhysics, ASlidingBallIsBrakedByTheWholeFrictionUntilItRolls) {
+    const double d = simhost::ballDragKeptPerTick;
+    const double braking = simhost::ballFriction * g * dt;  // a tick's, about 228 uu/s²
+    EXPECT_NEAR(braking / dt, 227.5, 0.1);
+    // v_n = dⁿ v₀ − braking · d (1 − dⁿ) / (1 − d), while it slides.
+    const auto sliding = [&](double v0, int n) {
+        return std::pow(d, n) * v0 - braking * d * (1 - std::pow(d, n)) / (1 - d);
+    };
     BallState ball = ballAt({-3000, 0, r}, {1500, 0, 0});
-    tick(ball, 2 * simhost::ticksPerSecond);
-    EXPECT_NEAR(length(ball.spin), simhost::ballMaxSpin, 1e-9);
-    // What friction took to spin it up, (2/5)·r·6, and two seconds of drag: nothing more.
-    const double expected =
-        (1500 - 0.4 * r * simhost::ballMaxSpin) * std::pow(1 - simhost::ballDragPerSecond * dt, 240);
-    EXPECT_NEAR(ball.velocity.x, expected, 5.0);
+    tick(ball, 90);
+    EXPECT_NEAR(ball.velocity.x, sliding(1500, 90), 1e-6);
+    EXPECT_NEAR(ball.spin.y, 90 * 2.5 * braking / r, 1e-9) << "5/2 of each tick's braking over r";
+    EXPECT_LT(ball.spin.y, simhost::ballMaxSpin);
+    tick(ball, 30);  // past 0.98 s: at the cap, and braked as before
+    EXPECT_NEAR(length(ball.spin), simhost::ballMaxSpin, 1e-12);
+    EXPECT_NEAR(ball.velocity.x, sliding(1500, 120), 1e-6);
+    // It rolls once its speed is the cap's, 6 r, and keeps rolling: drag alone slows it then (and
+    // friction takes the spin down with it at the next tick).
+    tick(ball, 5 * simhost::ticksPerSecond);
+    EXPECT_NEAR(ball.velocity.x, r * ball.spin.y, r * ball.spin.y * (1 - d) + 1e-9);
+    EXPECT_GT(ball.velocity.x, 0.9 * simhost::ballMaxSpin * r);
+    EXPECT_LE(ball.velocity.x, simhost::ballMaxSpin * r);
+    // A slow one rolls at 5/7 of its speed, less the drag of the time it took.
+    BallState slow = ballAt({0, 0, r}, {400, 0, 0});
+    int ticks = 0;
+    while (slow.velocity.x - r * slow.spin.y > slow.velocity.x * (1 - d) + 1e-9) {
+        tick(slow);
+        ++ticks;
+    }
+    EXPECT_NEAR(slow.velocity.x, 400.0 * 5 / 7 * std::pow(d, ticks), 2.0);
+    EXPECT_NEAR(ticks * dt, 400.0 * 2 / 7 / (braking / dt), 2 * dt);
 }
 
 // One tick into a surface, the velocity's part along the normal turned back and scaled by the
@@ -151,13 +190,11 @@ TEST_P(Rebounds, TurnBackTheNormalPartByTheRestitution) {
         tick(ball);
     }
     ASSERT_GT(dot(ball.velocity, c.normal), 0.0) << "it never met the surface";
-    // The tick's own gravity and drag, then the bounce.
-    Vec3 incoming = before;
-    incoming.z -= g * dt;
-    incoming = incoming * (1.0 - simhost::ballDragPerSecond * dt);
-    EXPECT_NEAR(dot(ball.velocity, c.normal), -simhost::ballRestitution * dot(incoming, c.normal), 1e-6);
+    // The bounce on the speed it met the surface with, then the tick's own gravity and drag.
+    const double out = -simhost::ballRestitution * dot(before, c.normal) - g * dt * c.normal.z;
+    EXPECT_NEAR(dot(ball.velocity, c.normal), out * simhost::ballDragKeptPerTick, 1e-6);
     std::array<simhost::SurfaceContact, simhost::maxSurfaceContacts> contacts;
-    const std::size_t touching = simhost::sphereContacts(ball.location, r - 1e-6, contacts);
+    const std::size_t touching = simhost::roundedSphereContacts(ball.location, r - 1e-6, contacts);
     EXPECT_EQ(touching, 0U) << "the ball was left inside a surface";
 }
 
@@ -204,7 +241,7 @@ TEST(BallPhysics, ABallPutBeyondAWallIsBackInTheArenaAfterOneTick) {
             EXPECT_GE(at.z, r - 1e-6);
             EXPECT_LE(at.z, simhost::arenaCeiling - r + 1e-6);
             std::array<simhost::SurfaceContact, simhost::maxSurfaceContacts> contacts;
-            EXPECT_EQ(simhost::sphereContacts(at, r - 1e-3, contacts), 0U);
+            EXPECT_EQ(simhost::roundedSphereContacts(at, r - 1e-3, contacts), 0U);
         }
     }
 }
@@ -213,8 +250,8 @@ CarHitbox carAt(Vec3 location, Vec3 velocity = {}, std::int32_t yaw = 0) {
     return simhost::hitboxOf(location.toVector(), Rotator{0, yaw, 0}, velocity.toVector());
 }
 
-// A car driving the ball into a surface: after every tick the ball's centre is out of every wall,
-// whatever the car does to it.
+// A car driving the ball into a surface: after every tick the ball is no deeper in any wall than a
+// tick's move, whatever the car does to it.
 TEST(BallPhysics, ACarPressingTheBallIntoASurfaceNeverPutsItInside) {
     struct Case {
         const char* name;
@@ -237,7 +274,8 @@ TEST(BallPhysics, ACarPressingTheBallIntoASurfaceNeverPutsItInside) {
             CarHitbox car = carAt(carAtNow, c.velocity, c.yaw);
             simhost::tickBall(ball, std::span(&car, 1), true);
             std::array<simhost::SurfaceContact, simhost::maxSurfaceContacts> contacts;
-            ASSERT_EQ(simhost::sphereContacts(ball.location, r - 1e-3, contacts), 0U)
+            // In a surface by no more than a tick's move at its top speed: it is put out the tick after.
+            ASSERT_EQ(simhost::roundedSphereContacts(ball.location, r - simhost::ballMaxSpeed * dt, contacts), 0U)
                 << c.name << ", tick " << i << ": (" << ball.location.x << ", " << ball.location.y << ", "
                 << ball.location.z << ")";
         }
@@ -253,7 +291,7 @@ TEST(BallPhysics, ACarOfMassSharesTheHitAndPushesTheBallAlongItsWay) {
     const double z = 1000 + simhost::hitboxUp;
     const double share = simhost::carMass / (simhost::carMass + simhost::ballMass);
     // The ball at rest falls for its tick before the hit, its drag taken.
-    const double fall = -simhost::ballGravity * dt * (1.0 - simhost::ballDragPerSecond * dt);
+    const double fall = -simhost::ballGravity * dt * simhost::ballDragKeptPerTick;
     struct Case {
         const char* name;
         double speed;  // the car's, along +x, into a ball at rest just inside its front face
@@ -339,6 +377,100 @@ TEST(BallPhysics, ACarHitReflectsTheBallsVelocityRelativeToTheCar) {
     CarHitbox car = carAt({0, 0, 1000}, {1000, 0, 0});
     EXPECT_FALSE(simhost::tickBall(ball, std::span(&car, 1), false));
     EXPECT_EQ(ball.velocity.x, 0.0);
+}
+
+}  // namespace
+
+namespace {
+
+// A real ball, measured in the game at 120 ticks a second: set at (−2000, 0, 500) flying at
+// (3500, 500, 200), it bounces on the floor and meets the side wall low, in the floor's curved
+// joint. The simulated ball from the same state follows it over the whole capture.
+TEST(BallPhysics, TheBallFollowsTheRealOneIntoTheSideWallsJoint) {
+    std::ifstream capture(std::filesystem::path(TEST_DATA_DIR) / "world" / "real_ball_wall.csv");
+    ASSERT_TRUE(capture) << "no capture";
+    std::string line;
+    std::getline(capture, line);  // the header
+    struct Sample {
+        double t;
+        Vec3 at;
+    };
+    std::vector<Sample> samples;
+    while (std::getline(capture, line)) {
+        std::istringstream fields(line);
+        double v[10];
+        char comma = 0;
+        fields >> v[0];
+        for (int i = 1; i < 10; ++i) fields >> comma >> v[i];
+        samples.push_back({v[0], Vec3{v[1], v[2], v[3]}});
+    }
+    ASSERT_GT(samples.size(), 300U);
+    BallState ball = ballAt(samples[0].at, {3500, 500, 200});
+    long long ticked = 0;
+    double squares = 0.0;
+    double worst = 0.0;
+    double worstAt = 0.0;
+    for (const Sample& sample : samples) {
+        const auto tickOfSample = std::llround((sample.t - samples[0].t) * simhost::ticksPerSecond);
+        for (; ticked < tickOfSample; ++ticked) tick(ball);
+        const double off = length(ball.location - sample.at);
+        if (std::getenv("PADWATCH_SHOW_CAPTURE"))
+            std::printf("%.3f sim (%.1f %.1f %.1f) v (%.0f %.0f %.0f) real (%.1f %.1f %.1f) off %.1f\n", sample.t,
+                        ball.location.x, ball.location.y, ball.location.z, ball.velocity.x, ball.velocity.y,
+                        ball.velocity.z, sample.at.x, sample.at.y, sample.at.z, off);
+        squares += off * off;
+        if (off > worst) {
+            worst = off;
+            worstAt = sample.t;
+        }
+    }
+    const double rms = std::sqrt(squares / static_cast<double>(samples.size()));
+    std::printf("real ball into the side wall: %.2f uu RMS, at most %.2f uu (at %.3f s)\n", rms, worst, worstAt);
+    // Within 2 uu up to the joint, where the one bounce that turns it decides the rest: the ball
+    // leaves it about 30 uu/s too fast upward and too slow back, and the gap grows with the flight.
+    EXPECT_LT(rms, 20.0);
+    EXPECT_LT(worst, 55.0);
+}
+
+// Rolled at the side wall, the ball rides up the floor's joint as far as its energy takes it (a
+// rolling solid ball's: (1/2 + 1/5) v² = g h, so h = 0.7 v² / g, less what friction and drag take)
+// and rolls back out.
+TEST(BallPhysics, ABallRolledIntoAJointRidesUpItAndRollsBack) {
+    const double speed = 300.0;
+    BallState ball = ballAt({3500, 0, r}, {speed, 0, 0}, {0, speed / r, 0});
+    double highest = r;
+    double deepest = 0.0;
+    for (int i = 0; i < 4 * simhost::ticksPerSecond; ++i) {
+        tick(ball);
+        highest = std::max(highest, ball.location.z);
+        deepest = std::max(deepest, ball.location.x);
+    }
+    const double rise = highest - r;
+    std::printf("rolled into the joint at %.0f uu/s: rose %.1f uu (0.7 v^2/g: %.1f)\n", speed, rise,
+                0.7 * speed * speed / g);
+    EXPECT_LT(rise, 0.7 * speed * speed / g);
+    EXPECT_GT(rise, 0.7 * 0.7 * speed * speed / g);
+    // It never reached the flat wall, and it is back on the floor, rolling away from it.
+    EXPECT_LT(deepest, simhost::arenaHalfWidth - r);
+    EXPECT_LT(ball.velocity.x, 0.0);
+    EXPECT_NEAR(ball.location.z, r, 0.5);
+}
+
+// The goal's back is a half pipe: a ball shot low into the goal is turned up it and comes back
+// out rising, where a flat back would send it straight back along the floor.
+TEST(BallPhysics, TheGoalsRoundedBackTurnsABallUp) {
+    BallState ball = ballAt({0, 5300, r}, {0, 2000, 0});
+    double highest = r;
+    double deepest = 0.0;
+    for (int i = 0; i < simhost::ticksPerSecond; ++i) {
+        tick(ball);
+        highest = std::max(highest, ball.location.z);
+        deepest = std::max(deepest, ball.location.y);
+        ASSERT_LT(ball.location.y, simhost::goalBackAxisY + simhost::goalBackRadius - r + 1e-6);
+    }
+    EXPECT_GT(highest, simhost::goalBackAxisZ);
+    EXPECT_GT(deepest, simhost::goalBackAxisY);
+    EXPECT_LT(ball.velocity.y, 0.0) << "it comes back out";
 }
 
 }  // namespace

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
+
+#include "game/rounded_arena.h"
 
 namespace simhost {
 
@@ -194,6 +197,37 @@ std::span<const std::pair<Vector, Vector>> arenaEdges() {
             made.push_back({a, b});
             made.push_back({{a.X, a.Y, top}, {b.X, b.Y, top}});
             made.push_back({a, {a.X, a.Y, top}});
+        }
+        // The ball's curved joints, where each wall meets the floor and the ceiling, drawn at both
+        // ends of the wall; and each goal's rounded back at both sides of the goal.
+        const auto arc = [&](Vec3 centre, Vec3 from, Vec3 to) {
+            constexpr int pieces = 8;
+            Vec3 last = centre + from;
+            for (int k = 1; k <= pieces; ++k) {
+                const double angle = (std::numbers::pi / 2.0) * k / pieces;
+                const Vec3 next = centre + from * std::cos(angle) + to * std::sin(angle);
+                made.push_back({last.toVector(), next.toVector()});
+                last = next;
+            }
+        };
+        const double radius = arenaJointRadius;
+        for (int i = 0; i < 8; ++i) {
+            const Vec3 a = Vec3::of(plan[i]);
+            const Vec3 b = Vec3::of(plan[(i + 1) % 8]);
+            Vec3 out{b.y - a.y, a.x - b.x, 0.0};
+            out = out / length(out);
+            if (dot(out, a) < 0.0) out = out * -1.0;
+            for (const Vec3 end : {a, b}) {
+                arc(end - out * radius + Vec3{0, 0, radius}, out * radius, Vec3{0, 0, -radius});
+                arc(end - out * radius + Vec3{0, 0, arenaCeiling - radius}, out * radius, Vec3{0, 0, radius});
+            }
+        }
+        for (const double side : {-1.0, 1.0}) {
+            for (const double x : {-goalHalfWidth, goalHalfWidth}) {
+                const Vec3 axis{x, side * goalBackAxisY, goalBackAxisZ};
+                arc(axis, Vec3{0, 0, -goalBackRadius}, Vec3{0, side * goalBackRadius, 0});
+                arc(axis, Vec3{0, side * goalBackRadius, 0}, Vec3{0, 0, goalBackRadius});
+            }
         }
         for (const float side : {-1.0F, 1.0F}) {
             const float g = f(goalHalfWidth);

@@ -2,7 +2,10 @@
 
 #include <cmath>
 
+#include <utility>
+
 #include "game/arena.h"
+#include "game/rounded_arena.h"
 
 namespace simhost {
 
@@ -14,24 +17,20 @@ constexpr double inertiaPerMass = 0.4 * ballRadius * ballRadius;
 // the floor or ceiling); the rest is room for a goal's edges.
 constexpr int maxSurfacePasses = 6;
 
-// How much of a change of spin the ball can take, from 0 to 1, and stay within its top spin: the
-// largest s with |spin + s·change| <= the cap.
-double withinTopSpin(Vec3 spin, Vec3 change) {
-    const double a = dot(change, change);
-    const double b = 2.0 * dot(spin, change);
-    const double c = dot(spin, spin) - ballMaxSpin * ballMaxSpin;
-    if (a == 0.0 || dot(spin + change, spin + change) <= ballMaxSpin * ballMaxSpin) return 1.0;
-    if (c >= 0.0) return 0.0;  // at the cap already: no turn past it
-    const double s = (-b + std::sqrt(b * b - 4.0 * a * c)) / (2.0 * a);
-    return s < 0.0 ? 0.0 : (s > 1.0 ? 1.0 : s);
-}
-
-// Off a still surface: the bounce along the normal, then friction that turns sliding into rolling,
-// as far as the normal impulse allows.
-void bounceOffSurface(BallState& ball, Vec3 normal) {
+// Off a still surface: the bounce along the normal (restitution on the speed it met the surface
+// with), then friction: the whole Coulomb impulse that turns sliding into rolling, as far as the
+// normal impulse allows, on the velocity; the spin it gives capped at the top spin, its way kept.
+// A ball resting on a floor (slow, gravity into the surface) is held there: its normal impulse
+// takes the tick's gravity to come (`gravityAhead`, a speed) into the surface as well, which
+// friction also works against.
+void bounceOffSurface(BallState& ball, Vec3 normal, double gravityAhead) {
     const double approach = dot(ball.velocity, normal);
-    if (approach >= 0.0) return;
-    const double normalImpulse = -approach * (-approach < ballRestingSpeed ? 1.0 : 1.0 + ballRestitution);
+    if (approach > 0.0) return;
+    const double intoSurface = gravityAhead * normal.z;
+    const bool resting = -approach < ballRestingSpeed;
+    const double normalImpulse =
+        resting ? -approach + (intoSurface > 0.0 ? intoSurface : 0.0) : -approach * (1.0 + ballRestitution);
+    if (normalImpulse == 0.0) return;
     ball.velocity += normal * normalImpulse;
     // The contact point's velocity: the ball's, and its spin's at −r·normal from the centre.
     const Vec3 contact = ball.velocity - cross(ball.spin, normal) * ballRadius;
@@ -41,15 +40,9 @@ void bounceOffSurface(BallState& ball, Vec3 normal) {
     // A tangential impulse J changes the contact's velocity by J (1 + r²/(I/m)) = 3.5 J.
     const double stopping = slipSpeed / (1.0 + ballRadius * ballRadius / inertiaPerMass);
     const double allowed = ballFriction * normalImpulse;
-    Vec3 impulse = slip * (-(stopping < allowed ? stopping : allowed) / slipSpeed);
-    Vec3 turn = cross(normal, impulse) * (-ballRadius / inertiaPerMass);
-    // Friction turns the ball no faster than its top spin: past 6 rad/s × its radius a ball cannot
-    // roll, and it slides on, slowed by drag alone, rather than braked down to rolling speed.
-    const double share = withinTopSpin(ball.spin, turn);
-    impulse = impulse * share;
-    turn = turn * share;
+    const Vec3 impulse = slip * (-(stopping < allowed ? stopping : allowed) / slipSpeed);
     ball.velocity += impulse;
-    ball.spin += turn;
+    ball.spin = capped(ball.spin + cross(normal, impulse) * (-ballRadius / inertiaPerMass), ballMaxSpin);
 }
 
 // The game's extra push of a car's touch on the ball.
@@ -131,30 +124,46 @@ bool hitCar(BallState& ball, CarHitbox& car) {
     return true;
 }
 
-// Out of every surface the ball overlaps: the deepest first, then the surfaces asked again from
-// where that left it, so that a ball pushed out of one surface into another (a corner's two walls,
-// or a wall a car pressed it into) leaves both, and one written far beyond a wall comes back by that
-// wall before anything is measured from so far out.
-void leaveSurfaces(BallState& ball) {
+// How far the ball is into a surface it touches (0 when it only touches it).
+double depthInto(const BallState& ball, const SurfaceContact& contact) {
+    const double depth = ballRadius - dot(ball.location - contact.point, contact.normal);
+    return depth > 0.0 ? depth : 0.0;
+}
+
+// Out of a surface by `share` of its depth, measured from the surface's point: from a ball far
+// beyond the wall, adding the depth back would cancel to nothing in floating point.
+void putOut(BallState& ball, const SurfaceContact& contact, double share) {
+    const double gap = dot(ball.location - contact.point, contact.normal);
+    const double depth = ballRadius - gap;
+    const Vec3 along = (ball.location - contact.point) - contact.normal * gap;
+    ball.location = contact.point + along + contact.normal * (ballRadius - (1.0 - share) * depth);
+}
+
+// The surfaces the ball touches or is in, met: each bounced off and put out of by `share` of its
+// depth, the deepest first. One deeper than the ball's radius (a ball written far beyond a wall)
+// is left at once and the surfaces asked again from there, before anything is measured from so far
+// out; so is every surface when `share` is 1 (a ball a car pressed into a wall).
+// `gravityAhead` is the speed the tick's gravity is still to add, down.
+void meetSurfaces(BallState& ball, double share, double gravityAhead) {
     std::array<SurfaceContact, maxSurfaceContacts> contacts;
     for (int pass = 0; pass < maxSurfacePasses; ++pass) {
-        const std::size_t count = sphereContacts(ball.location, ballRadius, contacts);
+        const std::size_t count = roundedSphereContacts(ball.location, ballRadius + ballContactSlop, contacts);
         if (count == 0) return;
-        std::size_t deepest = 0;
-        double deepestGap = dot(ball.location - contacts[0].point, contacts[0].normal);
+        // Deepest first (a few at the most: sorted by insertion).
         for (std::size_t i = 1; i < count; ++i) {
-            const double gap = dot(ball.location - contacts[i].point, contacts[i].normal);
-            if (gap < deepestGap) {
-                deepest = i;
-                deepestGap = gap;
+            for (std::size_t j = i; j > 0 && depthInto(ball, contacts[j]) > depthInto(ball, contacts[j - 1]); --j) {
+                std::swap(contacts[j], contacts[j - 1]);
             }
         }
-        // Out to the radius from the surface, measured from the surface's point: from a ball far
-        // beyond the wall, adding the depth back would cancel to nothing in floating point.
-        const SurfaceContact& contact = contacts[deepest];
-        const Vec3 along = (ball.location - contact.point) - contact.normal * deepestGap;
-        ball.location = contact.point + along + contact.normal * static_cast<double>(ballRadius);
-        bounceOffSurface(ball, contact.normal);
+        if (share < 1.0 && depthInto(ball, contacts[0]) <= ballRadius) {
+            for (std::size_t i = 0; i < count; ++i) {
+                putOut(ball, contacts[i], depthInto(ball, contacts[i]) > 0.0 ? share : 0.0);
+                bounceOffSurface(ball, contacts[i].normal, gravityAhead);
+            }
+            return;
+        }
+        putOut(ball, contacts[0], 1.0);
+        bounceOffSurface(ball, contacts[0].normal, gravityAhead);
     }
 }
 
@@ -177,12 +186,14 @@ CarHitbox hitboxOf(Vector location, Rotator rotation, Vector velocity) {
 }
 
 std::optional<std::size_t> tickBall(BallState& ball, std::span<CarHitbox> cars, bool hits) {
+    // What the last tick's move ran it into, met with the velocity it had: then this tick's gravity
+    // and drag, and its move.
+    meetSurfaces(ball, ballPushOutShare, ballGravity * tickSeconds);
     ball.velocity.z -= ballGravity * tickSeconds;
-    ball.velocity = capped(ball.velocity * (1.0 - ballDragPerSecond * tickSeconds), ballMaxSpeed);
+    ball.velocity = capped(ball.velocity * ballDragKeptPerTick, ballMaxSpeed);
     ball.spin = capped(ball.spin, ballMaxSpin);
     ball.location += ball.velocity * tickSeconds;
     spinOrientation(ball.orientation, ball.spin, tickSeconds);
-    leaveSurfaces(ball);
     std::optional<std::size_t> touched;
     if (hits) {
         for (std::size_t i = 0; i < cars.size(); ++i) {
@@ -190,7 +201,7 @@ std::optional<std::size_t> tickBall(BallState& ball, std::span<CarHitbox> cars, 
             if (cars[i].touching) touched = i;
         }
         // A car may have pressed it into a wall: it stays in the arena.
-        if (touched) leaveSurfaces(ball);
+        if (touched) meetSurfaces(ball, 1.0, 0.0);
     }
     ball.velocity = capped(ball.velocity, ballMaxSpeed);
     ball.spin = capped(ball.spin, ballMaxSpin);

@@ -17,15 +17,22 @@ inline constexpr int ticksPerSecond = 120;
 inline constexpr double tickSeconds = 1.0 / ticksPerSecond;
 
 inline constexpr float ballRadius = 92.75F;
-inline constexpr double ballGravity = 650.0;       // uu/s², down
-inline constexpr double ballDragPerSecond = 0.03;  // of its velocity, taken each second
-inline constexpr double ballMaxSpeed = 6000.0;     // uu/s, the simulated ball's top speed
-inline constexpr double ballMaxSpin = 6.0;         // rad/s
-inline constexpr double ballRestitution = 0.6;     // along the contact normal, off the arena and cars
-inline constexpr double ballFriction = 0.35;       // Coulomb, along the surface
+inline constexpr double ballGravity = 650.0;           // uu/s², down
+inline constexpr double ballDragKeptPerSecond = 0.97;  // of its velocity, kept each second
+// The same a tick: 0.97^(1/120), written out so that no build computes it.
+inline constexpr double ballDragKeptPerTick = 0.99974620548223953067;
+inline constexpr double ballMaxSpeed = 6000.0;  // uu/s, the simulated ball's top speed
+inline constexpr double ballMaxSpin = 6.0;      // rad/s
+inline constexpr double ballRestitution = 0.6;  // along the contact normal, off the arena and cars
+inline constexpr double ballFriction = 0.35;    // Coulomb, along the surface
 // A ball meeting a surface slower than this along its normal stays on it instead of bouncing:
 // twice what one tick of gravity adds, so a resting ball neither jitters nor creeps.
 inline constexpr double ballRestingSpeed = 2.0 * ballGravity * tickSeconds;
+// A ball found in a surface at a tick's start is put out by this share of its depth (the rest the
+// next tick), as the real ball is; one deeper than its radius (written there) all at once.
+inline constexpr double ballPushOutShare = 0.8;
+// A surface this near the ball's radius is touched: a ball at rest on the floor is on it.
+inline constexpr double ballContactSlop = 1e-6;
 
 // Where the simulated ball is and how it moves; its orientation as a unit quaternion (w, x, y, z).
 struct BallState {

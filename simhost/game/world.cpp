@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "game/rounded_arena.h"
+
 namespace simhost {
 
 float distanceBetween(Vector a, Vector b) {
@@ -210,7 +212,7 @@ bool World::ballSettled() {
         }
         // Touching the floor from above, nothing else within its radius.
         std::array<SurfaceContact, maxSurfaceContacts> contacts;
-        if (sphereContacts(state.location, ballRadius, contacts) != 0) return false;
+        if (roundedSphereContacts(state.location, ballRadius, contacts) != 0) return false;
         settledVersion = theBall->version();
     }
     for (const auto& car : carList) {

@@ -12,6 +12,7 @@
 #include "game/curve.h"
 #include "game/match.h"
 #include "game/match_definition.h"
+#include "game/rounded_arena.h"
 
 namespace simhost {
 
@@ -21,7 +22,7 @@ struct WorldNumber {
     const char* unit;
 };
 
-inline constexpr std::array<WorldNumber, 52> worldNumbers{{
+inline constexpr std::array<WorldNumber, 57> worldNumbers{{
     {"the floor, z =", arenaFloor, "uu"},
     {"the ceiling, z =", arenaCeiling, "uu"},
     {"the side walls, x = ±", arenaHalfWidth, "uu"},
@@ -30,14 +31,19 @@ inline constexpr std::array<WorldNumber, 52> worldNumbers{{
     {"a goal's mouth, |x| ≤", goalHalfWidth, "uu"},
     {"a goal's mouth, z ≤", goalHeight, "uu"},
     {"a goal's depth behind its goal line", goalDepth, "uu"},
+    {"the ball's arena: the joints where the floor, the ceiling and the walls meet, radius", arenaJointRadius, "uu"},
+    {"the ball's arena: a goal's back, a half pipe whose axis runs along x at |y| =", goalBackAxisY, "uu"},
+    {"the ball's arena: the goal's back's axis at z =", goalBackAxisZ, "uu"},
+    {"the ball's arena: the goal's back's radius", goalBackRadius, "uu"},
     {"ticks a second of game time", ticksPerSecond, "per s"},
     {"the ball's radius (and its height at rest)", ballRadius, "uu"},
     {"gravity on the ball, down", ballGravity, "uu/s²"},
-    {"drag: the share of the ball's velocity taken each second", ballDragPerSecond, ""},
+    {"drag: the share of the ball's velocity kept each second (0.97^(1/120) a tick)", ballDragKeptPerSecond, ""},
     {"the ball's top speed", ballMaxSpeed, "uu/s"},
     {"the ball's top spin", ballMaxSpin, "rad/s"},
     {"restitution along the contact normal, off the arena and cars", ballRestitution, ""},
     {"Coulomb friction along the surface", ballFriction, ""},
+    {"the share of its depth a ball found in a surface at a tick's start is put out by", ballPushOutShare, ""},
     {"a car's hitbox: length", hitboxLength, "uu"},
     {"a car's hitbox: width", hitboxWidth, "uu"},
     {"a car's hitbox: height", hitboxHeight, "uu"},
