@@ -16,22 +16,10 @@ namespace {
 // outside the arena is in the solid and leaves it by the wall's face, back into the arena).
 constexpr double far = std::numeric_limits<double>::infinity();
 
-// The faces of a box, in the order of the depths of a point inside it (nearestOf).
-enum Face { LowX, HighX, LowY, HighY, LowZ, HighZ, NearestFace };
-
-// The solid beyond a surface, as an axis-aligned box. A point inside leaves by its nearest face,
-// or by `exit`: the back wall around a goal's mouth is left toward the field, never through the
-// goal's roof or sides (the goal's inside is reached only through its mouth).
-struct Solid {
-    Vec3 low;
-    Vec3 high;
-    Face exit = NearestFace;
-};
-
-std::vector<Solid> makeSolids() {
+std::vector<SolidBox> makeSolids() {
     const double halfWidth = arenaHalfWidth;
     const double halfLength = arenaHalfLength;
-    std::vector<Solid> solids = {
+    std::vector<SolidBox> solids = {
         {{-far, -far, -far}, {far, far, arenaFloor}},
         {{-far, -far, arenaCeiling}, {far, far, far}},
         {{halfWidth, -far, -far}, {far, far, far}},
@@ -39,13 +27,13 @@ std::vector<Solid> makeSolids() {
     };
     // Each back wall around its goal's mouth, and the goal's back.
     for (const double side : {-1.0, 1.0}) {
-        const auto beyond = [&](double fromY, Vec3 low, Vec3 high, Face exit) {
+        const auto beyond = [&](double fromY, Vec3 low, Vec3 high, BoxFace exit) {
             const double near = side * fromY;
             low.y = side > 0 ? near : -far;
             high.y = side > 0 ? far : near;
             solids.push_back({low, high, exit});
         };
-        const Face towardField = side > 0 ? LowY : HighY;
+        const BoxFace towardField = side > 0 ? LowY : HighY;
         beyond(halfLength, {-far, 0, -far}, {-goalHalfWidth, 0, far}, towardField);
         beyond(halfLength, {goalHalfWidth, 0, -far}, {far, 0, far}, towardField);
         beyond(halfLength, {-goalHalfWidth, 0, goalHeight}, {goalHalfWidth, 0, far}, towardField);
@@ -55,14 +43,16 @@ std::vector<Solid> makeSolids() {
     return solids;
 }
 
-const std::vector<Solid>& solids() {
-    static const std::vector<Solid> made = makeSolids();
+const std::vector<SolidBox>& solids() {
+    static const std::vector<SolidBox> made = makeSolids();
     return made;
 }
 
-// The nearest point of the box to `p`, and the normal out of it; a point inside leaves by the
-// nearest face.
-SurfaceContact nearestOf(const Solid& box, Vec3 p) {
+constexpr double inverseRootTwo = 0.70710678118654752440084436210485;
+
+}  // namespace
+
+SurfaceContact nearestOf(const SolidBox& box, Vec3 p) {
     const Vec3 q{std::clamp(p.x, box.low.x, box.high.x), std::clamp(p.y, box.low.y, box.high.y),
                  std::clamp(p.z, box.low.z, box.high.z)};
     const Vec3 d = p - q;
@@ -97,10 +87,6 @@ SurfaceContact nearestOf(const Solid& box, Vec3 p) {
     return {point, normal};
 }
 
-constexpr double inverseRootTwo = 0.70710678118654752440084436210485;
-
-}  // namespace
-
 std::vector<Vector> kickoffSpots(int team, float height) {
     std::vector<Vector> spots;
     if (team != 0 && team != 1) return spots;
@@ -126,7 +112,7 @@ std::size_t sphereContacts(Vec3 centre, double radius, std::array<SurfaceContact
         return 0;
     }
     std::size_t count = 0;
-    for (const Solid& solid : solids()) {
+    for (const SolidBox& solid : solids()) {
         // Most surfaces are far: their distance, squared, rules them out without a root.
         const Vec3 q{std::clamp(centre.x, solid.low.x, solid.high.x), std::clamp(centre.y, solid.low.y, solid.high.y),
                      std::clamp(centre.z, solid.low.z, solid.high.z)};

@@ -1,7 +1,8 @@
 // The arena: one definition of its surfaces, its goals and its boost pads,
 // which the physics, the pictures, the driving in `play` and the SDK's answers
-// all read. Flat surfaces meeting at edges: the curved joints where a real
-// arena's floor, walls and ceiling meet are left out.
+// all read. Flat surfaces meeting at edges, as cars meet them; the ball meets
+// them joined by curved joints (game/rounded_arena.h), which the lines drawn
+// include.
 #pragma once
 
 #include <array>
@@ -39,6 +40,18 @@ struct SurfaceContact {
     Vec3 normal;
 };
 inline constexpr std::size_t maxSurfaceContacts = 8;
+
+// The solid beyond a surface, as an axis-aligned box. A point inside leaves by its nearest face, or
+// by `exit`: the back wall around a goal's mouth is left toward the field, never through the goal's
+// roof or sides (the goal's inside is reached only through its mouth).
+enum BoxFace { LowX, HighX, LowY, HighY, LowZ, HighZ, NearestFace };
+struct SolidBox {
+    Vec3 low;
+    Vec3 high;
+    BoxFace exit = NearestFace;
+};
+// The nearest point of the box to `p`, and the normal out of it.
+SurfaceContact nearestOf(const SolidBox& box, Vec3 p);
 // Every surface the sphere overlaps, in a fixed order; the count written to `out`.
 std::size_t sphereContacts(Vec3 centre, double radius, std::array<SurfaceContact, maxSurfaceContacts>& out);
 

@@ -12,78 +12,31 @@ constexpr double far = std::numeric_limits<double>::infinity();
 constexpr double rootTwo = 1.4142135623730950488016887242097;
 
 // The solids of a goal the curved walls leave to boxes: the back wall around its mouth (beside it,
-// above it) and, behind the half pipe, the wall from the pipe's top to the roof and the step from
-// the floor to the pipe's bottom. A centre inside the back wall leaves it toward the field, never
-// into the goal (whose inside is reached only through its mouth); one inside the others by their
-// nearest face.
-struct Box {
-    Vec3 low;
-    Vec3 high;
-    bool towardField = false;
-};
-
-std::vector<Box> makeGoalBoxes() {
-    std::vector<Box> boxes;
+// above it), left toward the field; and, behind the half pipe, the wall from the pipe's top to the
+// roof and the step from the floor to the pipe's bottom.
+std::vector<SolidBox> makeGoalBoxes() {
+    std::vector<SolidBox> boxes;
     const double pipeTop = goalBackAxisZ + goalBackRadius;
     const double pipeBottom = goalBackAxisZ - goalBackRadius;
     for (const double side : {-1.0, 1.0}) {
-        const auto beyond = [&](double fromY, Vec3 low, Vec3 high, bool towardField) {
+        const BoxFace towardField = side > 0 ? LowY : HighY;
+        const auto beyond = [&](double fromY, Vec3 low, Vec3 high, BoxFace exit) {
             low.y = side > 0 ? fromY : -far;
             high.y = side > 0 ? far : -fromY;
-            boxes.push_back({low, high, towardField});
+            boxes.push_back({low, high, exit});
         };
-        beyond(arenaHalfLength, {-far, 0, -far}, {-goalHalfWidth, 0, far}, true);
-        beyond(arenaHalfLength, {goalHalfWidth, 0, -far}, {far, 0, far}, true);
-        beyond(arenaHalfLength, {-goalHalfWidth, 0, goalHeight}, {goalHalfWidth, 0, far}, true);
-        beyond(goalBackAxisY, {-goalHalfWidth, 0, pipeTop}, {goalHalfWidth, 0, goalHeight}, false);
-        beyond(goalBackAxisY, {-goalHalfWidth, 0, -far}, {goalHalfWidth, 0, pipeBottom}, false);
+        beyond(arenaHalfLength, {-far, 0, -far}, {-goalHalfWidth, 0, far}, towardField);
+        beyond(arenaHalfLength, {goalHalfWidth, 0, -far}, {far, 0, far}, towardField);
+        beyond(arenaHalfLength, {-goalHalfWidth, 0, goalHeight}, {goalHalfWidth, 0, far}, towardField);
+        beyond(goalBackAxisY, {-goalHalfWidth, 0, pipeTop}, {goalHalfWidth, 0, goalHeight}, NearestFace);
+        beyond(goalBackAxisY, {-goalHalfWidth, 0, -far}, {goalHalfWidth, 0, pipeBottom}, NearestFace);
     }
     return boxes;
 }
 
-const std::vector<Box>& goalBoxes() {
-    static const std::vector<Box> made = makeGoalBoxes();
+const std::vector<SolidBox>& goalBoxes() {
+    static const std::vector<SolidBox> made = makeGoalBoxes();
     return made;
-}
-
-// The box's contact, when the centre is within `radius` of it: its nearest point and the normal
-// out of it (a centre inside leaves by the nearest face).
-bool boxContact(const Box& box, Vec3 c, double radius, SurfaceContact& contact) {
-    const Vec3 q{std::clamp(c.x, box.low.x, box.high.x), std::clamp(c.y, box.low.y, box.high.y),
-                 std::clamp(c.z, box.low.z, box.high.z)};
-    const Vec3 d = c - q;
-    const double squared = dot(d, d);
-    if (squared >= radius * radius) return false;
-    if (squared > 0.0) {
-        const double distance = std::sqrt(squared);
-        contact = {q, d / distance};
-        return true;
-    }
-    const double depths[6] = {c.x - box.low.x,  box.high.x - c.x, c.y - box.low.y,
-                              box.high.y - c.y, c.z - box.low.z,  box.high.z - c.z};
-    int face = 0;
-    if (box.towardField) {
-        face = box.low.y > 0.0 ? 2 : 3;  // the face at the goal line
-    } else {
-        for (int i = 1; i < 6; ++i) {
-            if (depths[i] < depths[face]) face = i;
-        }
-    }
-    const double out = face % 2 == 0 ? -1.0 : 1.0;
-    Vec3 normal;
-    Vec3 point = c;
-    if (face / 2 == 0) {
-        normal.x = out;
-        point.x = out < 0 ? box.low.x : box.high.x;
-    } else if (face / 2 == 1) {
-        normal.y = out;
-        point.y = out < 0 ? box.low.y : box.high.y;
-    } else {
-        normal.z = out;
-        point.z = out < 0 ? box.low.z : box.high.z;
-    }
-    contact = {point, normal};
-    return true;
 }
 
 // The nearest point to (x, y) of the floor plan shrunk by the joints' radius, in the quarter
@@ -156,9 +109,11 @@ std::size_t roundedSphereContacts(Vec3 centre, double radius, std::array<Surface
         }
     }
     if (ay > arenaHalfLength - radius) {
-        for (const Box& box : goalBoxes()) {
-            SurfaceContact contact;
-            if (boxContact(box, centre, radius, contact)) add(contact);
+        for (const SolidBox& box : goalBoxes()) {
+            // Most are far: their distance, squared, rules them out without a root.
+            const Vec3 q{std::clamp(centre.x, box.low.x, box.high.x), std::clamp(centre.y, box.low.y, box.high.y),
+                         std::clamp(centre.z, box.low.z, box.high.z)};
+            if (dot(centre - q, centre - q) < radius * radius) add(nearestOf(box, centre));
         }
     }
     return count;
