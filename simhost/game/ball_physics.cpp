@@ -142,7 +142,7 @@ void putOut(BallState& ball, const SurfaceContact& contact, double share) {
 // The surfaces the ball touches or is in, met: each bounced off and put out of by `share` of its
 // depth, the deepest first. One deeper than the ball's radius (a ball written far beyond a wall)
 // is left at once and the surfaces asked again from there, before anything is measured from so far
-// out; so is every surface when `share` is 1 (a ball a car pressed into a wall).
+// out; so is every surface it is in when `share` is 1 (a ball a car pressed into a wall).
 // `gravityAhead` is the speed the tick's gravity is still to add, down.
 void meetSurfaces(BallState& ball, double share, double gravityAhead) {
     std::array<SurfaceContact, maxSurfaceContacts> contacts;
@@ -155,7 +155,8 @@ void meetSurfaces(BallState& ball, double share, double gravityAhead) {
                 std::swap(contacts[j], contacts[j - 1]);
             }
         }
-        if (share < 1.0 && depthInto(ball, contacts[0]) <= ballRadius) {
+        const double deepest = depthInto(ball, contacts[0]);
+        if (deepest <= ballRadius && (share < 1.0 || deepest == 0.0)) {
             for (std::size_t i = 0; i < count; ++i) {
                 putOut(ball, contacts[i], depthInto(ball, contacts[i]) > 0.0 ? share : 0.0);
                 bounceOffSurface(ball, contacts[i].normal, gravityAhead);
