@@ -127,8 +127,9 @@ TEST(BallPhysics, ABallSlidingOnTheFloorEndsRollingAtItsSpeedOverItsRadius) {
 }
 
 TEST(BallPhysics, TheDragKeepsNinetySevenHundredthsOfTheVelocityASecond) {
-    EXPECT_NEAR(simhost::ballDragKeptPerTick, std::pow(simhost::ballDragKeptPerSecond, 1.0 / simhost::ticksPerSecond),
-                1e-17);
+    double second = 1.0;
+    for (int i = 0; i < simhost::ticksPerSecond; ++i) second *= simhost::ballDragKeptPerTick;
+    EXPECT_NEAR(second, simhost::ballDragKeptPerSecond, 1e-14);
     BallState ball = ballAt({0, 0, 1000}, {1000, 0, 0});
     tick(ball, simhost::ticksPerSecond);
     EXPECT_NEAR(ball.velocity.x, 1000 * simhost::ballDragKeptPerSecond, 1e-9);
@@ -164,7 +165,7 @@ TEST(BallPhysics, ASlidingBallIsBrakedByTheWholeFrictionUntilItRolls) {
     int ticks = 0;
     while (slow.velocity.x - r * slow.spin.y > slow.velocity.x * (1 - d) + 1e-9) {
         tick(slow);
-        ++ticks;
+        ASSERT_LT(++ticks, 10 * simhost::ticksPerSecond) << "it never rolls";
     }
     EXPECT_NEAR(slow.velocity.x, 400.0 * 5 / 7 * std::pow(d, ticks), 2.0);
     EXPECT_NEAR(ticks * dt, 400.0 * 2 / 7 / (braking / dt), 2 * dt);
@@ -227,21 +228,25 @@ TEST(BallPhysics, ABallShotIntoAGoalMouthPassesTheGoalLineAndStaysInTheGoal) {
 TEST(BallPhysics, ABallPutBeyondAWallIsBackInTheArenaAfterOneTick) {
     const double distances[] = {1e3, 1e5, 7e5, 1e20, 3e38};
     const Vec3 directions[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}, {1, 1, 1}};
+    // From points inside the field (low, in the middle, above a goal's mouth), a long way out in
+    // each direction.
+    const Vec3 starts[] = {{300, 200, 100}, {300, 200, 300}, {300, 200, 600}};
     for (const double distance : distances) {
         for (const Vec3 direction : directions) {
-            // From a point inside the field, a long way out in that direction.
-            BallState ball = ballAt(Vec3{300, 200, 300} + direction * distance);
-            tick(ball);
-            const Vec3 at = ball.location;
-            SCOPED_TRACE(testing::Message()
-                         << "out by " << distance << " along (" << direction.x << ", " << direction.y << ", "
-                         << direction.z << "): (" << at.x << ", " << at.y << ", " << at.z << ")");
-            EXPECT_LE(std::fabs(at.x), simhost::arenaHalfWidth - r + 1e-6);
-            EXPECT_LE(std::fabs(at.y), simhost::arenaHalfLength + simhost::goalDepth - r + 1e-6);
-            EXPECT_GE(at.z, r - 1e-6);
-            EXPECT_LE(at.z, simhost::arenaCeiling - r + 1e-6);
-            std::array<simhost::SurfaceContact, simhost::maxSurfaceContacts> contacts;
-            EXPECT_EQ(simhost::roundedSphereContacts(at, r - 1e-3, contacts), 0U);
+            for (const Vec3 start : starts) {
+                BallState ball = ballAt(start + direction * distance);
+                tick(ball);
+                const Vec3 at = ball.location;
+                SCOPED_TRACE(testing::Message()
+                             << "out by " << distance << " along (" << direction.x << ", " << direction.y << ", "
+                             << direction.z << "): (" << at.x << ", " << at.y << ", " << at.z << ")");
+                EXPECT_LE(std::fabs(at.x), simhost::arenaHalfWidth - r + 1e-6);
+                EXPECT_LE(std::fabs(at.y), simhost::arenaHalfLength + simhost::goalDepth - r + 1e-6);
+                EXPECT_GE(at.z, r - 1e-6);
+                EXPECT_LE(at.z, simhost::arenaCeiling - r + 1e-6);
+                std::array<simhost::SurfaceContact, simhost::maxSurfaceContacts> contacts;
+                EXPECT_EQ(simhost::roundedSphereContacts(at, r - 1e-3, contacts), 0U);
+            }
         }
     }
 }
@@ -274,6 +279,11 @@ TEST(BallPhysics, ACarPressingTheBallIntoASurfaceNeverPutsItInside) {
             CarHitbox car = carAt(carAtNow, c.velocity, c.yaw);
             simhost::tickBall(ball, std::span(&car, 1), true);
             std::array<simhost::SurfaceContact, simhost::maxSurfaceContacts> contacts;
+            // A tick the car touched it in leaves it out of every surface at once.
+            if (car.touching) {
+                ASSERT_EQ(simhost::roundedSphereContacts(ball.location, r - 1e-6, contacts), 0U)
+                    << c.name << ", tick " << i << " (touched)";
+            }
             // In a surface by no more than a tick's move at its top speed: it is put out the tick after.
             ASSERT_EQ(simhost::roundedSphereContacts(ball.location, r - simhost::ballMaxSpeed * dt, contacts), 0U)
                 << c.name << ", tick " << i << ": (" << ball.location.x << ", " << ball.location.y << ", "
@@ -410,14 +420,12 @@ TEST(BallPhysics, TheBallFollowsTheRealOneIntoTheSideWallsJoint) {
     double squares = 0.0;
     double worst = 0.0;
     double worstAt = 0.0;
+    double worstBeforeTheWall = 0.0;  // the flight and the floor's bounce, before the joint turns it
     for (const Sample& sample : samples) {
         const auto tickOfSample = std::llround((sample.t - samples[0].t) * simhost::ticksPerSecond);
         for (; ticked < tickOfSample; ++ticked) tick(ball);
         const double off = length(ball.location - sample.at);
-        if (std::getenv("PADWATCH_SHOW_CAPTURE"))
-            std::printf("%.3f sim (%.1f %.1f %.1f) v (%.0f %.0f %.0f) real (%.1f %.1f %.1f) off %.1f\n", sample.t,
-                        ball.location.x, ball.location.y, ball.location.z, ball.velocity.x, ball.velocity.y,
-                        ball.velocity.z, sample.at.x, sample.at.y, sample.at.z, off);
+        if (sample.t < 1.97) worstBeforeTheWall = std::max(worstBeforeTheWall, off);
         squares += off * off;
         if (off > worst) {
             worst = off;
@@ -428,6 +436,7 @@ TEST(BallPhysics, TheBallFollowsTheRealOneIntoTheSideWallsJoint) {
     std::printf("real ball into the side wall: %.2f uu RMS, at most %.2f uu (at %.3f s)\n", rms, worst, worstAt);
     // Within 2 uu up to the joint, where the one bounce that turns it decides the rest: the ball
     // leaves it about 30 uu/s too fast upward and too slow back, and the gap grows with the flight.
+    EXPECT_LT(worstBeforeTheWall, 2.0);
     EXPECT_LT(rms, 20.0);
     EXPECT_LT(worst, 55.0);
 }
@@ -458,19 +467,42 @@ TEST(BallPhysics, ABallRolledIntoAJointRidesUpItAndRollsBack) {
 
 // The goal's back is a half pipe: a ball shot low into the goal is turned up it and comes back
 // out rising, where a flat back would send it straight back along the floor.
+// The goal's back is a half pipe: a ball sent along its foot is turned up it, keeps within the
+// pipe's radius less its own of the axis while it rides it, and comes back out over the top
+// toward the field.
 TEST(BallPhysics, TheGoalsRoundedBackTurnsABallUp) {
-    BallState ball = ballAt({0, 5300, r}, {0, 2000, 0});
-    double highest = r;
-    double deepest = 0.0;
-    for (int i = 0; i < simhost::ticksPerSecond; ++i) {
+    const double ride = simhost::goalBackRadius - r;
+    BallState ball = ballAt({0, simhost::goalBackAxisY + 1, simhost::goalBackAxisZ - ride}, {0, 1500, 0});
+    bool turned = false;
+    for (int i = 0; i < simhost::ticksPerSecond && ball.location.y > simhost::goalBackAxisY; ++i) {
         tick(ball);
-        highest = std::max(highest, ball.location.z);
-        deepest = std::max(deepest, ball.location.y);
-        ASSERT_LT(ball.location.y, simhost::goalBackAxisY + simhost::goalBackRadius - r + 1e-6);
+        const double dy = ball.location.y - simhost::goalBackAxisY;
+        const double dz = ball.location.z - simhost::goalBackAxisZ;
+        if (dy > 0) {
+            EXPECT_LT(std::sqrt(dy * dy + dz * dz), ride + 1500 * dt + 1e-6) << "tick " << i;
+        }
+        turned = turned || (ball.velocity.z > 0 && dy > 0);
     }
-    EXPECT_GT(highest, simhost::goalBackAxisZ);
-    EXPECT_GT(deepest, simhost::goalBackAxisY);
+    EXPECT_TRUE(turned) << "the pipe turned it upward";
     EXPECT_LT(ball.velocity.y, 0.0) << "it comes back out";
+    EXPECT_GT(ball.location.z, simhost::goalBackAxisZ) << "over the pipe's upper half";
+}
+
+// Beside a goal's mouth the floor's joint ends square at the post: a ball rolled along the goal
+// line's near side across the post's plane is met by the joint's cut end as it nears it, never
+// jumped into the joint in one tick.
+TEST(BallPhysics, ABallRolledAcrossThePostsPlaneIsNeverJumpedIntoTheJoint) {
+    for (const double y : {4950.0, 5000.0, 5027.0}) {
+        BallState ball = ballAt({simhost::goalHalfWidth - 150, y, r}, {600, 0, 0}, {0, 0, 0});
+        for (int i = 0; i < simhost::ticksPerSecond / 2; ++i) {
+            const Vec3 before = ball.location;
+            tick(ball);
+            const Vec3 step = ball.location - before;
+            // A tick's roll is 5 uu along x; anything much more is a jump.
+            ASSERT_LT(length(step), 20.0)
+                << "y " << y << ", tick " << i << ": from (" << before.x << ", " << before.y << ", " << before.z << ")";
+        }
+    }
 }
 
 }  // namespace

@@ -61,7 +61,8 @@ bool keepOnField(Vec3& point);
 
 // The floor's outline, corner by corner round the field: the side walls cut at the corners.
 const std::array<Vector, 8>& arenaPlan();
-// The lines the pictures draw: the floor's outline, the corner walls' tops, each goal's frame.
+// The lines the pictures draw: the floor's outline, the corner walls' tops, each goal's frame, and
+// the ball's curved joints (at each wall's ends) and each goal's rounded back.
 std::span<const std::pair<Vector, Vector>> arenaEdges();
 
 // Where a team's cars start a kickoff, each facing the ball: blue's, on the floor plan; orange's are

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include <algorithm>
 #include <utility>
 
 #include "game/arena.h"
@@ -13,8 +14,8 @@ namespace {
 
 // A solid ball's moment of inertia over its mass: (2/5) r².
 constexpr double inertiaPerMass = 0.4 * ballRadius * ballRadius;
-// Surfaces resolved in one tick at the most: the arena's deepest corner has three (two walls and
-// the floor or ceiling); the rest is room for a goal's edges.
+// The times a tick asks the surfaces again, at the most: after each it leaves one it was deeper in
+// than its radius (a ball written beyond a corner: two walls and the floor), with room to spare.
 constexpr int maxSurfacePasses = 6;
 
 // Off a still surface: the bounce along the normal (restitution on the speed it met the surface
@@ -145,6 +146,13 @@ void putOut(BallState& ball, const SurfaceContact& contact, double share) {
 // out; so is every surface it is in when `share` is 1 (a ball a car pressed into a wall).
 // `gravityAhead` is the speed the tick's gravity is still to add, down.
 void meetSurfaces(BallState& ball, double share, double gravityAhead) {
+    // A ball written far beyond the arena is first brought to a radius beyond its bounds, whence it
+    // leaves by the wall it is beyond: nothing is measured from so far out that the distances lose
+    // their digits. (No flight gets there: a tick moves it less than its radius.)
+    const double side = arenaHalfWidth + ballRadius;
+    const double end = arenaHalfLength + goalDepth + ballRadius;
+    ball.location = Vec3{std::clamp(ball.location.x, -side, side), std::clamp(ball.location.y, -end, end),
+                         std::clamp(ball.location.z, arenaFloor - ballRadius, arenaCeiling + ballRadius)};
     std::array<SurfaceContact, maxSurfaceContacts> contacts;
     for (int pass = 0; pass < maxSurfacePasses; ++pass) {
         const std::size_t count = roundedSphereContacts(ball.location, ballRadius + ballContactSlop, contacts);

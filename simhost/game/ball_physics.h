@@ -81,8 +81,9 @@ struct CarHitbox {
 };
 CarHitbox hitboxOf(Vector location, Rotator rotation, Vector velocity);
 
-// One tick: gravity, drag, the caps, the move, the arena's surfaces, then (when `hits`) the cars,
-// each as of infinite mass unless it is `ofMass`. The index in `cars` of the last car it touched, if any.
+// One tick: the surfaces the last tick's move took it into, met; then gravity, drag, the caps, the
+// move, and (when `hits`) the cars, each as of infinite mass unless it is `ofMass`. The index in `cars` of the last car
+// it touched, if any.
 std::optional<std::size_t> tickBall(BallState& ball, std::span<CarHitbox> cars, bool hits);
 
 }  // namespace simhost

@@ -12,26 +12,30 @@ constexpr double far = std::numeric_limits<double>::infinity();
 constexpr double rootTwo = 1.4142135623730950488016887242097;
 
 // The solids of a goal the curved walls leave to boxes: the back wall around its mouth (beside it,
-// above it), left toward the field; and, behind the half pipe, the wall from the pipe's top to the
-// roof and the step from the floor to the pipe's bottom.
+// above it: the posts, the crossbar, the goal's sides and roof), left toward the field; and, behind
+// the half pipe, the wall from the pipe's top to the roof and the step from the floor to the pipe's
+// foot. The mouth's boxes come first, `mouthBoxCount` of them.
+constexpr std::size_t mouthBoxCount = 6;
 std::vector<SolidBox> makeGoalBoxes() {
-    std::vector<SolidBox> boxes;
+    std::vector<SolidBox> mouth;
+    std::vector<SolidBox> back;
     const double pipeTop = goalBackAxisZ + goalBackRadius;
     const double pipeBottom = goalBackAxisZ - goalBackRadius;
     for (const double side : {-1.0, 1.0}) {
         const BoxFace towardField = side > 0 ? LowY : HighY;
-        const auto beyond = [&](double fromY, Vec3 low, Vec3 high, BoxFace exit) {
+        const auto beyond = [&](std::vector<SolidBox>& into, double fromY, Vec3 low, Vec3 high, BoxFace exit) {
             low.y = side > 0 ? fromY : -far;
             high.y = side > 0 ? far : -fromY;
-            boxes.push_back({low, high, exit});
+            into.push_back({low, high, exit});
         };
-        beyond(arenaHalfLength, {-far, 0, -far}, {-goalHalfWidth, 0, far}, towardField);
-        beyond(arenaHalfLength, {goalHalfWidth, 0, -far}, {far, 0, far}, towardField);
-        beyond(arenaHalfLength, {-goalHalfWidth, 0, goalHeight}, {goalHalfWidth, 0, far}, towardField);
-        beyond(goalBackAxisY, {-goalHalfWidth, 0, pipeTop}, {goalHalfWidth, 0, goalHeight}, NearestFace);
-        beyond(goalBackAxisY, {-goalHalfWidth, 0, -far}, {goalHalfWidth, 0, pipeBottom}, NearestFace);
+        beyond(mouth, arenaHalfLength, {-far, 0, -far}, {-goalHalfWidth, 0, far}, towardField);
+        beyond(mouth, arenaHalfLength, {goalHalfWidth, 0, -far}, {far, 0, far}, towardField);
+        beyond(mouth, arenaHalfLength, {-goalHalfWidth, 0, goalHeight}, {goalHalfWidth, 0, far}, towardField);
+        beyond(back, goalBackAxisY, {-goalHalfWidth, 0, pipeTop}, {goalHalfWidth, 0, goalHeight}, NearestFace);
+        beyond(back, goalBackAxisY, {-goalHalfWidth, 0, -far}, {goalHalfWidth, 0, pipeBottom}, NearestFace);
     }
-    return boxes;
+    mouth.insert(mouth.end(), back.begin(), back.end());
+    return mouth;
 }
 
 const std::vector<SolidBox>& goalBoxes() {
@@ -60,9 +64,36 @@ void nearestOnShrunkPlan(double x, double y, double b, double& qx, double& qy) {
         }
     };
     consider(a, std::min(y, c - a));
-    const double along = std::clamp(x - (x + y - c) / 2.0, c - b, a);
+    const double along = std::clamp(x - (x + y - c) / 2.0, std::max(c - b, 0.0), a);
     consider(along, c - along);
     if (b < far) consider(std::min(x, c - b), b);
+}
+
+// Beside a goal's mouth the floor's joint with the back wall ends square at the post's plane,
+// |x| = the mouth's half width. A centre in the mouth near that plane and in the joint's reach
+// (folded to x, y >= 0: `ax`, `ay`, `z`) meets the joint's cut end: its face, where the centre is
+// behind the joint's curve, else the curve's edge in that plane.
+bool postEdgeContact(double ax, double ay, double z, double radius, Vec3& point, Vec3& normal) {
+    const double jointY = arenaHalfLength - arenaJointRadius;
+    const double jointZ = arenaFloor + arenaJointRadius;
+    if (ax + radius <= goalHalfWidth || ay <= jointY || ay > arenaHalfLength || z >= jointZ) return false;
+    const double dy = ay - jointY;
+    const double dz = z - jointZ;
+    const double fromAxis = std::sqrt(dy * dy + dz * dz);
+    if (fromAxis > arenaJointRadius) {
+        if (goalHalfWidth - ax >= radius) return false;
+        point = Vec3{goalHalfWidth, ay, z};
+        normal = Vec3{-1.0, 0.0, 0.0};
+        return true;
+    }
+    const Vec3 edge{goalHalfWidth, jointY + dy * arenaJointRadius / fromAxis,
+                    jointZ + dz * arenaJointRadius / fromAxis};
+    const Vec3 gap = Vec3{ax, ay, z} - edge;
+    const double distance = length(gap);
+    if (distance >= radius || distance == 0.0) return false;
+    point = edge;
+    normal = gap / distance;
+    return true;
 }
 
 }  // namespace
@@ -98,7 +129,7 @@ std::size_t roundedSphereContacts(Vec3 centre, double radius, std::array<Surface
     // the ball's of the axis.
     const double pipeTop = goalBackAxisZ + goalBackRadius;
     const double pipeBottom = goalBackAxisZ - goalBackRadius;
-    if (ay > goalBackAxisY && centre.z > pipeBottom && centre.z < pipeTop) {
+    if (ax < goalHalfWidth && ay > goalBackAxisY && centre.z > pipeBottom && centre.z < pipeTop) {
         const double dy = ay - goalBackAxisY;
         const double dz = centre.z - goalBackAxisZ;
         const double distance = std::sqrt(dy * dy + dz * dz);
@@ -108,13 +139,24 @@ std::size_t roundedSphereContacts(Vec3 centre, double radius, std::array<Surface
             add({axis - normal * goalBackRadius, normal});
         }
     }
-    if (ay > arenaHalfLength - radius) {
-        for (const SolidBox& box : goalBoxes()) {
-            // Most are far: their distance, squared, rules them out without a root.
-            const Vec3 q{std::clamp(centre.x, box.low.x, box.high.x), std::clamp(centre.y, box.low.y, box.high.y),
-                         std::clamp(centre.z, box.low.z, box.high.z)};
-            if (dot(centre - q, centre - q) < radius * radius) add(nearestOf(box, centre));
+    if (mouth) {
+        Vec3 point;
+        Vec3 normal;
+        if (postEdgeContact(ax, ay, centre.z, radius, point, normal)) {
+            add({Vec3{sx * point.x, sy * point.y, point.z}, Vec3{sx * normal.x, sy * normal.y, normal.z}});
         }
+    }
+    // The goal's boxes: the mouth's for a centre in the mouth (elsewhere the back wall is the joints'
+    // surface), those behind the pipe for a centre near them.
+    const std::vector<SolidBox>& boxes = goalBoxes();
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        const bool ofMouth = i < mouthBoxCount;
+        if (ofMouth ? !(mouth && ay > arenaHalfLength - radius) : ay <= goalBackAxisY - radius) continue;
+        const SolidBox& box = boxes[i];
+        // Most are far: their distance, squared, rules them out without a root.
+        const Vec3 q{std::clamp(centre.x, box.low.x, box.high.x), std::clamp(centre.y, box.low.y, box.high.y),
+                     std::clamp(centre.z, box.low.z, box.high.z)};
+        if (dot(centre - q, centre - q) < radius * radius) add(nearestOf(box, centre));
     }
     return count;
 }
