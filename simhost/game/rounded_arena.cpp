@@ -148,15 +148,16 @@ std::size_t roundedSphereContacts(Vec3 centre, double radius, std::array<Surface
     }
     // The goal's boxes: the mouth's for a centre in the mouth (elsewhere the back wall is the joints'
     // surface), those behind the pipe for a centre near them.
-    const std::vector<SolidBox>& boxes = goalBoxes();
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const bool ofMouth = i < mouthBoxCount;
-        if (ofMouth ? !(mouth && ay > arenaHalfLength - radius) : ay <= goalBackAxisY - radius) continue;
-        const SolidBox& box = boxes[i];
-        // Most are far: their distance, squared, rules them out without a root.
-        const Vec3 q{std::clamp(centre.x, box.low.x, box.high.x), std::clamp(centre.y, box.low.y, box.high.y),
-                     std::clamp(centre.z, box.low.z, box.high.z)};
-        if (dot(centre - q, centre - q) < radius * radius) add(nearestOf(box, centre));
+    if (ay > arenaHalfLength - radius) {
+        const std::vector<SolidBox>& boxes = goalBoxes();
+        const std::size_t last = ay > goalBackAxisY - radius ? boxes.size() : mouthBoxCount;
+        for (std::size_t i = mouth ? 0 : mouthBoxCount; i < last; ++i) {
+            const SolidBox& box = boxes[i];
+            // Most are far: their distance, squared, rules them out without a root.
+            const Vec3 q{std::clamp(centre.x, box.low.x, box.high.x), std::clamp(centre.y, box.low.y, box.high.y),
+                         std::clamp(centre.z, box.low.z, box.high.z)};
+            if (dot(centre - q, centre - q) < radius * radius) add(nearestOf(box, centre));
+        }
     }
     return count;
 }
