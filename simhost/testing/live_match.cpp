@@ -230,22 +230,28 @@ void Match::fire(std::string_view event) {
     state->host.settle();
 }
 
+// A write is the scenario's own ball or car event, fired now.
 bool Match::writeBall(const StateWrite& write) {
-    simhost::Ball* ball = state->host.world().ball();
-    if (ball == nullptr) return false;
-    if (write.location) ball->setLocation(*write.location);
-    if (write.velocity) ball->setVelocity(*write.velocity);
-    if (write.angularVelocity) ball->setAngularVelocity(*write.angularVelocity);
+    if (state->host.world().ball() == nullptr) return false;
+    simhost::ScenarioEvent event;
+    event.type = simhost::EventType::BallState;
+    event.location = write.location;
+    event.velocity = write.velocity;
+    event.spin = write.angularVelocity;
+    state->player.fire(event);
     return true;
 }
 
 bool Match::writeCar(std::string_view name, const StateWrite& write) {
-    simhost::Car* car = state->host.world().findCar(std::string(name));
-    if (car == nullptr) return false;
-    if (write.location) car->setLocation(*write.location);
-    if (write.velocity) car->setVelocity(*write.velocity);
-    if (write.rotation) car->setRotation(*write.rotation);
-    if (write.boost) car->setBoostAmount(*write.boost);
+    if (state->host.world().findCar(std::string(name)) == nullptr) return false;
+    simhost::ScenarioEvent event;
+    event.type = simhost::EventType::CarState;
+    event.car = std::string(name);
+    event.location = write.location;
+    event.velocity = write.velocity;
+    event.rotation = write.rotation;
+    event.boost = write.boost;
+    state->player.fire(event);
     return true;
 }
 
